@@ -1,0 +1,12 @@
+// One period of the wave shape: entry i is floor(255 sin(i degrees)).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace assets {
+
+// Generated at build time from the checked-in table beside this header.
+extern const std::array<std::int16_t, 360> sine_table;
+
+}  // namespace assets

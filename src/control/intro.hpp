@@ -1,0 +1,68 @@
+// The program's spine: start-up, the frame loop with its fixed order of
+// passes, and shutdown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "assets/palette.hpp"
+#include "background/waves.hpp"
+#include "platform/platform.hpp"
+#include "text_window/text_window.hpp"
+
+namespace control {
+
+// Sizes of the five work buffers, in the order they are claimed.
+inline constexpr platform::Paragraphs program_block_paragraphs = 6400;
+inline constexpr platform::Paragraphs mosaic_paragraphs = 4000;
+inline constexpr platform::Paragraphs row_wave_paragraphs = 4000;
+inline constexpr platform::Paragraphs column_wave_paragraphs = 5000;
+inline constexpr platform::Paragraphs frame_paragraphs = 5000;
+inline constexpr platform::Paragraphs text_layer_paragraphs = 5000;
+
+// The keyboard controller reports a press of Esc as scan code 1.
+inline constexpr std::uint8_t esc_make_code = 0x01;
+
+// Printed instead of running when the buffers cannot be had; DOS ends the
+// string at the '$'.
+inline constexpr std::array<char, 8> failure_message{'S', 'I', 'C', 'K', '?', '\n', '\r', '$'};
+
+struct Buffers {
+    std::uint8_t* mosaic_buffer;
+    std::uint8_t* row_wave_buffer;
+    std::uint8_t* column_wave_buffer;
+    std::uint8_t* frame_buffer;
+    std::uint8_t* text_layer;
+};
+
+// Everything that lives for the whole run, as stored in the executable.
+struct Program {
+    Buffers buffers;
+    background::WaveState waves;
+    text_window::Typewriter typewriter;
+    assets::Palette palette;
+};
+
+inline constexpr Program initial_program{
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    background::initial_waves,
+    text_window::initial_typewriter,
+    assets::stored_palette,
+};
+
+// The run's state. It starts as initial_program because the executable
+// stores it that way.
+extern Program program;
+
+// A host that runs the intro more than once in one process puts the stored
+// values back first, as a fresh load of the executable would.
+void load_program();
+
+// The entry point: sets the display up, claims the buffers and runs the loop.
+[[noreturn]] void start_up();
+// Runs frames until the poll after a frame reads the scan code of Esc.
+void run_frame_loop();
+// Puts the text mode back and ends the process with code 0.
+[[noreturn]] void shut_down();
+
+}  // namespace control

@@ -1,0 +1,222 @@
+#include "platform/virtual_pc/machine.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::virtual_pc {
+
+namespace {
+
+// The machine whose program is running on this thread; the platform
+// functions forward to it.
+thread_local Machine* running_machine = nullptr;
+
+}  // namespace
+
+Machine* current_machine() { return running_machine; }
+
+const char* service_name(Service service) {
+    switch (service) {
+        case Service::set_video_mode: return "set_video_mode";
+        case Service::resize_memory_block: return "resize_memory_block";
+        case Service::allocate_memory: return "allocate_memory";
+        case Service::print_dollar_string: return "print_dollar_string";
+        case Service::terminate_process: return "terminate_process";
+        case Service::load_palette: return "load_palette";
+        case Service::wait_vertical_retrace: return "wait_vertical_retrace";
+        case Service::copy_to_video_memory: return "copy_to_video_memory";
+        case Service::read_keyboard_port: return "read_keyboard_port";
+    }
+    return "?";
+}
+
+Machine::Machine(Clock* clock)
+    : clock_(clock ? clock : &own_clock_), memory_(std::size_t(conventional_paragraphs) * 16) {}
+
+int Machine::run(void (*entry)()) {
+    running_ = true;
+    exit_code_ = 0;
+    program_block_ = conventional_free_;
+    allocated_ = 0;
+    Machine* const outer = running_machine;
+    running_machine = this;
+    // The program leaves only through terminate_process, which jumps back
+    // here. Nothing between here and there has a destructor to skip: the
+    // program is plain code over fixed state.
+    if (setjmp(exit_) == 0) {
+        entry();
+        // A program that falls off its end is ended as DOS would end it.
+        exit_code_ = 0;
+    }
+    running_machine = outer;
+    running_ = false;
+    return exit_code_;
+}
+
+void Machine::report(Service service, std::uint32_t argument, bool succeeded) {
+    if (observer_) observer_->called(service, argument, succeeded);
+}
+
+// ---- Display ---------------------------------------------------------------
+
+void Machine::set_video_mode(VideoMode mode) {
+    mode_ = mode;
+    // Setting a mode clears video memory. The BIOS also reloads its default
+    // colours; entry 0, all the screen shows until the program sends its own,
+    // is black in both.
+    std::memset(vram_, 0, sizeof vram_);
+    std::memset(dac_, 0, sizeof dac_);
+    dac_index_ = 0;
+    dac_component_ = 0;
+    report(Service::set_video_mode, std::uint32_t(mode));
+}
+
+void Machine::port_out(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+        case dac_write_index_port:
+            dac_index_ = value;
+            dac_component_ = 0;
+            break;
+        case dac_data_port:
+            // The DAC collects red, green and blue, keeps 6 bits of each,
+            // stores the entry on the third and moves to the next one.
+            dac_latch_[dac_component_++] = value & 0x3F;
+            if (dac_component_ == 3) {
+                std::memcpy(dac_ + 3 * dac_index_, dac_latch_, 3);
+                dac_component_ = 0;
+                ++dac_index_;
+            }
+            break;
+        case keyboard_data_port:
+        default:
+            break;
+    }
+}
+
+std::uint8_t Machine::port_in(std::uint16_t port) {
+    switch (port) {
+        case input_status_port:
+            return in_vertical_retrace(now()) ? vertical_retrace_bit : 0;
+        case keyboard_data_port:
+            return latch_.load();
+        default:
+            return 0xFF;  // nothing answers on an unused port
+    }
+}
+
+void Machine::load_palette(const std::uint8_t (&dac)[dac_bytes]) {
+    port_out(dac_write_index_port, 0);
+    for (std::uint8_t value : dac) port_out(dac_data_port, value);
+    report(Service::load_palette, 0);
+}
+
+// ---- Time ------------------------------------------------------------------
+
+std::uint64_t Machine::now() { return std::max(clock_->now(), busy_until_); }
+
+bool Machine::in_vertical_retrace(std::uint64_t dot) const {
+    const std::uint64_t in_refresh = dot % dots_per_refresh;
+    return in_refresh >= retrace_start_dot && in_refresh < retrace_start_dot + retrace_dots;
+}
+
+std::uint64_t Machine::next_vertical_retrace(std::uint64_t dot) const {
+    if (in_vertical_retrace(dot)) return dot;
+    const std::uint64_t refresh_start = dot - dot % dots_per_refresh;
+    const std::uint64_t this_refresh = refresh_start + retrace_start_dot;
+    return dot < this_refresh ? this_refresh : this_refresh + dots_per_refresh;
+}
+
+void Machine::wait_vertical_retrace() {
+    // Poll the status register until bit 3 shows; between polls, sleep to
+    // the next sync pulse instead of spinning.
+    while (!(port_in(input_status_port) & vertical_retrace_bit)) {
+        const std::uint64_t target = next_vertical_retrace(now());
+        clock_->sleep_until(target);
+        busy_until_ = std::max(busy_until_, target);
+    }
+    report(Service::wait_vertical_retrace, 0);
+}
+
+void Machine::copy_to_video_memory(const std::uint8_t* frame) {
+    std::memcpy(vram_, frame, sizeof vram_);
+    busy_until_ = now() + frame_copy_dots;
+    ++frames_copied_;
+    report(Service::copy_to_video_memory, 0);
+}
+
+// ---- Keyboard --------------------------------------------------------------
+
+void Machine::receive_scan_code(std::uint8_t code) {
+    latch_.store(code);
+    if (code & 0x80) return;  // releases are not stored
+    std::lock_guard<std::mutex> lock(keyboard_mutex_);
+    if (keyboard_buffer_.size() < keyboard_buffer_keys) keyboard_buffer_.push_back(code);
+}
+
+std::vector<std::uint8_t> Machine::keyboard_buffer() const {
+    std::lock_guard<std::mutex> lock(keyboard_mutex_);
+    return keyboard_buffer_;
+}
+
+std::uint8_t Machine::read_keyboard_port() {
+    if (observer_) observer_->before_keyboard_read(polls_);
+    ++polls_;
+    const std::uint8_t value = port_in(keyboard_data_port);
+    report(Service::read_keyboard_port, value);
+    return value;
+}
+
+// ---- DOS -------------------------------------------------------------------
+
+void Machine::set_free_paragraphs(std::uint32_t paragraphs) {
+    conventional_free_ = std::min(paragraphs, conventional_paragraphs);
+}
+
+void Machine::resize_memory_block(Paragraphs size) {
+    // The block can shrink, or grow into what is still free behind it.
+    const bool fits = size <= conventional_free_ - allocated_;
+    if (fits) program_block_ = size;
+    report(Service::resize_memory_block, size, fits);
+}
+
+Block Machine::allocate_memory(Paragraphs size) {
+    const std::uint32_t free = conventional_free_ - program_block_ - allocated_;
+    if (size > free) {
+        report(Service::allocate_memory, size, false);
+        return Block{nullptr};
+    }
+    std::uint8_t* const bytes = memory_.data() + std::size_t(program_block_ + allocated_) * 16;
+    allocated_ += size;
+    // A new block holds whatever the last program left there, never zeros
+    // to rely on.
+    for (std::size_t i = 0; i < std::size_t(size) * 16; ++i) {
+        noise_ = noise_ * 1664525u + 1013904223u;
+        bytes[i] = std::uint8_t(noise_ >> 24);
+    }
+    report(Service::allocate_memory, size, true);
+    return Block{bytes};
+}
+
+void Machine::print_dollar_string(const char* text) {
+    const char* end = text;
+    while (*end != '$') ++end;
+    stdout_.append(text, end);
+    if (stdout_fd_ >= 0) {
+        for (const char* p = text; p < end;) {
+            const ssize_t written = ::write(stdout_fd_, p, std::size_t(end - p));
+            if (written <= 0) break;
+            p += written;
+        }
+    }
+    report(Service::print_dollar_string, std::uint32_t(end - text));
+}
+
+void Machine::terminate_process(std::uint8_t return_code) {
+    exit_code_ = return_code;
+    report(Service::terminate_process, return_code);
+    std::longjmp(exit_, 1);
+}
+
+}  // namespace platform::virtual_pc

@@ -1,0 +1,195 @@
+// A PC in memory: what the intro's nine platform services touch, modelled
+// once so that the window, the capture tool and the tests all see the same
+// hardware behave the same way.
+#pragma once
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace platform::virtual_pc {
+
+// Mode 13h is a 70 Hz VGA mode: a 25.175 MHz dot clock, 800 dots a line and
+// 449 lines a refresh, 400 of them shown (each of the 200 rows twice).
+inline constexpr std::uint64_t dot_clock_hz = 25'175'000;
+inline constexpr std::uint64_t dots_per_line = 800;
+inline constexpr std::uint64_t lines_per_refresh = 449;
+inline constexpr std::uint64_t dots_per_refresh = dots_per_line * lines_per_refresh;
+inline constexpr double refresh_hz = double(dot_clock_hz) / double(dots_per_refresh);  // 70.086
+// The vertical sync pulse, when input status bit 3 reads 1, is two lines long.
+inline constexpr std::uint64_t retrace_first_line = 412;
+inline constexpr std::uint64_t retrace_dots = 2 * dots_per_line;
+inline constexpr std::uint64_t retrace_start_dot = retrace_first_line * dots_per_line;
+// Copying a frame to video memory keeps the bus busy long after the sync
+// pulse is over, as on a real VGA card; about 5 ms at some 12 MB/s.
+inline constexpr std::uint64_t frame_copy_dots = 2 * screen_bytes;
+
+// I/O ports the intro's services use.
+inline constexpr std::uint16_t dac_write_index_port = 0x3C8;
+inline constexpr std::uint16_t dac_data_port = 0x3C9;
+inline constexpr std::uint16_t input_status_port = 0x3DA;
+inline constexpr std::uint16_t keyboard_data_port = 0x60;
+inline constexpr std::uint8_t vertical_retrace_bit = 0x08;
+
+// The BIOS keyboard buffer holds 15 keystrokes.
+inline constexpr std::size_t keyboard_buffer_keys = 15;
+// Conventional memory is 640 KB, 40,960 paragraphs.
+inline constexpr std::uint32_t conventional_paragraphs = 0xA000;
+// What DOS typically has free for a program it loads.
+inline constexpr std::uint32_t default_free_paragraphs = 0x9000;
+
+// Where the machine's time comes from, in dots of the VGA clock.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::uint64_t now() = 0;
+    // Returns once now() has reached the dot.
+    virtual void sleep_until(std::uint64_t dot) = 0;
+};
+
+// Time that passes only when the machine waits: runs as fast as the host can.
+class VirtualClock final : public Clock {
+public:
+    std::uint64_t now() override { return dot_; }
+    void sleep_until(std::uint64_t dot) override {
+        if (dot > dot_) dot_ = dot;
+    }
+
+private:
+    std::uint64_t dot_ = 0;
+};
+
+// The services, as an observer sees them called.
+enum class Service : std::uint8_t {
+    set_video_mode,
+    resize_memory_block,
+    allocate_memory,
+    print_dollar_string,
+    terminate_process,
+    load_palette,
+    wait_vertical_retrace,
+    copy_to_video_memory,
+    read_keyboard_port,
+};
+
+const char* service_name(Service service);
+
+// Sees every service the program calls, after it has taken effect; the
+// keyboard read is shown before it, so that an observer can press keys
+// exactly at a poll. Calls come on the thread that runs the program.
+class Observer {
+public:
+    virtual ~Observer() = default;
+    // argument: the mode, the paragraphs asked for (with `succeeded`), the
+    // return code, or 0.
+    virtual void called(Service service, std::uint32_t argument, bool succeeded) {
+        (void)service, (void)argument, (void)succeeded;
+    }
+    virtual void before_keyboard_read(std::uint64_t poll) { (void)poll; }
+};
+
+class Machine {
+public:
+    explicit Machine(Clock* clock = nullptr);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Runs a program from its entry point until it terminates; returns the
+    // exit code. Only one machine runs on a thread at a time.
+    int run(void (*entry)());
+
+    void set_observer(Observer* observer) { observer_ = observer; }
+
+    // Display.
+    VideoMode mode() const { return mode_; }
+    const std::uint8_t* video_memory() const { return vram_; }
+    // 256 entries of red, green, blue, 0-63 each.
+    const std::uint8_t* dac() const { return dac_; }
+    void port_out(std::uint16_t port, std::uint8_t value);
+    std::uint8_t port_in(std::uint16_t port);
+
+    // Time.
+    Clock& clock() { return *clock_; }
+    std::uint64_t now();
+    bool in_vertical_retrace(std::uint64_t dot) const;
+    // The first dot of the next retrace at or after dot, or dot itself in one.
+    std::uint64_t next_vertical_retrace(std::uint64_t dot) const;
+
+    // Keyboard: a byte from the keyboard's wire. The controller keeps the
+    // last one; the BIOS stores presses in its buffer while there is room.
+    // Safe to call from another thread than the one running the program.
+    void receive_scan_code(std::uint8_t code);
+    std::uint8_t keyboard_latch() const { return latch_.load(); }
+    std::vector<std::uint8_t> keyboard_buffer() const;
+
+    // DOS memory: what DOS has free for the program when it is loaded. The
+    // loader gives all of it to the program's own block.
+    void set_free_paragraphs(std::uint32_t paragraphs);
+    std::uint32_t free_paragraphs() const { return conventional_free_ - program_block_ - allocated_; }
+
+    // Standard output as written, and whether to pass it on to a file descriptor.
+    const std::string& standard_output() const { return stdout_; }
+    void echo_standard_output(int fd) { stdout_fd_ = fd; }
+
+    bool running() const { return running_; }
+    std::uint64_t polls() const { return polls_; }
+    std::uint64_t frames_copied() const { return frames_copied_; }
+
+    // The nine services; the platform functions forward to the running machine.
+    void set_video_mode(VideoMode mode);
+    void resize_memory_block(Paragraphs size);
+    Block allocate_memory(Paragraphs size);
+    void print_dollar_string(const char* text);
+    [[noreturn]] void terminate_process(std::uint8_t return_code);
+    void load_palette(const std::uint8_t (&dac)[dac_bytes]);
+    void wait_vertical_retrace();
+    void copy_to_video_memory(const std::uint8_t* frame);
+    std::uint8_t read_keyboard_port();
+
+private:
+    void report(Service service, std::uint32_t argument, bool succeeded = true);
+
+    VirtualClock own_clock_;
+    Clock* clock_;
+    Observer* observer_ = nullptr;
+
+    VideoMode mode_ = VideoMode::text_80x25;
+    std::uint8_t vram_[screen_bytes] = {};
+    std::uint8_t dac_[dac_bytes] = {};
+    std::uint8_t dac_index_ = 0;
+    std::uint8_t dac_component_ = 0;
+    std::uint8_t dac_latch_[3] = {};
+    std::uint64_t busy_until_ = 0;
+
+    std::atomic<std::uint8_t> latch_{0};
+    mutable std::mutex keyboard_mutex_;
+    std::vector<std::uint8_t> keyboard_buffer_;
+
+    std::vector<std::uint8_t> memory_;
+    std::uint32_t conventional_free_ = default_free_paragraphs;
+    std::uint32_t program_block_ = 0;
+    std::uint32_t allocated_ = 0;
+    std::uint32_t noise_ = 0;
+
+    std::string stdout_;
+    int stdout_fd_ = -1;
+
+    bool running_ = false;
+    int exit_code_ = 0;
+    std::uint64_t polls_ = 0;
+    std::uint64_t frames_copied_ = 0;
+    std::jmp_buf exit_;
+};
+
+// The machine whose program runs on this thread, or null.
+Machine* current_machine();
+
+// Runs the intro on the machine, from a fresh load; returns its exit code.
+int run_intro(Machine& machine);
+
+}  // namespace platform::virtual_pc
