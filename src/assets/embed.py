@@ -3,6 +3,7 @@
 
     embed.py picture LOGO.txt FONT.txt OUT.cpp
     embed.py sine SINE.txt OUT.cpp
+    embed.py scroll-text SCROLL_TEXT.txt OUT.cpp
 
 Every source is checked while it is read; a fault stops the build with the
 file, the line and the reason.
@@ -154,8 +155,79 @@ def emit_sine(sine_path, out_path):
           % (sine_path.split("/")[-1], c_array(values, 10)))
 
 
+# The typed message: pages of lines of 19 positions and an end-of-line byte,
+# each page followed by its end byte, the last one by the end of the message.
+PAGES = 4
+PAGE_LINES = 6
+LINE_POSITIONS = 19
+SHOWN_POSITIONS = 17
+END_OF_LINE = ord(";")
+END_OF_PAGE = 0xDB
+END_OF_MESSAGE = ord("+")
+SCROLL_TEXT_BYTES = PAGES * (PAGE_LINES * (LINE_POSITIONS + 1) + 1)
+
+
+def place_line(path, number, line):
+    """The 19 positions of one message line, centred unless written indented."""
+    line = line.rstrip(" ")
+    for x, ch in enumerate(line):
+        if ch != " " and ch not in FONT_ORDER:
+            why = " (the font has no capitals)" if ch.isupper() else ""
+            fail(path, number, "column %d: %r is not a character of the font%s" % (x, ch, why))
+    if line.startswith(" "):
+        if len(line) > LINE_POSITIONS:
+            fail(path, number, "line too long: %d positions, a line has %d" % (len(line), LINE_POSITIONS))
+        if len(line) > SHOWN_POSITIONS:
+            fail(path, number, "positions %d-%d must be blank, the window does not show them"
+                 % (SHOWN_POSITIONS, LINE_POSITIONS - 1))
+        return line.ljust(LINE_POSITIONS)
+    if len(line) > SHOWN_POSITIONS:
+        fail(path, number, "line too long: %d characters, at most %d fit in the window"
+             % (len(line), SHOWN_POSITIONS))
+    left = (SHOWN_POSITIONS - len(line)) // 2
+    return (" " * left + line).ljust(LINE_POSITIONS)
+
+
+def read_scroll_text(path):
+    pages = []
+    number = 0
+    for number, line in content_lines(path):
+        if line.startswith("=="):
+            expected = "== page %d ==" % (len(pages) + 1)
+            if line != expected:
+                fail(path, number, "expected the page header %r" % expected)
+            if pages and len(pages[-1]) != PAGE_LINES:
+                fail(path, number, "page %d has %d lines, not %d" % (len(pages), len(pages[-1]), PAGE_LINES))
+            if len(pages) == PAGES:
+                fail(path, number, "the message has %d pages, not more" % PAGES)
+            pages.append([])
+            continue
+        if not pages:
+            fail(path, number, "text before the first page header '== page 1 =='")
+        pages[-1].append(place_line(path, number, line))
+    if len(pages) != PAGES:
+        fail(path, number, "the message has %d pages, not %d" % (len(pages), PAGES))
+    if len(pages[-1]) != PAGE_LINES:
+        fail(path, number, "page %d has %d lines, not %d" % (len(pages), len(pages[-1]), PAGE_LINES))
+    data = []
+    for p, page in enumerate(pages):
+        for line in page:
+            data += [ord(ch) for ch in line] + [END_OF_LINE]
+        data.append(END_OF_MESSAGE if p == PAGES - 1 else END_OF_PAGE)
+    assert len(data) == SCROLL_TEXT_BYTES
+    return data
+
+
+def emit_scroll_text(text_path, out_path):
+    data = read_scroll_text(text_path)
+    write(out_path, "// Generated from %s; edit that.\n"
+          '#include "assets/scroll_text.hpp"\n\nnamespace assets {\n\n'
+          "const std::array<std::uint8_t, scroll_text_bytes> scroll_text{{\n%s\n}};\n\n}  // namespace assets\n"
+          % (text_path.split("/")[-1], c_array(data)))
+
+
 def main(argv):
-    commands = {"picture": (emit_picture, 3), "sine": (emit_sine, 2)}
+    commands = {"picture": (emit_picture, 3), "sine": (emit_sine, 2), "scroll-text": (emit_scroll_text, 2)}
     if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 != commands[argv[1]][1]:
         sys.stderr.write(__doc__)
         return 2
