@@ -1,5 +1,10 @@
 // The translucent text window: its box in a layer of its own, the tinted
 // palette ranges that make the layer show through, and the typewriter.
+//
+// The layer is added to the background's colour indices (1-21) by the
+// overlay, so every layer value is a multiple of 32 and picks a palette
+// range: 20h the tinted interior, 40h the white border, and bit 7 the ink
+// on top of either.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +13,42 @@
 
 namespace text_window {
 
+// The layer has the rows of an image buffer; only the first 200 are used.
+inline constexpr int layer_width = 320;
+inline constexpr int layer_used_bytes = 64000;
+
+// The box lies in rows 0-80, columns 0-139 of the layer.
+inline constexpr int box_width = 140;
+inline constexpr int box_height = 81;
+inline constexpr std::uint8_t interior_value = 0x20;
+inline constexpr std::uint8_t border_value = 0x40;
+inline constexpr std::uint8_t ink_bit = 0x80;
+
+// Palette ranges the layer values select, in entries.
+inline constexpr int range_entries = 32;
+inline constexpr int tinted_first = 32;       // background + 20h
+inline constexpr int border_first = 64;       // background + 40h
+inline constexpr int ink_first = 128;         // every entry with the ink bit
+inline constexpr int fading_ink_first = 160;  // ink over the interior
+inline constexpr std::uint8_t full_intensity = 63;
+
+// Control bytes of the message.
+inline constexpr std::uint8_t end_of_line = ';';
+inline constexpr std::uint8_t end_of_page = 0xDB;
+inline constexpr std::uint8_t end_of_message = '+';
+inline constexpr std::uint8_t blank = ' ';
+
+// The cursor moves as one offset: 8 a byte, and a line's 20 bytes plus the
+// extra step at its ';' make exactly ten rows. It starts one cell before
+// (x 2, y 10), so that the first byte lands there.
+inline constexpr std::uint16_t cell_step = 8;
+inline constexpr std::uint16_t line_feed_step = 3040;
+inline constexpr std::uint16_t page_start_cursor = 3194;
+inline constexpr std::uint16_t fade_frames = 63;
+// Rows 0-140 hold every cell a page can ink; clearing their ink bits leaves
+// the box as it was built.
+inline constexpr int inked_bytes = 45120;
+
 struct Typewriter {
     std::uint16_t text_cursor;     // layer offset of the cell typed last
     std::uint16_t text_index;      // next byte of the message
@@ -15,7 +56,10 @@ struct Typewriter {
     std::uint16_t typing_enabled;  // 1 while typing, 0 while fading
 };
 
-inline constexpr Typewriter initial_typewriter{3194, 0, 63, 1};
+inline constexpr Typewriter initial_typewriter{page_start_cursor, 0, fade_frames, 1};
+
+// What glyph_column gives for a byte that draws nothing.
+inline constexpr std::int16_t no_glyph = -1;
 
 // Clears the first 64,000 bytes of the layer and draws the window's box.
 void build_text_box(std::uint8_t* text_layer);
@@ -25,5 +69,17 @@ void derive_palette(assets::Palette& palette);
 
 // Sends the palette, then fades the finished page one step or types one byte.
 void update_text_window(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* text_layer);
+
+// One step of the page fade: the ink entries move toward the tint; after the
+// last step they are white again, the ink is erased and typing resumes.
+void fade_step(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* text_layer);
+
+// Types message[text_index] at the next cell; update_text_window passes the
+// built-in message.
+void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std::uint8_t* message);
+
+// The x of the byte's cell in the font strip, or no_glyph. A control byte
+// moves the cursor or ends the page instead.
+std::int16_t glyph_column(Typewriter& typewriter, std::uint8_t byte);
 
 }  // namespace text_window
