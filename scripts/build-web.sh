@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the web page into web/dist/ (index.html, page.js, page.css and the
+# module's phosphor.js and phosphor.wasm) with Debian's emscripten, and
+# installs the browser tests' driver. With --serve it then serves the page
+# on http://127.0.0.1:8080/ (PORT=... for another port) until Ctrl+C.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# emscripten's optimiser runs on node and needs the modules Debian ships
+# for it, which another Node.js build does not look for by itself.
+if [[ -d /usr/share/nodejs ]]; then
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+fi
+
+cmake -S . -B build/web -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-web.cmake" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/web
+
+# The browser tests drive Debian's chromium through playwright-core.
+if [[ ! -d web/node_modules/playwright-core ]] ||
+   [[ web/package-lock.json -nt web/node_modules/.package-lock.json ]]; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+bytes=$(cat web/dist/* | wc -c)
+echo "web/dist: $bytes bytes"
+
+if [[ "${1:-}" == "--serve" ]]; then
+  exec node web/serve.mjs web/dist "${PORT:-8080}"
+fi
