@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs DOS commands in DOSBox with drive C: on a folder, then quits.
+#   dos/dosbox.sh FOLDER CYCLES COMMAND...
+# CYCLES is DOSBox's cycles setting ("max", "fixed 30000"). The machine has
+# no EMS, so DOS runs in real mode, as the intro needs. With DISPLAY unset,
+# DOSBox runs without a window. Its settings and the folder's files stay in
+# FOLDER (dosbox.conf; HOME points there so the user's own settings are
+# neither read nor written).
+set -euo pipefail
+folder="$(cd "$1" && pwd)"
+cycles="$2"
+shift 2
+
+{
+  cat <<CONF
+[sdl]
+fullscreen=false
+output=surface
+autolock=false
+waitonerror=false
+[dosbox]
+machine=svga_s3
+memsize=16
+[render]
+frameskip=0
+aspect=false
+scaler=normal2x
+[cpu]
+core=auto
+cputype=auto
+cycles=$cycles
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[dos]
+xms=true
+ems=false
+umb=true
+[autoexec]
+MOUNT C "$folder"
+C:
+CONF
+  for command in "$@"; do printf '%s\n' "$command"; done
+  echo EXIT
+} > "$folder/dosbox.conf"
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  export SDL_VIDEODRIVER=dummy
+fi
+export SDL_AUDIODRIVER=dummy
+HOME="$folder" exec dosbox -conf "$folder/dosbox.conf" >"$folder/dosbox.log" 2>&1

@@ -1,0 +1,157 @@
+// The virtual PC's side of the DOS build's system tests: the frames the intro
+// shows on the host, as CRCs or as a search for the frame on a screenshot.
+//
+//   phosphor-dos-frames crcs LAST FILE
+//       CRC-32 of frames 1 to LAST, each over the frame's 64,000 bytes and
+//       then the 768 DAC bytes loaded at that point, 4 bytes a CRC, least
+//       significant byte first: what RECORD.COM writes to FRAMES.CRC.
+//   phosphor-dos-frames match SCREEN.ppm LAST
+//       Finds the frame among 1 to LAST that the screenshot (a binary PPM of
+//       the display, any whole scale of 320 x 200) shows, by the colour at
+//       the centre of every source pixel. Prints the frame and how many
+//       pixels differ; fails unless nearly all pixels match.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/virtual_pc/machine.hpp"
+
+namespace {
+
+using platform::dac_bytes;
+using platform::screen_bytes;
+using platform::screen_height;
+using platform::screen_width;
+using platform::virtual_pc::Machine;
+using platform::virtual_pc::Service;
+
+std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+    static const auto table = [] {
+        std::vector<std::uint32_t> t(256);
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+// Runs the intro for frames 1 to last and hands each shown frame, with the
+// DAC at that moment, to the visitor; Esc is pressed at the poll after it.
+template <typename Visit>
+void run_frames(int last, Visit visit) {
+    struct Watcher final : platform::virtual_pc::Observer {
+        Machine* machine;
+        Visit* visit;
+        int last;
+        int frames = 0;
+        void called(Service service, std::uint32_t, bool) override {
+            if (service != Service::copy_to_video_memory) return;
+            ++frames;
+            if (frames <= last) (*visit)(frames, machine->video_memory(), machine->dac());
+        }
+        void before_keyboard_read(std::uint64_t) override {
+            if (frames >= last) machine->receive_scan_code(0x01);
+        }
+    };
+    Machine machine;
+    Watcher watcher;
+    watcher.machine = &machine;
+    watcher.visit = &visit;
+    watcher.last = last;
+    machine.set_observer(&watcher);
+    platform::virtual_pc::run_intro(machine);
+}
+
+int write_crcs(int last, const char* path) {
+    std::vector<std::uint8_t> out;
+    run_frames(last, [&](int, const std::uint8_t* frame, const std::uint8_t* dac) {
+        std::uint32_t crc = crc32(0xFFFFFFFFu, frame, screen_bytes);
+        crc = ~crc32(crc, dac, dac_bytes);
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(crc >> (8 * i)));
+    });
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr || std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fclose(file) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// A binary PPM (P6) with 8-bit samples.
+bool read_ppm(const char* path, Image& image) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    int max_value = 0;
+    const bool header = std::fscanf(file, "P6 %d %d %d", &image.width, &image.height, &max_value) == 3 &&
+                        max_value == 255 && std::fgetc(file) != EOF;
+    if (header) {
+        image.rgb.resize(std::size_t(image.width) * image.height * 3);
+        if (std::fread(image.rgb.data(), 1, image.rgb.size(), file) != image.rgb.size()) image.width = 0;
+    }
+    std::fclose(file);
+    return header && image.width >= screen_width && image.height >= screen_height;
+}
+
+int match_screen(const char* path, int last) {
+    Image screen;
+    if (!read_ppm(path, screen)) {
+        std::fprintf(stderr, "cannot read the screenshot %s (a P6 PPM of at least 320 x 200)\n", path);
+        return 1;
+    }
+    // The colour of every source pixel, sampled at its centre.
+    std::vector<std::uint8_t> shown(screen_bytes * 3);
+    for (int y = 0; y < screen_height; ++y) {
+        const int sy = (2 * y + 1) * screen.height / (2 * screen_height);
+        for (int x = 0; x < screen_width; ++x) {
+            const int sx = (2 * x + 1) * screen.width / (2 * screen_width);
+            std::memcpy(&shown[3 * (y * screen_width + x)], &screen.rgb[3 * (std::size_t(sy) * screen.width + sx)], 3);
+        }
+    }
+    int best_frame = 0;
+    int best_differing = screen_bytes + 1;
+    int first_x = -1, first_y = -1;
+    run_frames(last, [&](int frame_number, const std::uint8_t* frame, const std::uint8_t* dac) {
+        int differing = 0, fx = -1, fy = -1;
+        for (int i = 0; i < screen_bytes && differing < best_differing; ++i) {
+            const std::uint8_t* entry = dac + 3 * frame[i];
+            for (int c = 0; c < 3; ++c) {
+                // 6-bit DAC values reach the screen as 8-bit ones, v * 255 / 63 or close.
+                const int expected = entry[c] * 255 / 63;
+                if (std::abs(expected - shown[3 * i + c]) > 6) {
+                    if (differing++ == 0) fx = i % screen_width, fy = i / screen_width;
+                    break;
+                }
+            }
+        }
+        if (differing < best_differing) {
+            best_differing = differing, best_frame = frame_number, first_x = fx, first_y = fy;
+        }
+    });
+    std::printf("best frame %d: %d of %d pixels differ", best_frame, best_differing, screen_bytes);
+    if (best_differing > 0) std::printf(", the first at x %d, y %d", first_x, first_y);
+    std::printf("\n");
+    // The emulator may show a frame while the next one is being copied in.
+    return best_differing <= screen_bytes / 50 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "crcs" && argc == 4) return write_crcs(std::atoi(argv[2]), argv[3]);
+    if (mode == "match" && argc == 4) return match_screen(argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: %s crcs LAST FILE | match SCREEN.ppm LAST\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,89 @@
+// Entry of the .COM program. DOS enters at offset 100h with CS = DS = ES = SS
+// on the program segment prefix and SP near the top of the first 64 KB.
+// The compiled code is 32-bit code in a real-mode segment: it addresses
+// with 32-bit offsets from DS, which a 386 allows past 64 KB only once the
+// segment limits have been opened to 4 GB in protected mode.
+
+    .code16
+    .section .startup, "ax"
+    .globl _start
+_start:
+    cld
+    // The compiled code addresses the stack through ESP and EBP.
+    movzwl %sp, %esp
+    xorl %ebp, %ebp
+
+    // DOS does not clear what lies past the loaded image.
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+
+    // Under a memory manager the CPU runs DOS in virtual-8086 mode, where
+    // the limits cannot be changed (and 32-bit offsets past 64 KB fault).
+    smsw %ax
+    testb $1, %al
+    jnz in_virtual_8086_mode
+
+    call open_segment_limits
+    calll _ZN7control8start_upEv
+    // start_up ends the process itself; should it ever return:
+    movw $0x4C00, %ax
+    int $0x21
+
+in_virtual_8086_mode:
+    movw $no_real_mode_message, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+
+// Big real mode: load DS, ES, FS and GS once in protected mode from a flat
+// 4 GB descriptor, go back to real mode and reload the segment values. A
+// real-mode segment load changes only the base, so the 4 GB limits stay.
+open_segment_limits:
+    cli
+    movw %ds, %ax
+    movzwl %ax, %eax
+    shll $4, %eax
+    addl $flat_gdt, %eax
+    movl %eax, flat_gdt_base
+    lgdtl flat_gdt_pointer
+    movl %cr0, %eax
+    orb $1, %al
+    movl %eax, %cr0
+    jmp 1f
+1:  movw $8, %bx
+    movw %bx, %ds
+    movw %bx, %es
+    movw %bx, %fs
+    movw %bx, %gs
+    andb $0xFE, %al
+    movl %eax, %cr0
+    jmp 2f
+2:  movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %fs
+    movw %ax, %gs
+    sti
+    ret
+
+    .section .data
+    .balign 8
+flat_gdt:
+    .quad 0
+    // data, base 0, limit FFFFFh pages (4 GB), present, ring 0, writable
+    .word 0xFFFF, 0x0000
+    .byte 0x00, 0x92, 0xCF, 0x00
+flat_gdt_end:
+flat_gdt_pointer:
+    .word flat_gdt_end - flat_gdt - 1
+flat_gdt_base:
+    .long 0
+
+no_real_mode_message:
+    .ascii "PHOSPHOR needs a 386 in real mode: remove the memory manager (EMM386) and retry.\r\n$"
+
+    .section .note.GNU-stack, "", @progbits
