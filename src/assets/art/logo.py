@@ -171,6 +171,24 @@ def paint(mask):
     return img
 
 
+EDGE = {1, 2, 3, 4, 14, 15, 17, 18, 19, 20, 21}
+
+
+def settle(img, mask):
+    """An edge pixel hemmed in by other edge pixels no longer reads as edge:
+    it goes back to the letter's body, or to the night outside it."""
+    ramp = ramp_rows()
+    changed = True
+    while changed:
+        changed = False
+        for y in range(TOP, TOP + H):
+            for x in range(1, WIDTH - 1):
+                near = [img[y + dy][x + dx] for dy in (-1, 0, 1) for dx in (-1, 0, 1)]
+                if img[y][x] in EDGE and BG not in near:
+                    img[y][x] = body_colour(ramp, y, x) if mask[y][x] else BG
+                    changed = True
+
+
 # The signature's letters, three pixels wide and five high.
 TINY = {
     "v": ["#.#", "#.#", "#.#", "#.#", ".#."],
@@ -199,21 +217,24 @@ def signature(img):
         img[SIG_TOP + 5][x] = 7
 
 
-# Little four-pointed glints on the outline, where the light catches it:
-# (letter, x in the letter's box, row of the lettering).
-GLINTS = [(0, -1, 5), (7, 33, 3)]
+# Little four-pointed glints just off the outline, where the light catches
+# a corner: (letter, row of the lettering, side).
+GLINTS = [(0, 2, "left"), (7, 2, "right")]
 GLINT = ["..1..", "..l..", "1l8l1", "..l..", "..1.."]
 
 
-def glints(img, lefts):
+def glints(img, mask, lefts):
     digits = "0123456789abcdefghijkl"
-    for k, gx, gy in GLINTS:
-        cx = lefts[k] + gx + (H - 1 - gy) // SLANT
+    for k, gy, side in GLINTS:
         cy = TOP + gy
-        for dy, row in enumerate(GLINT):
-            for dx, c in enumerate(row):
-                if c != ".":
-                    img[cy + dy - 2][cx + dx - 2] = digits.index(c)
+        span = range(lefts[k], lefts[k] + WORD[k][1] + (H - 1) // SLANT)
+        row = [x for x in span if mask[cy][x]]
+        cx = row[0] - 2 if side == "left" else row[-1] + 2
+        for dy, line in enumerate(GLINT):
+            for dx, c in enumerate(line):
+                x, y = cx + dx - 2, cy + dy - 2
+                if c != "." and not mask[y][x]:
+                    img[y][x] = digits.index(c)
 
 
 def write(img, path):
@@ -231,7 +252,8 @@ def main(argv):
     out = argv[1] if len(argv) > 1 else os.path.join(here, "..", "logo.txt")
     mask, lefts = letter_mask()
     img = paint(mask)
-    glints(img, lefts)
+    glints(img, mask, lefts)
+    settle(img, mask)
     signature(img)
     write(img, out)
 
