@@ -1,0 +1,281 @@
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include "capture/image.hpp"
+#include "capture/writers.hpp"
+#include "capture_support.hpp"
+
+namespace {
+
+using capture_testing::Frame;
+using capture_testing::read_bytes;
+using capture_testing::run_tool;
+using capture_testing::ScratchDirectory;
+
+constexpr int width = platform::screen_width;
+constexpr int height = platform::screen_height;
+constexpr std::size_t record_bytes = platform::screen_bytes + platform::dac_bytes;
+
+class CaptureRecording : public testing::Test {
+protected:
+    static void SetUpTestSuite() { reference = new std::vector<Frame>(capture_testing::frames_on_virtual_pc(9)); }
+    static void TearDownTestSuite() {
+        delete reference;
+        reference = nullptr;
+    }
+    // Frame n, counted from 1.
+    static const Frame& frame(std::size_t n) { return (*reference)[n - 1]; }
+
+    static std::vector<Frame>* reference;
+    ScratchDirectory scratch;
+};
+
+std::vector<Frame>* CaptureRecording::reference = nullptr;
+
+std::vector<std::uint8_t> expected_colours(const std::vector<std::uint8_t>& dac) {
+    std::vector<std::uint8_t> colours;
+    for (const std::uint8_t level : dac) colours.push_back(std::uint8_t((255 * level + 31) / 63));
+    return colours;
+}
+
+TEST_F(CaptureRecording, DumpHoldsEachFramesPixelsThenItsDac) {
+    const std::string path = scratch / "frames.raw";
+    ASSERT_EQ(run_tool({"--frames", "2-4", "--dump", path}).code, 0);
+    const std::vector<std::uint8_t> dump = read_bytes(path);
+    ASSERT_EQ(dump.size(), 3 * record_bytes);
+    for (std::size_t n = 2; n <= 4; ++n) {
+        const std::uint8_t* record = dump.data() + (n - 2) * record_bytes;
+        EXPECT_EQ(capture_testing::first_difference(frame(n).pixels.data(), record, width, height), "") << "frame " << n;
+        EXPECT_EQ(capture_testing::first_difference(frame(n).dac.data(), record + platform::screen_bytes, 3, 256), "")
+            << "DAC of frame " << n;
+    }
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"frames.raw"});
+}
+
+TEST_F(CaptureRecording, FramesOfTheTypewriterDifferSoTheRangeIsReallyFollowed) {
+    // The comparison above means nothing if every frame were the same.
+    EXPECT_NE(frame(2).pixels, frame(3).pixels);
+}
+
+// A palette PNG read back: its size, indices and 8-bit palette.
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> palette;
+};
+
+bool read_png_file(std::FILE* file, PngImage* image, std::vector<png_bytep>* rows) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    image->width = int(png_get_image_width(png, info));
+    image->height = int(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    for (int i = 0; i < count; ++i) {
+        image->palette.insert(image->palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
+    }
+    image->pixels.resize(std::size_t(image->width) * std::size_t(image->height));
+    rows->resize(std::size_t(image->height));
+    for (int y = 0; y < image->height; ++y) (*rows)[std::size_t(y)] = image->pixels.data() + std::size_t(y) * std::size_t(image->width);
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+PngImage read_png(const std::string& path) {
+    PngImage image;
+    std::vector<png_bytep> rows;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        ADD_FAILURE() << "no file " << path;
+        return image;
+    }
+    EXPECT_TRUE(read_png_file(file, &image, &rows)) << path << " is not an 8-bit palette PNG";
+    std::fclose(file);
+    return image;
+}
+
+TEST_F(CaptureRecording, PngsHoldEachFramesIndicesAndPalette) {
+    ASSERT_EQ(run_tool({"--frames", "1-3", "--png", scratch / "png"}).code, 0);
+    for (std::size_t n = 1; n <= 3; ++n) {
+        const PngImage image = read_png(scratch / ("png/frame_0000" + std::to_string(n) + ".png"));
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        EXPECT_EQ(capture_testing::first_difference(frame(n).pixels.data(), image.pixels.data(), width, height), "")
+            << "frame " << n;
+        EXPECT_EQ(image.palette, expected_colours(frame(n).dac)) << "frame " << n;
+    }
+}
+
+TEST_F(CaptureRecording, ScaledAspectPngRepeatsEachPixelInABlock) {
+    ASSERT_EQ(run_tool({"--frames", "4", "--png", scratch / "png", "--scale", "2", "--aspect"}).code, 0);
+    const PngImage image = read_png(scratch / "png/frame_00004.png");
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    std::vector<std::uint8_t> expected(image.pixels.size());
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) expected[std::size_t(y * 640 + x)] = frame(4).pixels[std::size_t(y * 200 / 480 * 320 + x / 2)];
+    }
+    EXPECT_EQ(capture_testing::first_difference(expected.data(), image.pixels.data(), 640, 480), "");
+}
+
+TEST(CaptureImage, ScalesFiveTimesWithAspectToSixteenHundredByTwelveHundred) {
+    const std::vector<std::uint8_t> pixels(platform::screen_bytes, 7);
+    const capture::IndexedImage image = capture::scale_image(pixels.data(), width, height, 5, true);
+    EXPECT_EQ(image.width, 1600);
+    EXPECT_EQ(image.height, 1200);
+}
+
+TEST(CaptureImage, ShowsDacLevelsSoThatSixtyThreeIsFullWhite) {
+    EXPECT_EQ(capture::dac_to_8bit(0), 0);
+    EXPECT_EQ(capture::dac_to_8bit(1), 4);
+    EXPECT_EQ(capture::dac_to_8bit(31), 125);
+    EXPECT_EQ(capture::dac_to_8bit(32), 130);
+    EXPECT_EQ(capture::dac_to_8bit(63), 255);
+}
+
+struct KeyCase {
+    std::string keys;
+    std::string frames;
+    std::size_t recorded;   // records in the dump
+    std::string note;       // on standard error; empty for none
+};
+
+void PrintTo(const KeyCase& key, std::ostream* out) { *out << "--keys " << key.keys << " --frames " << key.frames; }
+
+class CaptureKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(CaptureKeys, EndTheRunAfterTheFrameWhosePollReadsEsc) {
+    ScratchDirectory scratch;
+    const std::string path = scratch / "frames.raw";
+    const capture_testing::ToolRun run = run_tool({"--frames", GetParam().frames, "--keys", GetParam().keys, "--dump", path});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(read_bytes(path).size(), GetParam().recorded * record_bytes);
+    EXPECT_EQ(run.err, GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureKeys,
+    testing::Values(KeyCase{"1:0x01", "1-5", 1, "phosphor-capture: Esc ended the intro after frame 1\n"},
+                    KeyCase{"3:01h", "2-6", 2, "phosphor-capture: Esc ended the intro after frame 3\n"},
+                    // Esc pressed and released between two polls leaves 81h: the loop goes on.
+                    KeyCase{"2:0x81", "1-4", 4, ""},
+                    // Another key's code after Esc's, in any order on the command line.
+                    KeyCase{"4:28,3:1", "1-5", 3, "phosphor-capture: Esc ended the intro after frame 3\n"},
+                    KeyCase{"2:0x1C,4:0x01", "1-6", 4, "phosphor-capture: Esc ended the intro after frame 4\n"},
+                    KeyCase{"5:1", "1-5", 5, ""}),
+    [](const testing::TestParamInfo<KeyCase>& info) {
+        return "keys_" + capture_testing::name_part(info.param.keys) + "_frames_" + capture_testing::name_part(info.param.frames);
+    });
+
+TEST(CaptureKeysBeforeTheRange, FailWithNothingRecordedAndNoFile) {
+    ScratchDirectory scratch;
+    const capture_testing::ToolRun run = run_tool({"--frames", "5-6", "--keys", "2:1", "--dump", scratch / "frames.raw"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("after frame 2, before frame 5"), std::string::npos) << run.err;
+    EXPECT_TRUE(scratch.entries().empty());
+}
+
+// Reads a GIF back with giflib: the delays and colour tables of its images.
+TEST_F(CaptureRecording, GifKeepsEverySecondFrameWithItsOwnColoursAndExactDelays) {
+    const std::string path = scratch / "intro.gif";
+    ASSERT_EQ(run_tool({"--frames", "1-9", "--gif", path}).code, 0);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    ASSERT_EQ(gif->ImageCount, 5);
+    // 2/70.086 s is 2.8536 cs: the rounded ends of the frames are 3, 6, 9, 11, 14.
+    const int delays[] = {3, 3, 3, 2, 3};
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK) << "image " << i;
+        EXPECT_EQ(control.DelayTime, delays[i]) << "image " << i;
+        const SavedImage& image = gif->SavedImages[i];
+        ASSERT_NE(image.ImageDesc.ColorMap, nullptr) << "image " << i;
+        ASSERT_EQ(image.ImageDesc.ColorMap->ColorCount, 256);
+        ASSERT_EQ(image.ImageDesc.Width, width);
+        ASSERT_EQ(image.ImageDesc.Height, height);
+        const Frame& shown = frame(std::size_t(1 + 2 * i));
+        const std::vector<std::uint8_t> colours = expected_colours(shown.dac);
+        for (int c = 0; c < 256; ++c) {
+            const GifColorType& colour = image.ImageDesc.ColorMap->Colors[c];
+            ASSERT_EQ((std::vector<std::uint8_t>{colour.Red, colour.Green, colour.Blue}),
+                      (std::vector<std::uint8_t>(colours.begin() + 3 * c, colours.begin() + 3 * c + 3)))
+                << "image " << i << ", colour " << c;
+        }
+        EXPECT_EQ(capture_testing::first_difference(shown.pixels.data(), image.RasterBits, width, height), "")
+            << "image " << i;
+    }
+    DGifCloseFile(gif, &error);
+}
+
+TEST(CaptureGifClock, KeepsTheDisplaysRateExactInTheLongRunWithDelaysOfTwoOrThree) {
+    capture::GifClock clock;
+    std::uint64_t total = 0;
+    for (std::uint64_t written = 1; written <= 100'000; ++written) {
+        const std::uint16_t delay = clock.next_delay();
+        ASSERT_TRUE(delay == 2 || delay == 3) << "frame " << written;
+        total += delay;
+    }
+    // 100,000 frames of 2 x 359,200 dots at 25.175 MHz: 285,362.46 cs.
+    EXPECT_EQ(total, 285'362u);
+}
+
+struct FullDiskCase {
+    std::string option;
+};
+
+void PrintTo(const FullDiskCase& output, std::ostream* out) { *out << output.option; }
+
+class CaptureWriteError : public testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(CaptureWriteError, OnAFullDiskIsReportedWithExitOne) {
+    struct stat status {};
+    if (::stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode)) GTEST_SKIP() << "no /dev/full here";
+    const capture_testing::ToolRun run = run_tool({"--frames", "1-40", GetParam().option, "/dev/full"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("cannot write /dev/full"), std::string::npos) << run.err;
+    ASSERT_EQ(::stat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CaptureWriteError, testing::Values(FullDiskCase{"--dump"}, FullDiskCase{"--gif"}),
+                         [](const testing::TestParamInfo<FullDiskCase>& info) {
+                             return capture_testing::name_part(info.param.option);
+                         });
+
+TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(run_tool({"--assets", scratch / "assets"}).code, 0);
+    const std::vector<std::uint8_t> picture = read_bytes(scratch / "assets/picture.raw");
+    ASSERT_EQ(picture.size(), 32000u);
+    const std::vector<std::uint8_t> palette = read_bytes(scratch / "assets/palette.raw");
+    ASSERT_EQ(palette.size(), 768u);
+    EXPECT_EQ(read_bytes(scratch / "assets/scroll_text.raw").size(), 484u);
+    const PngImage image = read_png(scratch / "assets/picture.png");
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 100);
+    EXPECT_EQ(capture_testing::first_difference(picture.data(), image.pixels.data(), 320, 100), "");
+    EXPECT_EQ(image.palette, expected_colours(palette));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Indexed images as the display shows them, and their PNG form.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace capture {
+
+// The DAC's 6-bit levels spread over 0-255 so that 63 is full white.
+constexpr std::uint8_t dac_to_8bit(std::uint8_t level) { return std::uint8_t((255 * level + 31) / 63); }
+
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // rows top first, one index a pixel
+};
+
+// Each pixel `scale` times larger; with aspect, 1.2 times taller again, the
+// shape of a mode 13h pixel on a 4:3 screen. Nearest neighbour.
+IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int scale, bool aspect);
+
+// The 256 DAC entries (6-bit red, green, blue) as 8-bit RGB triples.
+std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac);
+
+// A palette PNG with all 256 entries; throws CaptureError if libpng fails.
+std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac);
+
+}  // namespace capture

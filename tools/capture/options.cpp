@@ -1,0 +1,223 @@
+#include "options.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace capture {
+
+const char* const usage_line =
+    "usage: phosphor-capture [--frames A-B] [--png DIR] [--gif FILE] [--video FILE] [--dump FILE|-]\n"
+    "                        [--assets DIR] [--keys F:CODE,...] [--scale K] [--aspect] [--quiet]\n"
+    "                        [--help] [--version]";
+
+std::string help_text() {
+    return std::string(usage_line) + R"(
+
+Runs the intro on the virtual PC, as fast as the host allows, and records
+what the display shows. Frame n is the picture the n-th pass of the frame
+loop copies to video memory (frames count from 1), in the colours the DAC
+holds at that copy. The same arguments give the same bytes on every run.
+
+  --frames A-B     the frames to record; N alone is N-N (default 1-732,
+                   one pass through the message); at most 10000000
+  --png DIR        DIR/frame_00001.png ...: 320x200 indexed PNGs, each with
+                   its frame's palette
+  --gif FILE       an animated GIF at 35 frames a second: every second frame
+                   of the range, from its first, with its own colour table.
+                   Browsers show delays under 2/100 s as 1/10 s, so the
+                   70.086 Hz display cannot be kept frame for frame; the
+                   delays (2 or 3 centiseconds) are rounded from the exact
+                   time of each frame, so the rate is exact in the long run
+  --video FILE     a lossless video at exactly 25175000/359200 (70.086)
+                   frames a second, made by ffmpeg: .mkv is FFV1, anything
+                   else H.264 (-qp 0, yuv444p) in MP4; always 4:3-corrected,
+                   scaled 4 times (1280x960) unless --scale is given
+  --dump FILE      raw records for tools, one a frame: the 64000 pixel bytes,
+                   then the 768 DAC bytes (6-bit values); - is standard output
+  --assets DIR     the built-in data: picture.png, picture.raw, palette.raw,
+                   scroll_text.raw
+  --keys F:CODE,.. from the Esc poll of frame F on, port 60h reads CODE
+                   (0x01, 01h or decimal); before that it reads 9Ch, the
+                   release of Enter. Code 1 (Esc) ends the intro after frame F
+  --scale K        PNG and GIF pixels K times larger, nearest neighbour (1-16)
+  --aspect         PNG and GIF pixels 1.2 times taller, as on a 4:3 screen
+                   (--scale 5 --aspect gives 1600x1200)
+  --quiet          no progress bar and no notes on standard error
+  --help, --version
+
+Exit status: 0 done, 1 a failure while capturing (a write error, ffmpeg
+missing), 2 a bad command line.
+)";
+}
+
+namespace {
+
+bool all_digits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool all_hex_digits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// A whole number no larger than limit, or nothing; never wraps.
+std::optional<std::uint64_t> parse_number(const std::string& text, int base, std::uint64_t limit) {
+    if (base == 10 ? !all_digits(text) : !all_hex_digits(text)) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+        if (value > (limit - std::uint64_t(digit)) / std::uint64_t(base)) return std::nullopt;
+        value = value * std::uint64_t(base) + std::uint64_t(digit);
+    }
+    return value;
+}
+
+std::uint64_t parse_frame(const std::string& text, const std::string& what) {
+    if (!all_digits(text)) throw UsageError(what + " '" + text + "' is not a frame number");
+    const std::optional<std::uint64_t> value = parse_number(text, 10, max_frame);
+    if (!value) throw UsageError(what + " " + text + " is past the last frame that can be captured, 10000000");
+    if (*value == 0) throw UsageError(what + " 0: frames count from 1");
+    return *value;
+}
+
+std::uint8_t parse_scan_code(const std::string& text) {
+    std::optional<std::uint64_t> value;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        value = parse_number(text.substr(2), 16, 0xFF);
+    } else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
+        value = parse_number(text.substr(0, text.size() - 1), 16, 0xFF);
+    } else {
+        value = parse_number(text, 10, 0xFF);
+    }
+    if (!value) throw UsageError("scan code '" + text + "' is not a byte (0x01, 81h or 0-255)");
+    return static_cast<std::uint8_t>(*value);
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+int parse_scale(const std::string& text) {
+    const std::optional<std::uint64_t> value = parse_number(text, 10, 1000);
+    if (!value || *value < 1 || *value > std::uint64_t(max_scale)) {
+        throw UsageError("scale '" + text + "' is not a whole number from 1 to 16");
+    }
+    return static_cast<int>(*value);
+}
+
+}  // namespace
+
+FrameRange parse_frame_range(const std::string& text) {
+    if (text.empty()) throw UsageError("empty frame range");
+    const std::string::size_type dash = text.find('-');
+    if (dash == std::string::npos) {
+        const std::uint64_t frame = parse_frame(text, "frame");
+        return {frame, frame};
+    }
+    const std::string first_text = text.substr(0, dash);
+    const std::string last_text = text.substr(dash + 1);
+    if (first_text.empty() || last_text.empty()) throw UsageError("frame range '" + text + "' is not A-B");
+    const FrameRange range{parse_frame(first_text, "frame"), parse_frame(last_text, "frame")};
+    if (range.last < range.first) throw UsageError("frame range " + text + " is empty: it ends before it starts");
+    return range;
+}
+
+std::vector<KeyChange> parse_key_changes(const std::string& text) {
+    if (text.empty()) throw UsageError("empty key list");
+    std::vector<KeyChange> keys;
+    for (const std::string& entry : split(text, ',')) {
+        const std::string::size_type colon = entry.find(':');
+        if (colon == std::string::npos) throw UsageError("key '" + entry + "' is not F:CODE");
+        const std::uint64_t frame = parse_frame(entry.substr(0, colon), "key frame");
+        keys.push_back({frame, parse_scan_code(entry.substr(colon + 1))});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const KeyChange& a, const KeyChange& b) { return a.frame < b.frame; });
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].frame == keys[i - 1].frame) {
+            throw UsageError("two keys for frame " + std::to_string(keys[i].frame));
+        }
+    }
+    return keys;
+}
+
+Options parse_arguments(const std::vector<std::string>& arguments) {
+    Options options;
+    bool frames_given = false;
+    bool keys_given = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        std::optional<std::string> inline_value;
+        if (name.rfind("--", 0) == 0) {
+            const std::string::size_type equals = name.find('=');
+            if (equals != std::string::npos) {
+                inline_value = name.substr(equals + 1);
+                name.erase(equals);
+            }
+        }
+        const auto value = [&]() -> std::string {
+            if (inline_value) return *inline_value;
+            if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+            return arguments[++i];
+        };
+        const auto path = [&](std::optional<std::string>& slot) {
+            if (slot) throw UsageError(name + " given twice");
+            std::string text = value();
+            if (text.empty()) throw UsageError(name + " needs a path, not an empty string");
+            slot = std::move(text);
+        };
+        const auto flag = [&](bool& slot) {
+            if (inline_value) throw UsageError(name + " takes no value");
+            slot = true;
+        };
+
+        if (name == "--help" || name == "-h") {
+            options.action = Action::help;
+            return options;
+        } else if (name == "--version") {
+            options.action = Action::version;
+            return options;
+        } else if (name == "--frames") {
+            if (frames_given) throw UsageError("--frames given twice");
+            frames_given = true;
+            options.frames = parse_frame_range(value());
+        } else if (name == "--keys") {
+            if (keys_given) throw UsageError("--keys given twice");
+            keys_given = true;
+            options.keys = parse_key_changes(value());
+        } else if (name == "--png") {
+            path(options.png_dir);
+        } else if (name == "--gif") {
+            path(options.gif_file);
+        } else if (name == "--video") {
+            path(options.video_file);
+        } else if (name == "--dump") {
+            path(options.dump_file);
+        } else if (name == "--assets") {
+            path(options.assets_dir);
+        } else if (name == "--scale") {
+            if (options.scale) throw UsageError("--scale given twice");
+            options.scale = parse_scale(value());
+        } else if (name == "--aspect") {
+            flag(options.aspect);
+        } else if (name == "--quiet" || name == "-q") {
+            flag(options.quiet);
+        } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
+            throw UsageError("unknown option '" + name + "'");
+        } else {
+            throw UsageError("unexpected argument '" + name + "'");
+        }
+    }
+    if (!options.records_frames() && !options.assets_dir) {
+        throw UsageError("no output requested: give --png, --gif, --video, --dump or --assets");
+    }
+    return options;
+}
+
+}  // namespace capture

@@ -1,0 +1,71 @@
+// What phosphor-capture is asked to do, read from its command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace capture {
+
+// Frames are counted from 1, the first frame the intro shows.
+inline constexpr std::uint64_t max_frame = 10'000'000;
+// One pass through the message: four pages typed and faded.
+inline constexpr std::uint64_t message_frames = 732;
+inline constexpr int max_scale = 16;
+// A video is scaled this much unless --scale says otherwise.
+inline constexpr int default_video_scale = 4;
+// Enter, the key that started the program, has just been released.
+inline constexpr std::uint8_t enter_release_code = 0x9C;
+
+struct FrameRange {
+    std::uint64_t first = 1;
+    std::uint64_t last = message_frames;
+    std::uint64_t count() const { return last - first + 1; }
+};
+
+// From the Esc poll of `frame` on, the keyboard port reads `code`.
+struct KeyChange {
+    std::uint64_t frame;
+    std::uint8_t code;
+};
+
+enum class Action { capture, help, version };
+
+struct Options {
+    Action action = Action::capture;
+    FrameRange frames;
+    std::vector<KeyChange> keys;  // in frame order, one change a frame at most
+    std::optional<std::string> assets_dir;
+    std::optional<std::string> png_dir;
+    std::optional<std::string> gif_file;
+    std::optional<std::string> video_file;
+    std::optional<std::string> dump_file;  // "-" is standard output
+    std::optional<int> scale;
+    bool aspect = false;
+    bool quiet = false;
+
+    bool records_frames() const { return png_dir || gif_file || video_file || dump_file; }
+    int image_scale() const { return scale.value_or(1); }
+    int video_scale() const { return scale.value_or(default_video_scale); }
+};
+
+// A command line that cannot be carried out: the message names the problem.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError for anything malformed; paths are checked when opened.
+Options parse_arguments(const std::vector<std::string>& arguments);
+
+// "A-B" or "N".
+FrameRange parse_frame_range(const std::string& text);
+// "F:CODE[,F:CODE...]"; CODE as 0x01, 81h or decimal.
+std::vector<KeyChange> parse_key_changes(const std::string& text);
+
+extern const char* const usage_line;
+std::string help_text();
+
+}  // namespace capture

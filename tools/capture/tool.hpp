@@ -1,0 +1,18 @@
+// phosphor-capture as a function, for the thin main and for the tests.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace capture {
+
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1;
+inline constexpr int exit_usage = 2;
+
+// Runs the tool on the arguments after the program name. Help and version go
+// to out, errors and notes to err; a progress bar too when show_progress.
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool show_progress);
+
+}  // namespace capture
