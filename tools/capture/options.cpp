@@ -28,10 +28,13 @@ holds at that copy. The same arguments give the same bytes on every run.
                    70.086 Hz display cannot be kept frame for frame; the
                    delays (2 or 3 centiseconds) are rounded from the exact
                    time of each frame, so the rate is exact in the long run
-  --video FILE     a lossless video at exactly 25175000/359200 (70.086)
-                   frames a second, made by ffmpeg: .mkv is FFV1, anything
-                   else H.264 (-qp 0, yuv444p) in MP4; always 4:3-corrected,
-                   scaled 4 times (1280x960) unless --scale is given
+  --video FILE     a video of every frame at 25175000/359200 (70.086) frames
+                   a second, made by ffmpeg (Debian package ffmpeg), always
+                   4:3-corrected and scaled 4 times (1280x960) unless --scale
+                   is given. FILE.mkv: FFV1, bit for bit, but Matroska keeps
+                   time in whole milliseconds, so each frame's time is rounded
+                   (without drift). Any other name: MP4 with H.264 at -qp 0 in
+                   yuv444p (colours within 1 of exact), timed exactly
   --dump FILE      raw records for tools, one a frame: the 64000 pixel bytes,
                    then the 768 DAC bytes (6-bit values); - is standard output
   --assets DIR     the built-in data: picture.png, picture.raw, palette.raw,
@@ -39,7 +42,8 @@ holds at that copy. The same arguments give the same bytes on every run.
   --keys F:CODE,.. from the Esc poll of frame F on, port 60h reads CODE
                    (0x01, 01h or decimal); before that it reads 9Ch, the
                    release of Enter. Code 1 (Esc) ends the intro after frame F
-  --scale K        PNG and GIF pixels K times larger, nearest neighbour (1-16)
+  --scale K        pixels K times larger, nearest neighbour (1-16), in the
+                   PNGs, the GIF and the video
   --aspect         PNG and GIF pixels 1.2 times taller, as on a 4:3 screen
                    (--scale 5 --aspect gives 1600x1200)
   --quiet          no progress bar and no notes on standard error
