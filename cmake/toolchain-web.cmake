@@ -6,4 +6,7 @@ set(PHOSPHOR_TARGET "web" CACHE STRING "What to build for: host, dos or web" FOR
 # The core has no exceptions anywhere; neither has the page around it.
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fno-exceptions")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the release build")
+# The link step optimises the whole module again, for size: the page's bytes
+# are what a visitor waits for, and a frame's work is small either way.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os" CACHE STRING "Link flags of the release build")

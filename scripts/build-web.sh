@@ -12,10 +12,8 @@ if [[ -d /usr/share/nodejs ]]; then
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 fi
 
-cmake -S . -B build/web -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-web.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/web
+cmake --preset web >/dev/null
+cmake --build --preset web
 
 # The browser tests drive Debian's chromium through playwright-core.
 if [[ ! -d web/node_modules/playwright-core ]] ||

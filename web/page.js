@@ -47,14 +47,15 @@
     canvas.style.height = height / ratio + "px";
   }
 
+  // The keyboard stays plugged in between runs, so that a key released
+  // after Esc ended a run is not still down in the next one.
   function key(event, pressed) {
-    if (!running) return;
     var usage = usages[event.code];
-    if (usage === undefined) return;
+    if (!intro || usage === undefined) return;
     intro._phosphor_key(usage, pressed ? 1 : 0);
-    // Every key is the intro's, but for the browser's own shortcuts: those
-    // with Ctrl or Cmd and the function keys still work as well.
-    if (!event.ctrlKey && !event.metaKey && !/^F\d+$/.test(event.code)) event.preventDefault();
+    // While the intro runs every key is its own, but for the browser's
+    // shortcuts: those with Ctrl or Cmd, and the function keys, work too.
+    if (running && !event.ctrlKey && !event.metaKey && !/^F\d+$/.test(event.code)) event.preventDefault();
   }
 
   function run() {
@@ -72,6 +73,10 @@
     problem.textContent = text;
     problem.hidden = false;
   }
+
+  // The module draws every frame with putImageData; a canvas kept in
+  // memory takes that best, and reads back (as a test does) cheaply.
+  canvas.getContext("2d", { alpha: false, willReadFrequently: true });
 
   fit();
   window.addEventListener("resize", fit);

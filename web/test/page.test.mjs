@@ -1,0 +1,189 @@
+// The page in a real browser: Debian's chromium, headless, driven by
+// playwright-core against the page served on 127.0.0.1.
+//   node web/test/page.test.mjs DIST_DIR PHOSPHOR_CAPTURE
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { accessSync, constants } from "node:fs";
+import { delimiter, join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+
+import { chromium } from "playwright-core";
+
+import { serve } from "../serve.mjs";
+
+const [distArgument, capture] = process.argv.slice(2);
+if (!distArgument || !capture) {
+  console.error("usage: page.test.mjs DIST_DIR PHOSPHOR_CAPTURE");
+  process.exit(2);
+}
+const dist = resolve(distArgument);
+
+const width = 320;
+const height = 200;
+const screenBytes = width * height;
+const recordBytes = screenBytes + 768;
+const refreshHz = 25175000 / 359200;
+
+// Users' browsers live in different places; take the one on PATH.
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    for (const dir of (process.env.PATH ?? "").split(delimiter)) {
+      try {
+        accessSync(join(dir, name), constants.X_OK);
+        return join(dir, name);
+      } catch {}
+    }
+  }
+  throw new Error("no chromium on PATH (set CHROMIUM to its path)");
+}
+
+// Frames 1 to last as the virtual PC computes them: pixels, then the DAC.
+function computedFrames(last) {
+  return execFileSync(capture, ["--frames", `1-${last}`, "--dump", "-", "--quiet"], {
+    maxBuffer: (last + 1) * recordBytes,
+  });
+}
+
+const expand = (six) => (six << 2) | (six >> 4);
+
+// The canvas must show frame `frame` as the monitor puts it out while the
+// program waits for the next retrace: the page only ever runs while the
+// intro sleeps in that wait, after the next frame's palette upload, so the
+// colours are those of frame + 1.
+function assertShowsFrame(screen, frames) {
+  const pixels = frames.subarray((screen.frame - 1) * recordBytes, (screen.frame - 1) * recordBytes + screenBytes);
+  const dac = frames.subarray(screen.frame * recordBytes + screenBytes, (screen.frame + 1) * recordBytes);
+  for (let i = 0; i < screenBytes; ++i) {
+    const entry = 3 * pixels[i];
+    const want = [expand(dac[entry]), expand(dac[entry + 1]), expand(dac[entry + 2]), 255];
+    const got = Array.from(screen.rgba.subarray(4 * i, 4 * i + 4));
+    if (want.some((value, c) => value !== got[c])) {
+      assert.fail(`frame ${screen.frame} differs first at x ${i % width}, y ${Math.floor(i / width)}: ` +
+                  `canvas ${got}, virtual PC ${want} (index ${pixels[i]})`);
+    }
+  }
+}
+
+// The frame counter and the canvas's source pixels, read in one go so that
+// they belong together.
+async function readScreen(page) {
+  const { frame, data } = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = "";
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
+    return { frame: window.phosphor.framesPresented, data: btoa(text) };
+  });
+  return { frame, rgba: new Uint8Array(Buffer.from(data, "base64")) };
+}
+
+async function framesOver(page, ms) {
+  return page.evaluate(async (ms) => {
+    const first = window.phosphor.framesPresented;
+    const start = performance.now();
+    await new Promise((done) => setTimeout(done, ms));
+    return { frames: window.phosphor.framesPresented - first, seconds: (performance.now() - start) / 1000 };
+  }, ms);
+}
+
+let server;
+let browser;
+let page;
+const complaints = [];
+
+before(async () => {
+  server = await serve(dist);
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update",
+           "--disable-sync", "--disable-quic", "--allow-file-access-from-files"],
+  });
+  page = await browser.newPage({ viewport: { width: 1000, height: 600 }, deviceScaleFactor: 2 });
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") complaints.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => complaints.push(`uncaught: ${error.message}`));
+  await page.goto(server.url);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.server.close();
+});
+
+test("after a second the canvas shows the frame the virtual PC computes for that moment", async () => {
+  await page.waitForFunction(() => window.phosphor.framesPresented > 0);
+  await page.waitForTimeout(1000);
+  const screen = await readScreen(page);
+  assert.ok(screen.frame >= 50 && screen.frame <= 110, `frame ${screen.frame} shown after about a second`);
+  assertShowsFrame(screen, computedFrames(screen.frame + 1));
+});
+
+test("the screen fills the window at 4:3 with sharp pixels", async () => {
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const { x, y, width, height } = canvas.getBoundingClientRect();
+    return { x, y, width, height, rendering: getComputedStyle(canvas).imageRendering };
+  });
+  // 1000 x 600 CSS pixels at 2 device pixels each: 1600 x 1200 device pixels, centred.
+  assert.deepEqual(box, { x: 100, y: 0, width: 800, height: 600, rendering: "pixelated" });
+});
+
+test("frames are presented at 70.086 a second by the page's clock", async () => {
+  const { frames, seconds } = await framesOver(page, 3000);
+  const rate = frames / seconds;
+  console.log(`# ${frames} frames in ${seconds.toFixed(3)} s: ${rate.toFixed(3)} a second`);
+  assert.ok(Math.abs(rate - refreshHz) / refreshHz < 0.02, `${rate} frames a second`);
+});
+
+test("after the page was held up it goes on at the retrace rate, without catching up", async () => {
+  // A busy page, or a hidden tab's throttled timers, wakes the intro late;
+  // the frames it missed meanwhile are not run afterwards.
+  const { frames, seconds } = await page.evaluate(async () => {
+    const first = window.phosphor.framesPresented;
+    const start = performance.now();
+    while (performance.now() - start < 700);
+    const after = performance.now();
+    await new Promise((done) => setTimeout(done, 300));
+    return { frames: window.phosphor.framesPresented - first, seconds: (performance.now() - after) / 1000 };
+  });
+  assert.ok(frames <= seconds * refreshHz + 3, `${frames} frames in the ${seconds} s after the hold-up`);
+  assert.ok(frames >= seconds * refreshHz / 2, `only ${frames} frames in the ${seconds} s after the hold-up`);
+});
+
+test("Esc ends the intro: the screen goes black and a control offers another run", async () => {
+  // Held long enough for a poll to see it, as a person's key press is.
+  await page.keyboard.down("Escape");
+  await page.waitForFunction(() => !window.phosphor.running);
+  await page.keyboard.up("Escape");
+  const screen = await readScreen(page);
+  const lit = screen.rgba.findIndex((value, i) => value !== (i % 4 === 3 ? 255 : 0));
+  assert.equal(lit, -1, `pixel at x ${Math.floor(lit / 4) % width}, y ${Math.floor(lit / 4 / width)} is not black`);
+  assert.ok(await page.isVisible("#again"));
+});
+
+test("running it again starts from frame 1 of a fresh load", async () => {
+  await page.click("#again");
+  assert.ok(await page.isHidden("#again"));
+  await page.waitForFunction(() => window.phosphor.framesPresented > 0);
+  await page.waitForTimeout(200);
+  const screen = await readScreen(page);
+  assert.ok(screen.frame <= 40, `frame ${screen.frame} shown 0.2 s into the new run`);
+  assertShowsFrame(screen, computedFrames(screen.frame + 1));
+});
+
+test("the page runs from file:// where the browser allows local files", async () => {
+  const local = await browser.newPage();
+  local.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") complaints.push(`file://: ${message.text()}`);
+  });
+  await local.goto(pathToFileURL(join(dist, "index.html")).href);
+  await local.waitForFunction(() => window.phosphor.framesPresented >= 10);
+  await local.close();
+});
+
+test("the page writes no error or warning to the console", () => {
+  assert.deepEqual(complaints, []);
+});
