@@ -20,7 +20,9 @@ while read -r symbol; do
   esac
 done < <(comm -23 <(symbols --undefined-only) <(symbols --defined-only))
 
-# A global constructor shows as an initialiser section in an object.
+# A global constructor shows as an initialiser section in an object. The
+# sanitizers give every object one of their own, so only a plain build tells.
+[[ $sanitized == ON ]] && { [[ $status == 0 ]] && echo "the core needs no hosted runtime"; exit $status; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 (cd "$tmp" && ar x "$library")
