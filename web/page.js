@@ -78,7 +78,14 @@
   // memory takes that best, and reads back (as a test does) cheaply.
   canvas.getContext("2d", { alpha: false, willReadFrequently: true });
 
+  // A window moved to a screen of another density may keep its size.
+  function watchDensity() {
+    var query = window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
+    query.addEventListener("change", function () { fit(); watchDensity(); }, { once: true });
+  }
+
   fit();
+  watchDensity();
   window.addEventListener("resize", fit);
   window.addEventListener("keydown", function (event) { key(event, true); });
   window.addEventListener("keyup", function (event) { key(event, false); });
