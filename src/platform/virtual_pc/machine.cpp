@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace platform::virtual_pc {
@@ -16,6 +18,41 @@ thread_local Machine* running_machine = nullptr;
 }  // namespace
 
 Machine* current_machine() { return running_machine; }
+
+// ---- Host clock ------------------------------------------------------------
+
+namespace {
+
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// 25.175 MHz is 1,007 dots every 40,000 ns; split the product so that it
+// cannot overflow in any run length.
+constexpr std::uint64_t ns_per_step = 40'000;
+constexpr std::uint64_t dots_per_step = 1'007;
+
+}  // namespace
+
+HostClock::HostClock() : start_ns_(steady_ns()) {}
+
+std::uint64_t HostClock::now() {
+    const std::uint64_t ns = std::uint64_t(std::max<std::int64_t>(0, steady_ns() - start_ns_));
+    return ns / ns_per_step * dots_per_step + ns % ns_per_step * dots_per_step / ns_per_step;
+}
+
+void HostClock::sleep_until(std::uint64_t dot) {
+    // The first nanosecond at which now() reads at least dot.
+    const std::uint64_t ns =
+        dot / dots_per_step * ns_per_step + (dot % dots_per_step * ns_per_step + dots_per_step - 1) / dots_per_step;
+    const std::chrono::steady_clock::time_point wake{
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::nanoseconds(start_ns_ + std::int64_t(ns)))};
+    std::this_thread::sleep_until(wake);
+    while (now() < dot) std::this_thread::sleep_for(std::chrono::microseconds(10));
+}
 
 const char* service_name(Service service) {
     switch (service) {
@@ -129,9 +166,11 @@ std::uint64_t Machine::next_vertical_retrace(std::uint64_t dot) const {
 }
 
 void Machine::wait_vertical_retrace() {
-    // Poll the status register until bit 3 shows; between polls, sleep to
-    // the next sync pulse instead of spinning.
-    while (!(port_in(input_status_port) & vertical_retrace_bit)) {
+    // The program polls the status register in a tight loop, so it sees bit 3
+    // the moment the sync pulse starts. Instead of spinning, sleep to that
+    // moment. A host that wakes late, even past the pulse's two lines, still
+    // woke for this pulse: the program would have caught it, not the next.
+    if (!(port_in(input_status_port) & vertical_retrace_bit)) {
         const std::uint64_t target = next_vertical_retrace(now());
         clock_->sleep_until(target);
         busy_until_ = std::max(busy_until_, target);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <csetjmp>
 #include <cstdint>
 #include <mutex>
@@ -62,6 +63,18 @@ public:
 
 private:
     std::uint64_t dot_ = 0;
+};
+
+// The host's steady clock, counted in dots from the moment the clock is
+// made: the machine runs in real time, and waiting really sleeps.
+class HostClock final : public Clock {
+public:
+    HostClock();
+    std::uint64_t now() override;
+    void sleep_until(std::uint64_t dot) override;
+
+private:
+    std::int64_t start_ns_;
 };
 
 // The services, as an observer sees them called.

@@ -1,0 +1,363 @@
+// The desktop player: the intro on a virtual PC, its screen in a window.
+//
+// The intro runs on a thread of its own against the host's steady clock, so
+// it paces itself by the emulated 70 Hz retrace exactly as on the real card,
+// whatever the host display does. The main thread owns the window: it wakes
+// when a new frame has been scanned out, shows the latest one and goes back
+// to waiting, so a slow or blocking host refresh only skips frames on the
+// host side and never slows the intro down.
+#include <SDL.h>
+
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/keyboard/scan_codes.hpp"
+#include "platform/sdl/layout.hpp"
+#include "platform/sdl/scan_out.hpp"
+#include "platform/sdl/sharp_scaler.hpp"
+#include "platform/virtual_pc/machine.hpp"
+
+namespace {
+
+using platform::VideoMode;
+using platform::sdl::Rect;
+using platform::sdl::ScanOut;
+using platform::sdl::Size;
+
+constexpr const char* window_title = "Phosphor";
+constexpr std::uint8_t esc_make_code = 0x01;
+
+std::int64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+[[noreturn]] void fail_to_open(const char* reason) {
+    std::fprintf(stderr, "phosphor: cannot open a window: %s\n", reason);
+    SDL_Quit();
+    std::exit(1);
+}
+
+// How the run went, for the tests and for anyone curious: printed on
+// standard error at the end when PHOSPHOR_STATS=1.
+struct Statistics {
+    std::atomic<std::uint64_t> frames_presented{0};
+    std::atomic<std::int64_t> first_present_ns{0};
+    std::atomic<std::int64_t> last_present_ns{0};
+    std::uint64_t frames_shown = 0;
+    std::int64_t first_shown_ns = 0;
+
+    void print() const {
+        const std::uint64_t frames = frames_presented.load();
+        const double seconds = double(last_present_ns.load() - first_present_ns.load()) / 1e9;
+        const double rate = frames > 1 && seconds > 0 ? double(frames - 1) / seconds : 0.0;
+        std::fprintf(stderr,
+                     "phosphor: frames_presented=%llu seconds=%.4f rate=%.4f frames_shown=%llu "
+                     "first_shown_monotonic_ns=%lld\n",
+                     (unsigned long long)frames, seconds, rate, (unsigned long long)frames_shown,
+                     (long long)first_shown_ns);
+    }
+};
+
+class Window {
+public:
+    Window() {
+        SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
+
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
+        const Size size = platform::sdl::default_window_size({usable.w, usable.h});
+        // Sized in the desktop's logical units; the renderer draws at the
+        // display's full pixel resolution.
+        window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                   size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) fail_to_open(SDL_GetError());
+        SDL_SetWindowMinimumSize(window_, platform::sdl::aspect_width / 2, platform::sdl::aspect_height / 2);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) fail_to_open(SDL_GetError());
+        if (rasterises_in_software(renderer_)) {
+            // Two textured quads a frame cost a software rasteriser far more
+            // than scaling on the processor straight into the window.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            // The window's own pixels, put on the screen by the window
+            // system, not a texture of yet another renderer.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface && is_xrgb(surface)) {
+                pixels_.resize(platform::screen_bytes);
+                return;
+            }
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+            if (!renderer_) fail_to_open(SDL_GetError());
+        }
+        can_blow_up_ = SDL_RenderTargetSupported(renderer_);
+
+        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    platform::sdl::source_width, platform::sdl::source_height);
+        if (!source_) fail_to_open(SDL_GetError());
+        SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+        pixels_.resize(platform::screen_bytes);
+    }
+
+    ~Window() {
+        if (blown_up_) SDL_DestroyTexture(blown_up_);
+        if (source_) SDL_DestroyTexture(source_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // The monitor follows the card's mode: the graphics mode brings the
+    // picture up, the text mode means the intro is handing back to DOS.
+    void follow_mode(VideoMode mode) {
+        const bool show = mode == VideoMode::graphics_320x200;
+        if (show == shown_) return;
+        shown_ = show;
+        if (show) {
+            SDL_ShowWindow(window_);
+            SDL_RaiseWindow(window_);
+        } else {
+            SDL_HideWindow(window_);
+        }
+    }
+
+    bool shown() const { return shown_; }
+
+    void toggle_fullscreen() {
+        fullscreen_ = !fullscreen_;
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    }
+
+    void set_picture(const ScanOut& scan_out) {
+        platform::sdl::scan_out_to_argb(scan_out, pixels_.data());
+        if (source_) SDL_UpdateTexture(source_, nullptr, pixels_.data(), platform::sdl::source_width * 4);
+    }
+
+    // Draws the current picture; true if something reached the screen.
+    bool draw() {
+        if (!shown_) return false;
+        if (!renderer_) return draw_on_surface();
+        Size output{};
+        if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0) return false;
+        const Rect picture = platform::sdl::picture_rect(output);
+        if (picture.width <= 0) return false;
+        const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (platform::sdl::fits_whole_multiple(picture) || !can_blow_up_ || !ensure_blown_up(picture)) {
+            SDL_RenderCopy(renderer_, source_, nullptr, &target);
+        } else {
+            SDL_SetRenderTarget(renderer_, blown_up_);
+            SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderCopy(renderer_, blown_up_, nullptr, &target);
+        }
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
+private:
+    static bool is_xrgb(const SDL_Surface* surface) {
+        return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    }
+
+    // Whether the renderer's pixels are drawn by the processor after all:
+    // SDL's own software renderer, or OpenGL without a graphics card.
+    static bool rasterises_in_software(SDL_Renderer* renderer) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+        if (std::strcmp(info.name, "software") == 0) return true;
+        if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+        using GetString = const unsigned char* (*)(unsigned int);
+        constexpr unsigned int gl_renderer = 0x1F01;
+        const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const char* name = get_string ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+        if (!name) return false;
+        for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software", "SWR"})
+            if (std::strstr(name, software)) return true;
+        return false;
+    }
+
+    bool draw_on_surface() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || !is_xrgb(surface)) return false;
+        const Rect picture = platform::sdl::picture_rect({surface->w, surface->h});
+        if (picture.width <= 0) return false;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        // Black bars around the picture.
+        const SDL_Rect bars[] = {
+            {0, 0, surface->w, picture.y},
+            {0, picture.y + picture.height, surface->w, surface->h - picture.y - picture.height},
+            {0, picture.y, picture.x, picture.height},
+            {picture.x + picture.width, picture.y, surface->w - picture.x - picture.width, picture.height},
+        };
+        scaler_.resize(picture.width, picture.height);
+        auto* origin = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(picture.y) * std::size_t(surface->pitch) +
+                       std::size_t(picture.x) * 4;
+        scaler_.scale(pixels_.data(), origin, surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(window_);
+        return true;
+    }
+
+    // The whole-multiple blow-up that the filter then brings down to size.
+    bool ensure_blown_up(Rect picture) {
+        const Size size = platform::sdl::intermediate_size(picture);
+        if (blown_up_ && size == blown_up_size_) return true;
+        if (blown_up_) SDL_DestroyTexture(blown_up_);
+        blown_up_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size.width,
+                                      size.height);
+        if (!blown_up_) return false;
+        SDL_SetTextureScaleMode(blown_up_, SDL_ScaleModeLinear);
+        blown_up_size_ = size;
+        return true;
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* source_ = nullptr;
+    SDL_Texture* blown_up_ = nullptr;
+    Size blown_up_size_{0, 0};
+    bool can_blow_up_ = false;
+    bool shown_ = false;
+    bool fullscreen_ = false;
+    std::vector<std::uint32_t> pixels_;
+    platform::sdl::SharpScaler scaler_;
+};
+
+// Alt+Enter and F11 belong to the player; everything else goes to the PC.
+bool is_player_key(const SDL_KeyboardEvent& key) {
+    if (key.keysym.scancode == SDL_SCANCODE_F11) return true;
+    return key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT);
+}
+
+void send(platform::virtual_pc::Machine& machine, const platform::keyboard::ScanBytes& bytes) {
+    for (int i = 0; i < bytes.length; ++i) machine.receive_scan_code(bytes.bytes[i]);
+}
+
+}  // namespace
+
+int main() {
+    const char* stats_setting = std::getenv("PHOSPHOR_STATS");
+    const bool print_statistics = stats_setting && stats_setting[0] == '1';
+
+    auto window = std::make_unique<Window>();
+    const Uint32 frame_event = SDL_RegisterEvents(2);
+    if (frame_event == Uint32(-1)) fail_to_open(SDL_GetError());
+    const Uint32 ended_event = frame_event + 1;
+
+    Statistics statistics;
+    platform::virtual_pc::HostClock clock;
+    platform::virtual_pc::Machine machine(&clock);
+    machine.echo_standard_output(1);
+
+    // One wake-up in the queue at a time: the window always takes the
+    // latest frame, so more would only be skipped.
+    std::atomic<bool> wake_pending{false};
+    platform::sdl::ScanOutTap tap(machine, [&](VideoMode, std::uint64_t frame) {
+        if (frame > statistics.frames_presented.load()) {
+            const std::int64_t now = monotonic_ns();
+            if (statistics.frames_presented.load() == 0) statistics.first_present_ns.store(now);
+            statistics.last_present_ns.store(now);
+            statistics.frames_presented.store(frame);
+        }
+        if (!wake_pending.exchange(true)) {
+            SDL_Event event{};
+            event.type = frame_event;
+            SDL_PushEvent(&event);
+        }
+    });
+    machine.set_observer(&tap);
+
+    int exit_code = 0;
+    std::thread intro([&] {
+        exit_code = platform::virtual_pc::run_intro(machine);
+        SDL_Event event{};
+        event.type = ended_event;
+        SDL_PushEvent(&event);
+    });
+
+    // Keys the player kept for itself; their releases stay with it too.
+    std::vector<bool> kept(SDL_NUM_SCANCODES, false);
+    auto scan_out = std::make_unique<ScanOut>();
+    std::uint64_t seen = 0;
+    bool ended = false;
+    while (!ended) {
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) continue;
+        bool redraw = false;
+        if (event.type == frame_event) {
+            wake_pending.store(false);
+            if (tap.take_if_newer(seen, *scan_out)) {
+                window->follow_mode(scan_out->mode);
+                window->set_picture(*scan_out);
+                redraw = true;
+            }
+        } else if (event.type == ended_event) {
+            ended = true;
+        } else {
+            switch (event.type) {
+                case SDL_QUIT:
+                    // Closing the window asks the intro to end as Esc does.
+                    machine.receive_scan_code(esc_make_code);
+                    break;
+                case SDL_KEYDOWN: {
+                    const SDL_Scancode code = event.key.keysym.scancode;
+                    if (is_player_key(event.key) || kept[code]) {
+                        if (!event.key.repeat) window->toggle_fullscreen();
+                        kept[code] = true;
+                    } else {
+                        send(machine, platform::keyboard::press_bytes(std::uint32_t(code)));
+                    }
+                    break;
+                }
+                case SDL_KEYUP: {
+                    const SDL_Scancode code = event.key.keysym.scancode;
+                    if (kept[code]) {
+                        kept[code] = false;
+                    } else {
+                        send(machine, platform::keyboard::release_bytes(std::uint32_t(code)));
+                    }
+                    break;
+                }
+                case SDL_WINDOWEVENT:
+                    redraw = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+                    break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    redraw = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (redraw && window->draw() && scan_out->frame > 0) {
+            if (statistics.frames_shown++ == 0) statistics.first_shown_ns = monotonic_ns();
+        }
+    }
+    intro.join();
+    window.reset();
+    if (print_statistics) statistics.print();
+    return exit_code;
+}
