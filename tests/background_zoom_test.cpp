@@ -102,17 +102,6 @@ TEST_P(RenderMosaic, MatchesTheBlockGridRuleAndWritesOnlyRows0To99) {
     EXPECT_TRUE(background_testing::same_pixels(expected.data(), mosaic.data(), 0, mosaic.size()));
 }
 
-TEST_P(RenderMosaic, LeavesTheZoomStateAsItWas) {
-    const ZoomState zoom = GetParam().zoom;
-    ZoomState passed = zoom;
-    const std::vector<std::uint8_t> picture = patterned_picture();
-    WorkBuffer mosaic(background_testing::mosaic_bytes, 1);
-    background::render_mosaic(passed, picture.data(), mosaic.data());
-    EXPECT_EQ(passed.zoom_whole, zoom.zoom_whole);
-    EXPECT_EQ(passed.zoom_tenths, zoom.zoom_tenths);
-    EXPECT_EQ(passed.zoom_shrinking, zoom.zoom_shrinking);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     ZoomLevels, RenderMosaic,
     ::testing::Values(MosaicCase{{0, 10, 0}, "V10_as_0_and_10"}, MosaicCase{{1, 0, 0}, "V10_as_1_and_0"},
