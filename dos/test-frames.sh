@@ -28,7 +28,7 @@ if [[ $size -ne $((4 * frames)) ]]; then
   exit 1
 fi
 if ! cmp -s "$work/host.crc" "$work/FRAMES.CRC"; then
-  byte=$(cmp "$work/host.crc" "$work/FRAMES.CRC" | sed -E 's/.*byte ([0-9]+).*/\1/')
+  byte=$(cmp "$work/host.crc" "$work/FRAMES.CRC" | sed -E 's/.*byte ([0-9]+).*/\1/' || true)
   echo "frame $(( (byte - 1) / 4 + 1 )) is the first that differs between DOS and the virtual PC" >&2
   exit 1
 fi
