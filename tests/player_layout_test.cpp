@@ -1,0 +1,129 @@
+// Where the player puts the 320 x 200 picture and how it scales it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/sdl/layout.hpp"
+#include "platform/sdl/scan_out.hpp"
+#include "platform/sdl/sharp_scaler.hpp"
+
+namespace {
+
+using platform::sdl::Rect;
+using platform::sdl::Size;
+
+TEST(PlayerLayout, TheFirstWindowIsTheLargestWholeMultipleOf320By240InMostOfTheDesktop) {
+    struct Case {
+        Size desktop;
+        Size window;
+    };
+    const std::vector<Case> cases = {
+        {{1920, 1080}, {960, 720}},   // 85 % is 1632 x 918: three times
+        {{2560, 1440}, {1600, 1200}},  // 2176 x 1224: five times
+        {{3840, 2160}, {2240, 1680}},
+        {{1366, 768}, {640, 480}},
+        {{800, 600}, {640, 480}},  // 680 x 510
+        {{640, 480}, {320, 240}},  // too small for twice
+        {{300, 200}, {320, 240}},  // never below once
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::sdl::default_window_size(c.desktop), c.window)
+            << "desktop " << c.desktop.width << " x " << c.desktop.height;
+}
+
+TEST(PlayerLayout, ThePictureKeepsFourByThreeCentredBetweenBlackBars) {
+    struct Case {
+        Size output;
+        Rect picture;
+    };
+    const std::vector<Case> cases = {
+        {{960, 720}, {0, 0, 960, 720}},
+        {{1920, 1080}, {240, 0, 1440, 1080}},  // bars left and right
+        {{800, 800}, {0, 100, 800, 600}},      // bars above and below
+        {{1001, 750}, {0, 0, 1000, 750}},      // an odd pixel left over
+        {{0, 600}, {0, 0, 0, 0}},              // minimised
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::sdl::picture_rect(c.output), c.picture)
+            << "output " << c.output.width << " x " << c.output.height;
+}
+
+TEST(PlayerLayout, DacLevelsSpreadOverTheWholeEightBitRange) {
+    EXPECT_EQ(platform::sdl::dac_level_to_8_bits(0), 0);
+    EXPECT_EQ(platform::sdl::dac_level_to_8_bits(63), 255);
+    EXPECT_EQ(platform::sdl::dac_level_to_8_bits(32), 130);
+    for (int level = 1; level < 64; ++level)
+        EXPECT_GT(platform::sdl::dac_level_to_8_bits(std::uint8_t(level)),
+                  platform::sdl::dac_level_to_8_bits(std::uint8_t(level - 1)));
+}
+
+// A checkerboard of two colours shows every source pixel's edges.
+std::vector<std::uint32_t> checkerboard() {
+    std::vector<std::uint32_t> pixels(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) pixels[std::size_t(y * 320 + x)] = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    return pixels;
+}
+
+// Sizes on both paths: whole multiples on neither axis, on one, on both.
+const std::vector<Size> scaled_sizes = {{960, 720}, {1280, 960}, {640, 480}, {1440, 1080}, {320, 240},
+                                        {960, 600}, {1000, 750}, {1920, 1440}};
+
+TEST(PlayerSharpScaler, TheCentreOfEverySourcePixelsAreaShowsItsOwnColour) {
+    const auto source = checkerboard();
+    for (const Size size : scaled_sizes) {
+        if (size.height < 400 && size.height % 200) continue;  // under two rows a pixel, every row blends
+        platform::sdl::SharpScaler scaler;
+        scaler.resize(size.width, size.height);
+        std::vector<std::uint32_t> out(std::size_t(size.width * size.height));
+        scaler.scale(source.data(), reinterpret_cast<std::uint8_t*>(out.data()), size.width * 4);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const int ox = int((x + 0.5) * size.width / 320);
+                const int oy = int((y + 0.5) * size.height / 200);
+                const std::uint32_t got = out[std::size_t(oy * size.width + ox)];
+                if (got != source[std::size_t(y * 320 + x)]) {
+                    ADD_FAILURE() << size.width << " x " << size.height << ": source pixel x " << x << " y " << y
+                                  << " shows " << std::hex << got;
+                    goto next_size;
+                }
+            }
+        }
+    next_size:;
+    }
+}
+
+TEST(PlayerSharpScaler, EverySourcePixelCoversTheSameWholeRunOfOutputPixelsBarOneBlendAtEachEdge) {
+    for (const Size size : scaled_sizes) {
+        for (const auto& [source, length] : {std::pair{320, size.width}, std::pair{200, size.height}}) {
+            const auto taps = platform::sdl::sharp_taps(source, length);
+            // Pure output pixels of each source pixel, and blends between neighbours.
+            std::vector<int> pure(std::size_t(source), 0);
+            for (int o = 0; o < length; ++o) {
+                const auto tap = taps[std::size_t(o)];
+                ASSERT_GE(tap.first, 0);
+                ASSERT_LT(tap.first + (tap.weight ? 1 : 0), source);
+                if (tap.weight == 0) ++pure[std::size_t(tap.first)];
+                if (o > 0) {
+                    const auto before = taps[std::size_t(o - 1)];
+                    EXPECT_LE(before.first, tap.first) << "output " << o << " of " << length;
+                    // From twice the size up, no two blended pixels side by
+                    // side: a seam is one pixel wide.
+                    if (length >= 2 * source) {
+                        EXPECT_FALSE(before.weight && tap.weight) << "output " << o << " of " << length;
+                    }
+                }
+            }
+            const int floor_run = length / source;
+            for (int s = 0; s < source; ++s)
+                EXPECT_GE(pure[std::size_t(s)], floor_run > 1 ? floor_run - 1 : 0)
+                    << "source " << s << " of " << source << " over " << length;
+            if (length % source == 0) {
+                for (int o = 0; o < length; ++o) EXPECT_EQ(taps[std::size_t(o)].first, o / (length / source));
+            }
+        }
+    }
+}
+
+}  // namespace
