@@ -2,7 +2,8 @@
 # Runs DOS commands in DOSBox with drive C: on a folder, then quits.
 #   dos/dosbox.sh FOLDER CYCLES COMMAND...
 # CYCLES is DOSBox's cycles setting ("max", "fixed 30000"). The machine has
-# no EMS, so DOS runs in real mode, as the intro needs. With DISPLAY unset,
+# no EMS, so that no memory manager can hold the CPU in virtual-8086 mode,
+# where the intro refuses to run. With DISPLAY unset,
 # DOSBox runs without a window. Its settings and the folder's files stay in
 # FOLDER (dosbox.conf; HOME points there so the user's own settings are
 # neither read nor written).
