@@ -21,16 +21,20 @@ public:
 inline constexpr double dots_per_ms = double(virtual_pc::dot_clock_hz) / 1000.0;
 
 // A page's timers never fire exactly on time: they wake a millisecond late
-// as a rule, and seconds late in a tab that was hidden. The retrace pulse
-// lasts 64 microseconds, so a wake-up that is a little late is taken as on
-// time: the machine's time is held back by that lateness until the next
-// sleep, which is again timed from the page's clock, so the rate never
-// drifts. A wake-up later than a whole refresh is not made up for: the
-// machine's time jumps to the page's, and it waits for the next retrace
-// from there rather than running frames back to back to catch up.
+// as a rule, and seconds late in a tab that was hidden; and the page's clock
+// ticks in steps of up to a millisecond. The retrace pulse lasts only 64
+// microseconds, so a wake-up that is a little late is taken as on time: the
+// machine's time is held at the start of the pulse for a few milliseconds,
+// long enough for the program to see it, and runs behind the page's clock
+// by that much until the next sleep, which is again timed from the page's
+// clock, so the rate never drifts. A wake-up later than a whole refresh is
+// not made up for: the machine's time jumps to the page's, and it waits for
+// the next retrace from there rather than running frames back to back to
+// catch up.
 class PageClock final : public virtual_pc::Clock {
 public:
     static constexpr std::uint64_t late_limit = virtual_pc::dots_per_refresh;
+    static constexpr std::uint64_t pulse_hold = std::uint64_t(4 * dots_per_ms);
 
     explicit PageClock(PageTimers& timers) : timers_(timers), origin_ms_(timers.now_ms()) {}
 
@@ -50,7 +54,12 @@ public:
         }
         const std::uint64_t woken = page_dots();
         const std::uint64_t late = woken > dot ? woken - dot : 0;
-        lateness_ = late < late_limit ? late : 0;
+        if (late < late_limit) {
+            lateness_ = late + pulse_hold;
+            if (dot > last_) last_ = dot;
+        } else {
+            lateness_ = 0;
+        }
     }
 
 private:
