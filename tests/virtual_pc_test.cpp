@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/virtual_pc/machine.hpp"
 
@@ -107,6 +108,29 @@ TEST(VirtualPc, AllocationsComeFromWhatTheResizeFreedAndFailBeyondIt) {
     machine.set_free_paragraphs(2000);
     EXPECT_EQ(machine.run(shrink_then_claim), 7);
     EXPECT_EQ(machine.free_paragraphs(), 900u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VirtualPc, WholePaletteUploadEqualsTheSamePortWritesOneByOne) {
+    std::uint8_t dac[platform::dac_bytes];
+    for (int i = 0; i < platform::dac_bytes; ++i) dac[i] = std::uint8_t(i * 37 + 11);
+    platform::virtual_pc::Machine by_ports, whole;
+    // Leave both DACs mid-entry first, as a half-finished upload would.
+    for (auto* m : {&by_ports, &whole}) {
+        m->port_out(platform::virtual_pc::dac_write_index_port, 9);
+        m->port_out(platform::virtual_pc::dac_data_port, 5);
+    }
+    by_ports.port_out(platform::virtual_pc::dac_write_index_port, 0);
+    for (std::uint8_t v : dac) by_ports.port_out(platform::virtual_pc::dac_data_port, v);
+    whole.load_palette(dac);
+    for (auto* m : {&by_ports, &whole}) {
+        for (std::uint8_t v : {1, 2, 3}) m->port_out(platform::virtual_pc::dac_data_port, v);
+    }
+    EXPECT_EQ(std::memcmp(by_ports.dac(), whole.dac(), platform::dac_bytes), 0);
+    EXPECT_EQ(whole.dac()[0], 1);  // the upload left the index at entry 0
 }
 
 }  // namespace

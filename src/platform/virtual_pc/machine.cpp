@@ -144,8 +144,12 @@ std::uint8_t Machine::port_in(std::uint16_t port) {
 }
 
 void Machine::load_palette(const std::uint8_t (&dac)[dac_bytes]) {
-    port_out(dac_write_index_port, 0);
-    for (std::uint8_t value : dac) port_out(dac_data_port, value);
+    // Index 0 to 3C8h, then 768 bytes to 3C9h: every entry once, each
+    // component cut to 6 bits, and the index wrapped back to 0. The same as
+    // the port writes one by one, without 768 calls every frame.
+    for (int i = 0; i < dac_bytes; ++i) dac_[i] = dac[i] & 0x3F;
+    dac_index_ = 0;
+    dac_component_ = 0;
     report(Service::load_palette, 0);
 }
 
