@@ -74,6 +74,11 @@ public:
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
+        // SDL falls back on drivers that draw into memory; nobody would see that.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+            std::strcmp(driver, "evdev") == 0)
+            fail_to_open("no display to show it on");
 
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
