@@ -10,6 +10,10 @@
 
 #include <time.h>
 
+#if defined(__linux__)
+#include <dirent.h>
+#endif
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +93,15 @@ public:
                                    size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) fail_to_open(SDL_GetError());
         SDL_SetWindowMinimumSize(window_, platform::sdl::aspect_width / 2, platform::sdl::aspect_height / 2);
+        // Without a graphics device, OpenGL would only be a slow software
+        // rasteriser that takes a long time to start; skip asking for it.
+        if (!has_graphics_device()) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface && is_xrgb(surface)) {
+                pixels_.resize(platform::screen_bytes);
+                return;
+            }
+        }
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) fail_to_open(SDL_GetError());
@@ -180,6 +193,20 @@ public:
     }
 
 private:
+    static bool has_graphics_device() {
+#if defined(__linux__)
+        DIR* devices = opendir("/dev/dri");
+        if (!devices) return false;
+        bool found = false;
+        while (const dirent* entry = readdir(devices))
+            if (entry->d_name[0] != '.') found = true;
+        closedir(devices);
+        return found;
+#else
+        return true;
+#endif
+    }
+
     static bool is_xrgb(const SDL_Surface* surface) {
         return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     }
