@@ -59,11 +59,20 @@ TEST(PlayerLayout, DacLevelsSpreadOverTheWholeEightBitRange) {
 }
 
 // A checkerboard of two colours shows every source pixel's edges.
-std::vector<std::uint32_t> checkerboard() {
-    std::vector<std::uint32_t> pixels(320 * 200);
+std::vector<std::uint8_t> checkerboard() {
+    std::vector<std::uint8_t> indices(320 * 200);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) pixels[std::size_t(y * 320 + x)] = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
-    return pixels;
+        for (int x = 0; x < 320; ++x) indices[std::size_t(y * 320 + x)] = std::uint8_t((x + y) % 2);
+    return indices;
+}
+
+// Black, white, and the rest a spread of colours with every channel in use.
+std::vector<std::uint32_t> test_palette() {
+    std::vector<std::uint32_t> colours(256);
+    colours[0] = 0xFF000000u;
+    colours[1] = 0xFFFFFFFFu;
+    for (std::uint32_t i = 2; i < 256; ++i) colours[i] = 0xFF000000u | (i * 0x9E3779B1u >> 8 & 0xFFFFFFu);
+    return colours;
 }
 
 // Sizes on both paths: whole multiples on neither axis, on one, on both.
@@ -72,18 +81,19 @@ const std::vector<Size> scaled_sizes = {{960, 720}, {1280, 960}, {640, 480}, {14
 
 TEST(PlayerSharpScaler, TheCentreOfEverySourcePixelsAreaShowsItsOwnColour) {
     const auto source = checkerboard();
+    const auto colours = test_palette();
     for (const Size size : scaled_sizes) {
         if (size.height < 400 && size.height % 200) continue;  // under two rows a pixel, every row blends
         platform::sdl::SharpScaler scaler;
         scaler.resize(size.width, size.height);
         std::vector<std::uint32_t> out(std::size_t(size.width * size.height));
-        scaler.scale(source.data(), reinterpret_cast<std::uint8_t*>(out.data()), size.width * 4);
+        scaler.scale(source.data(), colours.data(), reinterpret_cast<std::uint8_t*>(out.data()), size.width * 4);
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
                 const int ox = int((x + 0.5) * size.width / 320);
                 const int oy = int((y + 0.5) * size.height / 200);
                 const std::uint32_t got = out[std::size_t(oy * size.width + ox)];
-                if (got != source[std::size_t(y * 320 + x)]) {
+                if (got != colours[source[std::size_t(y * 320 + x)]]) {
                     ADD_FAILURE() << size.width << " x " << size.height << ": source pixel x " << x << " y " << y
                                   << " shows " << std::hex << got;
                     goto next_size;
@@ -91,6 +101,59 @@ TEST(PlayerSharpScaler, TheCentreOfEverySourcePixelsAreaShowsItsOwnColour) {
             }
         }
     next_size:;
+    }
+}
+
+// The scaler against the plain definition: every output pixel the blend of
+// two rows, each the blend of two source pixels, by the taps of each axis.
+std::uint32_t reference_pixel(const std::vector<std::uint8_t>& indices, const std::vector<std::uint32_t>& colours,
+                              platform::sdl::Tap across, platform::sdl::Tap down) {
+    const auto row = [&](int y) {
+        const auto at = [&](int x) { return colours[indices[std::size_t(y * 320 + x)]]; };
+        return across.weight ? platform::sdl::blend(at(across.first), at(across.first + 1), across.weight)
+                             : at(across.first);
+    };
+    return down.weight ? platform::sdl::blend(row(down.first), row(down.first + 1), down.weight) : row(down.first);
+}
+
+TEST(PlayerSharpScaler, EveryOutputPixelIsTheBlendItsTapsDefineAndNothingOutsideThePictureIsTouched) {
+    const auto colours = test_palette();
+    std::vector<Size> sizes = scaled_sizes;
+    sizes.insert(sizes.end(), {{160, 120}, {161, 121}, {333, 207}, {639, 479}, {1001, 751}, {1443, 1083}, {320, 1}});
+    std::uint32_t seed = 1;
+    const auto random_indices = [&] {
+        std::vector<std::uint8_t> indices(320 * 200);
+        for (auto& index : indices) index = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        return indices;
+    };
+    constexpr std::uint32_t untouched = 0x12345678u;
+    for (const Size size : sizes) {
+        // The picture inside a wider surface, a few pixels in from its left.
+        const int left = 3;
+        const int pitch_pixels = size.width + 7;
+        platform::sdl::SharpScaler scaler;
+        scaler.resize(size.width, size.height);
+        const auto across = platform::sdl::sharp_taps(320, size.width);
+        const auto down = platform::sdl::sharp_taps(200, size.height);
+        // Two frames through one scaler: nothing of the first may linger.
+        for (int frame = 0; frame < 2; ++frame) {
+            const auto indices = random_indices();
+            std::vector<std::uint32_t> surface(std::size_t(pitch_pixels * size.height), untouched);
+            scaler.scale(indices.data(), colours.data(), reinterpret_cast<std::uint8_t*>(surface.data() + left),
+                         pitch_pixels * 4);
+            int bad_x = -1, bad_y = -1;
+            for (int y = 0; y < size.height && bad_x < 0; ++y) {
+                for (int x = 0; x < pitch_pixels && bad_x < 0; ++x) {
+                    const bool inside = x >= left && x < left + size.width;
+                    const std::uint32_t want = inside ? reference_pixel(indices, colours, across[std::size_t(x - left)],
+                                                                        down[std::size_t(y)])
+                                                      : untouched;
+                    if (surface[std::size_t(y * pitch_pixels + x)] != want) bad_x = x, bad_y = y;
+                }
+            }
+            EXPECT_LT(bad_x, 0) << size.width << " x " << size.height << ", frame " << frame
+                                << ": first differing pixel x " << bad_x - left << " y " << bad_y;
+        }
     }
 }
 

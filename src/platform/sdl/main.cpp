@@ -97,10 +97,7 @@ public:
         // rasteriser that takes a long time to start; skip asking for it.
         if (!has_graphics_device()) {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface && is_xrgb(surface)) {
-                pixels_.resize(platform::screen_bytes);
-                return;
-            }
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface && is_xrgb(surface)) return;
         }
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -113,10 +110,7 @@ public:
             // The window's own pixels, put on the screen by the window
             // system, not a texture of yet another renderer.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface && is_xrgb(surface)) {
-                pixels_.resize(platform::screen_bytes);
-                return;
-            }
+            if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface && is_xrgb(surface)) return;
             renderer_ = SDL_CreateRenderer(window_, -1, 0);
             if (!renderer_) fail_to_open(SDL_GetError());
         }
@@ -146,6 +140,7 @@ public:
         const bool show = mode == VideoMode::graphics_320x200;
         if (show == shown_) return;
         shown_ = show;
+        repaint_all();
         if (show) {
             SDL_ShowWindow(window_);
             SDL_RaiseWindow(window_);
@@ -163,14 +158,25 @@ public:
     }
 
     void set_picture(const ScanOut& scan_out) {
+        if (!source_) {
+            // Drawn on the window's surface: the scaler reads video memory
+            // through the palette itself.
+            platform::sdl::dac_to_argb(scan_out.dac, colours_);
+            return;
+        }
         platform::sdl::scan_out_to_argb(scan_out, pixels_.data());
-        if (source_) SDL_UpdateTexture(source_, nullptr, pixels_.data(), platform::sdl::source_width * 4);
+        SDL_UpdateTexture(source_, nullptr, pixels_.data(), platform::sdl::source_width * 4);
     }
 
-    // Draws the current picture; true if something reached the screen.
-    bool draw() {
+    // After the window was resized or uncovered: the next draw fills the
+    // whole window, not just the picture.
+    void repaint_all() { repaint_all_ = true; }
+
+    // Draws the picture last set from `scan_out`; true if something reached
+    // the screen.
+    bool draw(const ScanOut& scan_out) {
         if (!shown_) return false;
-        if (!renderer_) return draw_on_surface();
+        if (!renderer_) return draw_on_surface(scan_out);
         Size output{};
         if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0) return false;
         const Rect picture = platform::sdl::picture_rect(output);
@@ -228,27 +234,39 @@ private:
         return false;
     }
 
-    bool draw_on_surface() {
+    bool draw_on_surface(const ScanOut& scan_out) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || !is_xrgb(surface)) return false;
         const Rect picture = platform::sdl::picture_rect({surface->w, surface->h});
         if (picture.width <= 0) return false;
+        // The surface keeps its pixels from one frame to the next, so the
+        // black bars around the picture need drawing only on a new surface
+        // (SDL makes one when the window's size changes) or when the window
+        // system lost what it showed; every other frame only the picture's
+        // rectangle changes and only that is sent.
+        const bool all = repaint_all_ || surface != painted_ || surface->pixels != painted_pixels_ ||
+                         Size{surface->w, surface->h} != painted_size_;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-        // Black bars around the picture.
+        scaler_.resize(picture.width, picture.height);
+        auto* origin = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(picture.y) * std::size_t(surface->pitch) +
+                       std::size_t(picture.x) * 4;
+        scaler_.scale(scan_out.vram, colours_, origin, surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+        if (!all) return SDL_UpdateWindowSurfaceRects(window_, &target, 1) == 0;
         const SDL_Rect bars[] = {
             {0, 0, surface->w, picture.y},
             {0, picture.y + picture.height, surface->w, surface->h - picture.y - picture.height},
             {0, picture.y, picture.x, picture.height},
             {picture.x + picture.width, picture.y, surface->w - picture.x - picture.width, picture.height},
         };
-        scaler_.resize(picture.width, picture.height);
-        auto* origin = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(picture.y) * std::size_t(surface->pitch) +
-                       std::size_t(picture.x) * 4;
-        scaler_.scale(pixels_.data(), origin, surface->pitch);
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         for (const SDL_Rect& bar : bars)
             if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, SDL_MapRGB(surface->format, 0, 0, 0));
-        SDL_UpdateWindowSurface(window_);
+        if (SDL_UpdateWindowSurface(window_) != 0) return false;
+        repaint_all_ = false;
+        painted_ = surface;
+        painted_pixels_ = surface->pixels;
+        painted_size_ = {surface->w, surface->h};
         return true;
     }
 
@@ -273,7 +291,12 @@ private:
     bool can_blow_up_ = false;
     bool shown_ = false;
     bool fullscreen_ = false;
+    bool repaint_all_ = true;
+    const SDL_Surface* painted_ = nullptr;
+    const void* painted_pixels_ = nullptr;
+    Size painted_size_{0, 0};
     std::vector<std::uint32_t> pixels_;
+    std::uint32_t colours_[platform::dac_entries] = {};
     platform::sdl::SharpScaler scaler_;
 };
 
@@ -375,6 +398,7 @@ int main() {
                 case SDL_WINDOWEVENT:
                     redraw = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+                    if (redraw) window->repaint_all();
                     break;
                 case SDL_RENDER_TARGETS_RESET:
                 case SDL_RENDER_DEVICE_RESET:
@@ -384,7 +408,7 @@ int main() {
                     break;
             }
         }
-        if (redraw && window->draw() && scan_out->frame > 0) {
+        if (redraw && window->draw(*scan_out) && scan_out->frame > 0) {
             if (statistics.frames_shown++ == 0) statistics.first_shown_ns = monotonic_ns();
         }
     }

@@ -26,14 +26,18 @@ struct ScanOut {
     std::uint8_t dac[dac_bytes] = {};
 };
 
+// The DAC's 256 colours as 0xAARRGGBB words.
+inline void dac_to_argb(const std::uint8_t* dac, std::uint32_t* colours) {
+    for (int i = 0; i < dac_entries; ++i) {
+        colours[i] = 0xFF000000u | std::uint32_t(dac_level_to_8_bits(dac[3 * i])) << 16 |
+                     std::uint32_t(dac_level_to_8_bits(dac[3 * i + 1])) << 8 | dac_level_to_8_bits(dac[3 * i + 2]);
+    }
+}
+
 // The 320 x 200 picture as 0xAARRGGBB words, top row first.
 inline void scan_out_to_argb(const ScanOut& scan_out, std::uint32_t* pixels) {
     std::uint32_t colours[dac_entries];
-    for (int i = 0; i < dac_entries; ++i) {
-        colours[i] = 0xFF000000u | std::uint32_t(dac_level_to_8_bits(scan_out.dac[3 * i])) << 16 |
-                     std::uint32_t(dac_level_to_8_bits(scan_out.dac[3 * i + 1])) << 8 |
-                     dac_level_to_8_bits(scan_out.dac[3 * i + 2]);
-    }
+    dac_to_argb(scan_out.dac, colours);
     for (int i = 0; i < screen_bytes; ++i) pixels[i] = colours[scan_out.vram[i]];
 }
 

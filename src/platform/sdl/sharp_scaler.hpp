@@ -2,14 +2,24 @@
 // software rasteriser: the same picture as a nearest-neighbour blow-up to
 // the next whole multiple of 320 x 200 filtered down to size, computed
 // straight into the window's pixels. Each axis needs at most two source
-// pixels per output pixel, so the picture is first scaled across, once per
-// source row, and each output row is then a copy of one of those rows or a
-// blend of two. Free of any window system.
+// pixels per output pixel, so each source row is scaled across once, from
+// its colour indices through the palette, and each output row is then a
+// copy of one such row or a blend of two. Free of any window system.
+//
+// This runs 70 times a second for as long as the intro plays, so it is
+// written for a small footprint: the rows scaled across live in two small
+// buffers that stay in the processor's cache, a whole-multiple axis is
+// plain repetition, and the only arithmetic per output pixel is in the
+// few rows where two source rows meet.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sdl/layout.hpp"
 
@@ -50,54 +60,130 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
     return 0xFF000000u | red_blue | green;
 }
 
+// `count` pixels of `out` as blend(a[i], b[i], weight), exactly. With SSE2
+// four pixels go at a time: each channel widened to 16 bits, where
+// a * (256 - w) + b * w still fits unsigned, then shifted back down.
+inline void blend_pixels(const std::uint32_t* a, const std::uint32_t* b, int weight, std::uint32_t* out, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi16(short(256 - weight));
+    const __m128i take = _mm_set1_epi16(short(weight));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), keep),
+                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), take)),
+                                           8);
+        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), keep),
+                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), take)),
+                                            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    }
+#endif
+    for (; i < count; ++i) out[i] = blend(a[i], b[i], weight);
+}
+
 class SharpScaler {
 public:
     // The picture's size in output pixels.
     void resize(int width, int height) {
         if (width == width_ && height == height_) return;
-        width_ = width;
-        height_ = height;
-        across_ = sharp_taps(source_width, width);
-        down_ = sharp_taps(source_height, height);
-        rows_.assign(std::size_t(width > 0 ? width : 0) * source_height, 0);
+        width_ = width > 0 ? width : 0;
+        height_ = height > 0 ? height : 0;
+        whole_ = width_ % source_width == 0 ? width_ / source_width : 0;
+        down_ = sharp_taps(source_height, height_);
+        // Across, runs of one tap: a pure source pixel repeated, or the
+        // same blend of two neighbours.
+        spans_.clear();
+        for (const Tap tap : sharp_taps(source_width, width_)) {
+            if (!spans_.empty() && spans_.back().first == tap.first && spans_.back().weight == tap.weight)
+                ++spans_.back().count;
+            else
+                spans_.push_back({tap.first, tap.weight, 1});
+        }
+        for (auto& row : rows_) row.assign(std::size_t(width_), 0);
+        row_of_[0] = row_of_[1] = -1;
     }
 
-    // 320 x 200 0xAARRGGBB source pixels into `out`, `pitch` bytes a row.
-    void scale(const std::uint32_t* source, std::uint8_t* out, int pitch) {
-        const int whole = width_ % source_width == 0 ? width_ / source_width : 0;
-        for (int y = 0; y < source_height; ++y) {
-            const std::uint32_t* in = source + y * source_width;
-            std::uint32_t* row = rows_.data() + std::size_t(y) * std::size_t(width_);
-            if (whole) {
-                // A whole multiple across: every pixel simply repeated.
-                for (int x = 0; x < source_width; ++x)
-                    for (int i = 0; i < whole; ++i) *row++ = in[x];
-                continue;
-            }
-            for (int x = 0; x < width_; ++x) {
-                const Tap tap = across_[std::size_t(x)];
-                row[x] = tap.weight ? blend(in[tap.first], in[tap.first + 1], tap.weight) : in[tap.first];
-            }
-        }
+    // 320 x 200 colour indices, each looked up in `colours` (256 words of
+    // 0xAARRGGBB), into `out`, `pitch` bytes a row.
+    void scale(const std::uint8_t* indices, const std::uint32_t* colours, std::uint8_t* out, int pitch) {
+        indices_ = indices;
+        colours_ = colours;
+        row_of_[0] = row_of_[1] = -1;
+        const std::size_t bytes = std::size_t(width_) * 4;
         for (int y = 0; y < height_; ++y) {
             const Tap tap = down_[std::size_t(y)];
             auto* line = reinterpret_cast<std::uint32_t*>(out + std::size_t(y) * std::size_t(pitch));
-            const std::uint32_t* upper = rows_.data() + std::size_t(tap.first) * std::size_t(width_);
-            if (tap.weight == 0) {
-                std::memcpy(line, upper, std::size_t(width_) * 4);
-            } else {
-                const std::uint32_t* lower = upper + width_;
-                for (int x = 0; x < width_; ++x) line[x] = blend(upper[x], lower[x], tap.weight);
-            }
+            const std::uint32_t* upper = across(tap.first);
+            if (tap.weight == 0)
+                std::memcpy(line, upper, bytes);
+            else
+                blend_pixels(upper, across(tap.first + 1), tap.weight, line, width_);
         }
     }
 
 private:
+    struct Span {
+        int first;
+        int weight;
+        int count;
+    };
+
+    // Source row y scaled across. Output rows ask for source rows in order,
+    // a row and the one below it at a time, so even and odd rows each keep
+    // a buffer and every source row is scaled only once a frame.
+    const std::uint32_t* across(int y) {
+        std::uint32_t* row = rows_[y & 1].data();
+        if (row_of_[y & 1] == y) return row;
+        row_of_[y & 1] = y;
+        const std::uint8_t* in = indices_ + y * source_width;
+        const std::uint32_t* colours = colours_;
+        switch (whole_) {
+            case 1: repeat<1>(in, colours, row); return row;
+            case 2: repeat<2>(in, colours, row); return row;
+            case 3: repeat<3>(in, colours, row); return row;
+            case 4: repeat<4>(in, colours, row); return row;
+            case 5: repeat<5>(in, colours, row); return row;
+            case 6: repeat<6>(in, colours, row); return row;
+            default: break;
+        }
+        std::uint32_t line[source_width];
+        for (int x = 0; x < source_width; ++x) line[x] = colours[in[x]];
+        if (whole_) {
+            for (int x = 0; x < source_width; ++x)
+                for (int i = 0; i < whole_; ++i) *row++ = line[x];
+            return rows_[y & 1].data();
+        }
+        for (const Span& span : spans_) {
+            const std::uint32_t colour = span.weight ? blend(line[span.first], line[span.first + 1], span.weight)
+                                                     : line[span.first];
+            for (int i = 0; i < span.count; ++i) *row++ = colour;
+        }
+        return rows_[y & 1].data();
+    }
+
+    // A whole multiple across, for the common ones: with the count known,
+    // each source pixel is one look-up and so many stores.
+    template <int times>
+    static void repeat(const std::uint8_t* in, const std::uint32_t* colours, std::uint32_t* row) {
+        for (int x = 0; x < source_width; ++x, row += times) {
+            const std::uint32_t colour = colours[in[x]];
+            for (int i = 0; i < times; ++i) row[i] = colour;
+        }
+    }
+
     int width_ = -1;
     int height_ = -1;
-    std::vector<Tap> across_;
+    int whole_ = 0;
     std::vector<Tap> down_;
-    std::vector<std::uint32_t> rows_;
+    std::vector<Span> spans_;
+    std::vector<std::uint32_t> rows_[2];
+    int row_of_[2] = {-1, -1};
+    const std::uint8_t* indices_ = nullptr;
+    const std::uint32_t* colours_ = nullptr;
 };
 
 }  // namespace platform::sdl
