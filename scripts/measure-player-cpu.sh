@@ -3,29 +3,30 @@
 # a private Xvfb screen, its utime + stime from /proc over a few seconds
 # after a warm-up, as a percentage of one core.
 #
-#   scripts/measure-player-cpu.sh [--screen WxH] [--fullscreen] [--seconds N]
+#   scripts/measure-player-cpu.sh [--screen WxH] [--window WxH] [--seconds N]
 #                                 [--warm-up N] [--binary PATH]
 #
 # The window's first size follows the screen (a 1920x1080 screen gives a
-# 960x720 window, 800x600 gives 640x480); --fullscreen presses F11 so the
-# window covers the whole screen. Prints the window size, the CPU figure and
-# the player's own statistics (frame rate, first frame shown).
+# 960x720 window, 800x600 gives 640x480); --window resizes it, as a user
+# would, e.g. to 1920x1080 for the size of a full screen (Xvfb has no window
+# manager to carry out F11). Prints the window size, the CPU figure and the
+# player's own statistics (frame rate, first frame shown).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 screen=1920x1080
-fullscreen=0
+resize=
 seconds=10
 warm_up=2
 binary=build/default/bin/phosphor
 while [ $# -gt 0 ]; do
     case "$1" in
         --screen) screen="$2"; shift 2 ;;
-        --fullscreen) fullscreen=1; shift ;;
+        --window) resize="$2"; shift 2 ;;
         --seconds) seconds="$2"; shift 2 ;;
         --warm-up) warm_up="$2"; shift 2 ;;
         --binary) binary="$2"; shift 2 ;;
-        *) echo "usage: $0 [--screen WxH] [--fullscreen] [--seconds N] [--warm-up N] [--binary PATH]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--screen WxH] [--window WxH] [--seconds N] [--warm-up N] [--binary PATH]" >&2; exit 2 ;;
     esac
 done
 [ -x "$binary" ] || { echo "no player at $binary: build it first (cmake --build --preset default --target phosphor)" >&2; exit 1; }
@@ -62,8 +63,8 @@ done
 [ -n "$window" ] || { echo "no Phosphor window appeared" >&2; cat "$work/stderr" >&2; exit 1; }
 # Keys sent to a window with XSendEvent are ignored; focus it and type.
 xdotool windowfocus --sync "$window"
-if [ "$fullscreen" = 1 ]; then
-    xdotool key F11
+if [ -n "$resize" ]; then
+    xdotool windowsize --sync "$window" "${resize%x*}" "${resize#*x}"
 fi
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$player_pid/stat"; }
@@ -75,13 +76,14 @@ end_ticks=$(ticks)
 end_ns=$(date +%s%N)
 size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 
-xdotool windowfocus --sync "$window" key Escape
+xdotool windowfocus --sync "$window" keydown Escape
 for _ in $(seq 300); do
     kill -0 "$player_pid" 2>/dev/null || break
     sleep 0.01
 done
 kill -0 "$player_pid" 2>/dev/null && { echo "the player did not end on Esc" >&2; kill "$player_pid"; }
 wait "$player_pid" || true
+xdotool keyup Escape
 player_pid=
 
 hz=$(getconf CLK_TCK)

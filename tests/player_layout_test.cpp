@@ -87,7 +87,7 @@ TEST(PlayerSharpScaler, TheCentreOfEverySourcePixelsAreaShowsItsOwnColour) {
         platform::sdl::SharpScaler scaler;
         scaler.resize(size.width, size.height);
         std::vector<std::uint32_t> out(std::size_t(size.width * size.height));
-        scaler.scale(source.data(), colours.data(), reinterpret_cast<std::uint8_t*>(out.data()), size.width * 4);
+        scaler.scale(source.data(), colours.data(), reinterpret_cast<std::uint8_t*>(out.data()), size.width * 4, true);
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
                 const int ox = int((x + 0.5) * size.width / 320);
@@ -117,30 +117,34 @@ std::uint32_t reference_pixel(const std::vector<std::uint8_t>& indices, const st
 }
 
 TEST(PlayerSharpScaler, EveryOutputPixelIsTheBlendItsTapsDefineAndNothingOutsideThePictureIsTouched) {
-    const auto colours = test_palette();
     std::vector<Size> sizes = scaled_sizes;
     sizes.insert(sizes.end(), {{160, 120}, {161, 121}, {333, 207}, {639, 479}, {1001, 751}, {1443, 1083}, {320, 1}});
     std::uint32_t seed = 1;
-    const auto random_indices = [&] {
-        std::vector<std::uint8_t> indices(320 * 200);
-        for (auto& index : indices) index = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
-        return indices;
-    };
+    const auto random = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     constexpr std::uint32_t untouched = 0x12345678u;
     for (const Size size : sizes) {
         // The picture inside a wider surface, a few pixels in from its left.
         const int left = 3;
         const int pitch_pixels = size.width + 7;
+        std::vector<std::uint32_t> surface(std::size_t(pitch_pixels * size.height), untouched);
         platform::sdl::SharpScaler scaler;
         scaler.resize(size.width, size.height);
         const auto across = platform::sdl::sharp_taps(320, size.width);
         const auto down = platform::sdl::sharp_taps(200, size.height);
-        // Two frames through one scaler: nothing of the first may linger.
-        for (int frame = 0; frame < 2; ++frame) {
-            const auto indices = random_indices();
-            std::vector<std::uint32_t> surface(std::size_t(pitch_pixels * size.height), untouched);
+        std::vector<std::uint8_t> indices(320 * 200);
+        for (auto& index : indices) index = std::uint8_t(random());
+        auto colours = test_palette();
+        // A whole frame, then frames the scaler writes only the changes of
+        // into what it wrote before: a few scattered pixels, then a whole
+        // row, then one colour of the palette.
+        for (int frame = 0; frame < 4; ++frame) {
+            if (frame == 1)
+                for (int i = 0; i < 50; ++i) indices[random() % indices.size()] = std::uint8_t(random());
+            if (frame == 2)
+                for (int x = 0; x < 320; ++x) indices[std::size_t(77 * 320 + x)] = std::uint8_t(random());
+            if (frame == 3) colours[indices[std::size_t(random() % indices.size())]] ^= 0x00FF8001u;
             scaler.scale(indices.data(), colours.data(), reinterpret_cast<std::uint8_t*>(surface.data() + left),
-                         pitch_pixels * 4);
+                         pitch_pixels * 4, frame == 0);
             int bad_x = -1, bad_y = -1;
             for (int y = 0; y < size.height && bad_x < 0; ++y) {
                 for (int x = 0; x < pitch_pixels && bad_x < 0; ++x) {

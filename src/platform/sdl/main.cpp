@@ -250,7 +250,7 @@ private:
         scaler_.resize(picture.width, picture.height);
         auto* origin = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(picture.y) * std::size_t(surface->pitch) +
                        std::size_t(picture.x) * 4;
-        scaler_.scale(scan_out.vram, colours_, origin, surface->pitch);
+        scaler_.scale(scan_out.vram, colours_, origin, surface->pitch, all);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
         if (!all) return SDL_UpdateWindowSurfaceRects(window_, &target, 1) == 0;
