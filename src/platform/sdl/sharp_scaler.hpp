@@ -71,6 +71,7 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
 inline void blend_pixels(const std::uint32_t* a, const std::uint32_t* b, int weight, std::uint32_t* out, int count) {
     int i = 0;
 #if defined(__SSE2__)
+    for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = blend(a[i], b[i], weight);
     const __m128i keep = _mm_set1_epi16(short(256 - weight));
     const __m128i take = _mm_set1_epi16(short(weight));
     const __m128i zero = _mm_setzero_si128();
@@ -84,10 +85,20 @@ inline void blend_pixels(const std::uint32_t* a, const std::uint32_t* b, int wei
         const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), keep),
                                                           _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), take)),
                                             8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
     }
 #endif
     for (; i < count; ++i) out[i] = blend(a[i], b[i], weight);
+}
+
+inline void copy_pixels(const std::uint32_t* from, std::uint32_t* out, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = from[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < count; ++i) out[i] = from[i];
 }
 
 class SharpScaler {
@@ -170,10 +181,15 @@ public:
                     if (lower)
                         blend_pixels(upper + begin, lower + begin, tap.weight, line + begin, end - begin);
                     else
-                        std::memcpy(line + begin, upper + begin, std::size_t(end - begin) * 4);
+                        copy_pixels(upper + begin, line + begin, end - begin);
                 }
             }
         }
+#if defined(__SSE2__)
+        // The window system reads the pixels next: the stores that went
+        // round the cache must have landed.
+        _mm_sfence();
+#endif
     }
 
 private:
