@@ -1,0 +1,47 @@
+// The rules every advert's tables keep, whoever made them: the built-in
+// sources at build time, the advert maker, a block read from a file. Each
+// check stops at the first broken rule and says where and which, in plain
+// words, without allocating (the same code runs in the browser).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "assets/picture.hpp"
+#include "assets/scroll_text.hpp"
+#include "platform/platform.hpp"
+
+namespace assets {
+
+// Where a rule was broken and which. Exactly one kind of place is set:
+// line and column (from 1) of a message text; x and y of a picture pixel;
+// or a palette entry. The rule is a sentence without the place, e.g.
+// "'Q' is not a character of the font (the font has no capitals)" or
+// "index 0 inside the logo area".
+struct Diagnostic {
+    int line = 0, column = 0;
+    int x = -1, y = -1;
+    int palette_entry = -1;
+    char rule[160] = {};
+};
+
+// Writes "FILE:LINE:COLUMN: RULE", "FILE: pixel (X, Y): RULE",
+// "FILE: palette entry N: RULE" or "FILE: RULE", cut to fit and always
+// terminated; returns the length written.
+std::size_t format_diagnostic(const char* file, const Diagnostic& diagnostic, char* out, std::size_t size);
+
+// The 32,000-byte picture: the logo area, the empty rows and the font
+// strip with its glyph geometry.
+bool check_picture(const std::uint8_t* picture, Diagnostic& diagnostic);
+// The 768-byte stored palette.
+bool check_palette(const std::uint8_t* palette, Diagnostic& diagnostic);
+// The 484-byte message as the typewriter reads it: layout, control bytes,
+// characters and the roles of the four pages.
+bool check_scroll_text(const std::uint8_t* scroll_text, Diagnostic& diagnostic);
+
+// A message in its text form (comments, page headers, centred or indented
+// lines) turned into the 484 bytes; false with the first fault's line and
+// column otherwise, and then `out` is left unspecified.
+bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scroll_text_bytes], Diagnostic& diagnostic);
+
+}  // namespace assets
