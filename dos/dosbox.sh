@@ -3,7 +3,10 @@
 #   dos/dosbox.sh FOLDER CYCLES COMMAND...
 # CYCLES is DOSBox's cycles setting ("max", "fixed 30000"). The machine has
 # no EMS, so that no memory manager can hold the CPU in virtual-8086 mode,
-# where the intro refuses to run. With DISPLAY unset,
+# where the intro refuses to run. Mode 13h's 320 x 200 fills a 4:3 screen, so
+# its pixels are 1.2 times taller than wide: aspect=true shows the doubled
+# 640 x 400 picture in a 640 x 480 window, each source row two or three
+# window rows high, as on the monitor. With DISPLAY unset,
 # DOSBox runs without a window. Its settings and the folder's files stay in
 # FOLDER (dosbox.conf; HOME points there so the user's own settings are
 # neither read nor written).
@@ -24,7 +27,7 @@ machine=svga_s3
 memsize=16
 [render]
 frameskip=0
-aspect=false
+aspect=true
 scaler=normal2x
 [cpu]
 core=auto

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # PHOSPHOR.COM in a DOSBox window on a virtual X display: a screenshot a few
-# seconds in must show one of the intro's frames as the virtual PC draws it;
-# Esc, sent as a real key press, must end it with exit code 0, and the
-# window must show the DOS text screen again afterwards.
+# seconds in must be 4:3 and show one of the intro's frames as the virtual PC
+# draws it; Esc, sent as a real key press, must end it with exit code 0, and
+# the window must show the DOS text screen again afterwards.
 #   dos/test-window.sh DOS_PROGRAMS_FOLDER phosphor-dos-frames
 set -euo pipefail
 programs="$1"
@@ -47,6 +47,9 @@ done
 # A few seconds into the intro: some 200 frames at 70 a second.
 sleep 3
 timeout 10 import -window "$window" -depth 8 "ppm:$work/intro.ppm"
+# The picture of a 4:3 monitor: 320 x 200 pixels 1.2 times taller than wide.
+read -r shot_width shot_height < <(identify -format '%w %h\n' "$work/intro.ppm")
+(( shot_width * 3 == shot_height * 4 )) || fail "the window is ${shot_width} x ${shot_height}, not 4:3"
 "$frames_tool" match "$work/intro.ppm" 1500 || fail "the window does not show a frame of the intro"
 
 # Released again before the keyboard repeats it: one Esc stays in the BIOS
