@@ -47,7 +47,7 @@ if(PHOSPHOR_DOS)
       USES_TERMINAL_CONFIGURE TRUE
       USES_TERMINAL_BUILD TRUE)
   else()
-    message(STATUS "DOS programs: not built, and their tests not run: "
+    message(WARNING "DOS programs: not built, and their tests not run: "
                    "g++ cannot compile C++ for -m16 (install g++-multilib, see scripts/packages.txt)")
   endif()
 endif()
@@ -55,7 +55,7 @@ endif()
 # ---- Web: Debian's emscripten -------------------------------------------
 if(PHOSPHOR_WEB)
   find_program(PHOSPHOR_EMCC emcc)
-  if(PHOSPHOR_EMCC AND EXISTS /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+  if(PHOSPHOR_EMCC AND EXISTS ${PHOSPHOR_EMCC} AND EXISTS /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
     set(PHOSPHOR_HAVE_WEB TRUE)
     message(STATUS "Web page: built into ${PHOSPHOR_WEB_PAGE}")
     # emscripten's optimiser runs on node and needs the modules Debian ships
@@ -84,7 +84,7 @@ if(PHOSPHOR_WEB)
       USES_TERMINAL_CONFIGURE TRUE
       USES_TERMINAL_BUILD TRUE)
   else()
-    message(STATUS "Web page: not built, and its tests not run: emscripten (emcc) is not installed "
+    message(WARNING "Web page: not built, and its tests not run: emscripten (emcc) is not installed "
                    "(see scripts/packages.txt)")
   endif()
 endif()
