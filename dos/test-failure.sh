@@ -7,7 +7,7 @@
 set -euo pipefail
 programs="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-[[ -f "$programs/PHOSPHOR.COM" ]] || { echo "no $programs/PHOSPHOR.COM: run scripts/build-dos.sh" >&2; exit 1; }
+[[ -f "$programs/PHOSPHOR.COM" ]] || { echo "no $programs/PHOSPHOR.COM: build it first (cmake --build --preset default, or scripts/build-dos.sh)" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$programs/PHOSPHOR.COM" "$work/"

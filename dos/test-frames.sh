@@ -8,7 +8,7 @@ programs="$1"
 frames_tool="$2"
 frames=800
 here="$(cd "$(dirname "$0")" && pwd)"
-[[ -f "$programs/RECORD.COM" ]] || { echo "no $programs/RECORD.COM: run scripts/build-dos.sh" >&2; exit 1; }
+[[ -f "$programs/RECORD.COM" ]] || { echo "no $programs/RECORD.COM: build it first (cmake --build --preset default, or scripts/build-dos.sh)" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$programs/RECORD.COM" "$work/"

@@ -8,7 +8,7 @@ set -euo pipefail
 programs="$1"
 frames_tool="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-[[ -f "$programs/PHOSPHOR.COM" ]] || { echo "no $programs/PHOSPHOR.COM: run scripts/build-dos.sh" >&2; exit 1; }
+[[ -f "$programs/PHOSPHOR.COM" ]] || { echo "no $programs/PHOSPHOR.COM: build it first (cmake --build --preset default, or scripts/build-dos.sh)" >&2; exit 1; }
 
 if [[ -z "${PHOSPHOR_ON_XVFB:-}" ]]; then
   export PHOSPHOR_ON_XVFB=1

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the web page into web/dist/ (index.html, page.js, page.css and the
-# module's phosphor.js and phosphor.wasm) with Debian's emscripten, and
-# installs the browser tests' driver. With --serve it then serves the page
-# on http://127.0.0.1:8080/ (PORT=... for another port) until Ctrl+C.
+# Builds the web page alone into web/dist/ (index.html, page.js, page.css and
+# the module's phosphor.js and phosphor.wasm) with Debian's emscripten and
+# the web preset, and installs the browser tests' driver. With --serve it
+# then serves the page on http://127.0.0.1:8080/ (PORT=... for another port)
+# until Ctrl+C. (The default build makes its own copy of the page for its
+# tests, in build/default/web-build/dist.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,12 +16,7 @@ fi
 
 cmake --preset web >/dev/null
 cmake --build --preset web
-
-# The browser tests drive Debian's chromium through playwright-core.
-if [[ ! -d web/node_modules/playwright-core ]] ||
-   [[ web/package-lock.json -nt web/node_modules/.package-lock.json ]]; then
-  (cd web && npm ci --no-audit --no-fund --loglevel=error)
-fi
+scripts/install-web-test-driver.sh
 
 bytes=$(cat web/dist/* | wc -c)
 echo "web/dist: $bytes bytes"

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the optimised build with the
-# system tests (window, DOS, browser), then the sanitizer build.
+# Builds everything and runs every test: the optimised build, which also
+# builds the DOS programs and the web page with their own toolchains, with
+# the system tests (window, DOS, browser); the sanitizer build; and a
+# Release build configured without the presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The browser tests drive chromium through playwright-core (web/package-lock.json).
+if command -v npm >/dev/null 2>&1; then
+  scripts/install-web-test-driver.sh
+fi
 
 echo "== default build"
 cmake --preset default >/dev/null
 cmake --build --preset default
-# The DOS program and the web page are built by their own toolchains; the
-# system tests of the default build run them.
-for extra in scripts/build-dos.sh scripts/build-web.sh; do
-  if [[ -x "$extra" ]]; then
-    echo "== $extra"
-    "$extra"
-  fi
-done
 ctest --preset default
 
 echo "== sanitize build"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize
+
+scripts/check-build-types.sh Release

@@ -24,7 +24,11 @@ std::string describe(const std::vector<Call>& calls) {
     std::string text;
     for (const Call& call : calls) {
         text += platform::virtual_pc::service_name(call.service);
-        text += "(" + std::to_string(call.argument) + (call.succeeded ? ")" : " failed)") + "\n";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely
+        // (-Wrestrict) about "literal" + std::string temporaries.
+        text += '(';
+        text += std::to_string(call.argument);
+        text += call.succeeded ? ")\n" : " failed)\n";
     }
     return text;
 }

@@ -81,7 +81,9 @@ public:
         char buffer[16] = {};
         const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
         close(fds[0]);
-        if (got > 0) name_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+        // Built with append: GCC 12 at -O3 warns falsely
+        // (-Wrestrict) about ":" + std::string.
+        if (got > 0) name_ = std::string(":").append(buffer, std::strcspn(buffer, "\n"));
         if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
     }
     ~XServer() {

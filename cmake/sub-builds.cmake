@@ -1,0 +1,90 @@
+# The DOS programs and the web page as parts of the host build: each is a
+# build of this same source tree with its own toolchain, in a folder of the
+# host's build tree, run on every build of the host (its own build tool then
+# finds what changed), so that the system tests always run the programs made
+# from the sources they test. Either is left out, with its tests, when its
+# toolchain is not installed. scripts/build-dos.sh and scripts/build-web.sh
+# build them alone with the dos and web presets.
+include(ExternalProject)
+
+option(PHOSPHOR_DOS "Build the DOS programs and run their tests, if g++ can build for -m16" ON)
+option(PHOSPHOR_WEB "Build the web page and run its tests, if emscripten is installed" ON)
+
+set(PHOSPHOR_DOS_BUILD_DIR ${CMAKE_BINARY_DIR}/dos-build)
+set(PHOSPHOR_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web-build)
+# Where the tests find them (dos/CMakeLists.txt, web/CMakeLists.txt).
+set(PHOSPHOR_DOS_PROGRAMS ${PHOSPHOR_DOS_BUILD_DIR}/bin)
+set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
+set(PHOSPHOR_HAVE_DOS FALSE)
+set(PHOSPHOR_HAVE_WEB FALSE)
+
+# ---- DOS: Debian's g++ with -m16 needs the 32-bit C++ headers (g++-multilib)
+if(PHOSPHOR_DOS)
+  find_program(PHOSPHOR_DOS_GXX g++)
+  find_program(PHOSPHOR_OBJCOPY objcopy)
+  set(dos_probe_result 1)
+  if(PHOSPHOR_DOS_GXX AND PHOSPHOR_OBJCOPY)
+    set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/dos-probe.cpp)
+    file(WRITE ${probe} "#include <array>\n#include <cstddef>\n#include <cstdint>\nstd::array<std::uint32_t, 2> a{};\n")
+    execute_process(
+      COMMAND ${PHOSPHOR_DOS_GXX} -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
+              -c ${probe} -o ${probe}.o
+      RESULT_VARIABLE dos_probe_result OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(dos_probe_result EQUAL 0)
+    set(PHOSPHOR_HAVE_DOS TRUE)
+    message(STATUS "DOS programs: built into ${PHOSPHOR_DOS_PROGRAMS}")
+    ExternalProject_Add(phosphor_dos
+      SOURCE_DIR ${PROJECT_SOURCE_DIR}
+      BINARY_DIR ${PHOSPHOR_DOS_BUILD_DIR}
+      PREFIX ${CMAKE_BINARY_DIR}/sub-builds
+      CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-dos.cmake
+        -DCMAKE_BUILD_TYPE=Release
+        -DPHOSPHOR_WERROR=${PHOSPHOR_WERROR}
+      BUILD_ALWAYS TRUE
+      INSTALL_COMMAND ""
+      USES_TERMINAL_CONFIGURE TRUE
+      USES_TERMINAL_BUILD TRUE)
+  else()
+    message(WARNING "DOS programs: not built, and their tests not run: "
+                   "g++ cannot compile C++ for -m16 (install g++-multilib, see scripts/packages.txt)")
+  endif()
+endif()
+
+# ---- Web: Debian's emscripten -------------------------------------------
+if(PHOSPHOR_WEB)
+  find_program(PHOSPHOR_EMCC emcc)
+  if(PHOSPHOR_EMCC AND EXISTS ${PHOSPHOR_EMCC} AND EXISTS /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+    set(PHOSPHOR_HAVE_WEB TRUE)
+    message(STATUS "Web page: built into ${PHOSPHOR_WEB_PAGE}")
+    # emscripten's optimiser runs on node and needs the modules Debian ships
+    # for it, which another Node.js build does not look for by itself.
+    set(web_env ${CMAKE_COMMAND} -E env)
+    if(IS_DIRECTORY /usr/share/nodejs)
+      if(DEFINED ENV{NODE_PATH} AND NOT "$ENV{NODE_PATH}" STREQUAL "")
+        list(APPEND web_env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}")
+      else()
+        list(APPEND web_env "NODE_PATH=/usr/share/nodejs")
+      endif()
+    endif()
+    ExternalProject_Add(phosphor_web
+      SOURCE_DIR ${PROJECT_SOURCE_DIR}
+      BINARY_DIR ${PHOSPHOR_WEB_BUILD_DIR}
+      PREFIX ${CMAKE_BINARY_DIR}/sub-builds
+      CONFIGURE_COMMAND
+        ${web_env} ${CMAKE_COMMAND} -G ${CMAKE_GENERATOR} -S <SOURCE_DIR> -B <BINARY_DIR>
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-web.cmake
+        -DCMAKE_BUILD_TYPE=Release
+        -DPHOSPHOR_WERROR=${PHOSPHOR_WERROR}
+        -DPHOSPHOR_WEB_DIST=${PHOSPHOR_WEB_PAGE}
+      BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR>
+      BUILD_ALWAYS TRUE
+      INSTALL_COMMAND ""
+      USES_TERMINAL_CONFIGURE TRUE
+      USES_TERMINAL_BUILD TRUE)
+  else()
+    message(WARNING "Web page: not built, and its tests not run: emscripten (emcc) is not installed "
+                   "(see scripts/packages.txt)")
+  endif()
+endif()
