@@ -27,7 +27,8 @@ struct Diagnostic {
 
 // Writes "FILE:LINE:COLUMN: RULE", "FILE: pixel (X, Y): RULE",
 // "FILE: palette entry N: RULE" or "FILE: RULE", cut to fit and always
-// terminated; returns the length written.
+// terminated; returns the length written. Without a file name (null or
+// empty) the place or the rule comes first: "LINE:COLUMN: RULE".
 std::size_t format_diagnostic(const char* file, const Diagnostic& diagnostic, char* out, std::size_t size);
 
 // The 32,000-byte picture: the logo area, the empty rows and the font
@@ -36,7 +37,10 @@ bool check_picture(const std::uint8_t* picture, Diagnostic& diagnostic);
 // The 768-byte stored palette.
 bool check_palette(const std::uint8_t* palette, Diagnostic& diagnostic);
 // The 484-byte message as the typewriter reads it: layout, control bytes,
-// characters and the roles of the four pages.
+// characters and the roles of the four pages. The place is the line of the
+// message counted through the pages (page 1 is lines 1-6, page 4 lines
+// 19-24) and the column of its 20 bytes; a page's end byte is column 21 of
+// its last line.
 bool check_scroll_text(const std::uint8_t* scroll_text, Diagnostic& diagnostic);
 
 // A message in its text form (comments, page headers, centred or indented
