@@ -1,0 +1,196 @@
+// An advert's picture from a PNG file: the file the capture tool writes is
+// read back exactly, and every other kind of file is refused with its rule.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <string>
+#include <vector>
+
+#include "advert/picture_png.hpp"
+#include "assets/palette.hpp"
+#include "assets/picture.hpp"
+#include "capture/image.hpp"
+#include "platform/pc.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What `phosphor-capture --assets` writes as picture.png.
+Bytes captured_picture_png(const std::uint8_t* picture = assets::picture.data()) {
+    const capture::IndexedImage image =
+        capture::scale_image(picture, assets::picture_width, assets::picture_height, 1, false);
+    return capture::encode_png(image, assets::stored_palette.rgb);
+}
+
+// A PNG file written here, as another paint program might.
+struct PngFile {
+    int width = assets::picture_width, height = assets::picture_height;
+    int bit_depth = 8, colour_type = PNG_COLOR_TYPE_PALETTE;
+    std::vector<png_color> colours;  // the built-in palette's 256 entries unless changed
+    Bytes pixels;                    // packed rows; the built-in picture unless changed
+    bool interlaced = false, transparency = false, gamma = false;
+
+    PngFile() {
+        for (int i = 0; i < 256; ++i) {
+            const std::uint8_t* rgb = assets::stored_palette.rgb + 3 * i;
+            colours.push_back({platform::pc::dac_to_8bit(rgb[0]), platform::pc::dac_to_8bit(rgb[1]),
+                               platform::pc::dac_to_8bit(rgb[2])});
+        }
+        pixels.assign(assets::picture.begin(), assets::picture.end());
+    }
+    std::size_t row_bytes() const {
+        const int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+        return (std::size_t(width) * std::size_t(channels * bit_depth) + 7) / 8;
+    }
+};
+
+void append(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+Bytes encoded(PngFile file) {
+    file.pixels.resize(file.row_bytes() * std::size_t(file.height));
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < file.height; ++y)
+        rows.push_back(file.pixels.data() + file.row_bytes() * std::size_t(y));
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng could not write the test's file";
+        return {};
+    }
+    png_set_write_fn(png, &out, append, nullptr);
+    png_set_check_for_invalid_index(png, 0);  // a paint program may write indices past the table
+    png_set_IHDR(png, info, png_uint_32(file.width), png_uint_32(file.height), file.bit_depth,
+                 file.colour_type, file.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (file.colour_type == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, file.colours.data(), int(file.colours.size()));
+    png_byte alpha[1] = {0};
+    if (file.transparency) png_set_tRNS(png, info, alpha, 1, nullptr);
+    if (file.gamma) png_set_gAMA(png, info, 0.45455);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// "accepted", or the diagnostic as the advert maker prints it.
+std::string read(const Bytes& bytes, advert::PictureTables* tables = nullptr) {
+    advert::PictureTables local;
+    assets::Diagnostic diagnostic;
+    if (advert::read_picture_png(bytes.data(), bytes.size(), tables ? *tables : local, diagnostic))
+        return "accepted";
+    char text[256];
+    assets::format_diagnostic("picture.png", diagnostic, text, sizeof text);
+    return text;
+}
+
+TEST(PicturePng, ReadsTheCapturedPictureBackExactly) {
+    advert::PictureTables tables;
+    ASSERT_EQ(read(captured_picture_png(), &tables), "accepted");
+    EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), assets::picture.begin()));
+    EXPECT_TRUE(
+        std::equal(tables.palette.begin(), tables.palette.end(), std::begin(assets::stored_palette.rgb)));
+}
+
+struct PngCase {
+    const char* name;
+    void (*change)(PngFile&);
+    const char* expected;
+};
+
+const PngCase png_cases[] = {
+    {"a colour table only as long as the ink needs", [](PngFile& f) { f.colours.resize(129); }, "accepted"},
+    {"interlaced rows", [](PngFile& f) { f.interlaced = true; }, "accepted"},
+    {"transparency and gamma", [](PngFile& f) { f.transparency = f.gamma = true; }, "accepted"},
+    {"twice the size",
+     [](PngFile& f) {
+         f.width = 640;
+         f.height = 200;
+     },
+     "picture.png: the picture must be 320 x 100 pixels, not 640 x 200"},
+    {"one row short", [](PngFile& f) { f.height = 99; },
+     "picture.png: the picture must be 320 x 100 pixels, not 320 x 99"},
+    {"RGB instead of indices", [](PngFile& f) { f.colour_type = PNG_COLOR_TYPE_RGB; },
+     "picture.png: the picture must be 8-bit indexed colour, not 8-bit RGB"},
+    {"greyscale", [](PngFile& f) { f.colour_type = PNG_COLOR_TYPE_GRAY; },
+     "picture.png: the picture must be 8-bit indexed colour, not 8-bit greyscale"},
+    {"four bits a pixel",
+     [](PngFile& f) {
+         f.bit_depth = 4;
+         f.colours.resize(16);
+     },
+     "picture.png: the picture must be 8-bit indexed colour, not 4-bit indexed colour"},
+    {"a colour between two DAC levels",
+     [](PngFile& f) {
+         f.colours[5] = {100, 20, 30};
+     },
+     "picture.png: colour table entry 5 (100, 20, 30) is not a DAC colour: each value must be one of 0, 4, "
+     "8, 12, "
+     "..., 255"},
+    {"a colour after the logo's",
+     [](PngFile& f) {
+         f.colours[30] = {4, 0, 0};
+     },
+     "picture.png: colour table entry 30 (4, 0, 0) must be black, like every entry after 21"},
+    {"a colour table without all the logo's colours", [](PngFile& f) { f.colours.resize(16); },
+     "picture.png: the colour table has 16 entries; it must hold the logo's colours, entries 0-21"},
+    {"ink beyond the colour table", [](PngFile& f) { f.colours.resize(22); },
+     "picture.png: pixel (1, 78): index 128 is beyond the colour table's 22 entries"},
+    {"a colour too bright for the stored palette",
+     [](PngFile& f) { f.colours[8].red = platform::pc::dac_to_8bit(32); },
+     "picture.png: palette entry 8: red 32 is above 31, the brightest a stored colour may be"},
+    {"a pixel that breaks the picture's rules", [](PngFile& f) { f.pixels[320 * 30 + 200] = 0; },
+     "picture.png: pixel (200, 30): index 0 inside the logo area"},
+};
+
+class PngFileCase : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngFileCase, IsReadOrRefusedWithItsRule) {
+    PngFile file;
+    GetParam().change(file);
+    EXPECT_EQ(read(encoded(file)), GetParam().expected);
+}
+
+std::string case_name(const char* name) {
+    std::string out;
+    for (const char* c = name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngFileCase, testing::ValuesIn(png_cases),
+                         [](const testing::TestParamInfo<PngCase>& info) {
+                             return case_name(info.param.name);
+                         });
+
+TEST(PicturePng, RefusesWhatIsNoPngFile) {
+    EXPECT_EQ(read({}), "picture.png: not a PNG file");
+    const std::string text = "GIF89a, not a PNG";
+    EXPECT_EQ(read(Bytes(text.begin(), text.end())), "picture.png: not a PNG file");
+}
+
+TEST(PicturePng, RefusesDamagedFilesWithoutCrashing) {
+    const Bytes good = captured_picture_png();
+    EXPECT_EQ(read(Bytes(good.begin(), good.begin() + 8)),
+              "picture.png: damaged PNG file: the file ends too early");
+    EXPECT_EQ(read(Bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2))),
+              "picture.png: damaged PNG file: the file ends too early");
+    // The file ends with the compressed data's own checksum, the image data
+    // chunk's CRC and the 12 bytes of the end chunk.
+    Bytes data = good, crc = good;
+    data[good.size() - 17] ^= 0x40;
+    crc[good.size() - 14] ^= 0x40;
+    EXPECT_EQ(read(data), "picture.png: damaged PNG file: IDAT: incorrect data check");
+    EXPECT_EQ(read(crc), "picture.png: damaged PNG file: IDAT: CRC error");
+    // Every cut of the file is refused or read, never a crash.
+    for (std::size_t size = 0; size < good.size(); size += 97)
+        read(Bytes(good.begin(), good.begin() + std::ptrdiff_t(size)));
+}
+
+}  // namespace

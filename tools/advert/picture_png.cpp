@@ -1,0 +1,182 @@
+#include "advert/picture_png.hpp"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/pc.hpp"
+
+namespace advert {
+
+namespace {
+
+constexpr int logo_colours = 22;  // colour table entries 0-21
+
+struct Source {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t at;
+};
+
+// libpng's last error, kept for the diagnostic.
+struct Failure {
+    char message[128];
+};
+
+[[noreturn]] void on_error(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<Failure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message ? message : "unknown fault");
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void read_bytes(png_structp png, png_bytep out, png_size_t count) {
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (source->size - source->at < count) png_error(png, "the file ends too early");
+    std::memcpy(out, source->bytes + source->at, count);
+    source->at += count;
+}
+
+template <typename... Values>
+bool fail(assets::Diagnostic& diagnostic, const char* format, Values... values) {
+    diagnostic = assets::Diagnostic{};
+    std::snprintf(diagnostic.rule, sizeof diagnostic.rule, format, values...);
+    return false;
+}
+
+const char* colour_kind(int colour_type) {
+    switch (colour_type) {
+        case PNG_COLOR_TYPE_GRAY: return "greyscale";
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return "greyscale with alpha";
+        case PNG_COLOR_TYPE_RGB: return "RGB";
+        case PNG_COLOR_TYPE_RGB_ALPHA: return "RGB with alpha";
+        case PNG_COLOR_TYPE_PALETTE: return "indexed colour";
+    }
+    return "an unknown colour type";
+}
+
+// The 6-bit level whose 8-bit form is `value`, or -1 if none is.
+int dac_level(std::uint8_t value) {
+    for (int level = 0; level < 64; ++level)
+        if (platform::pc::dac_to_8bit(std::uint8_t(level)) == value) return level;
+    return -1;
+}
+
+// What the file says, before any rule of the picture is applied.
+struct Decoded {
+    png_uint_32 width, height;
+    int bit_depth, colour_type;
+    png_color colours[PNG_MAX_PALETTE_LENGTH];
+    int colour_count;
+    bool pixels_read;
+};
+
+// Only plain data lives in this frame: libpng leaves it by longjmp on error.
+bool decode(Source* source, Failure* failure, std::uint8_t* pixels, Decoded* decoded) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, failure, on_error, on_warning);
+    if (!png) {
+        std::snprintf(failure->message, sizeof failure->message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(failure->message, sizeof failure->message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, source, read_bytes);
+    png_read_info(png, info);
+    int interlace = 0;
+    png_get_IHDR(png, info, &decoded->width, &decoded->height, &decoded->bit_depth, &decoded->colour_type,
+                 &interlace, nullptr, nullptr);
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) == 0) count = 0;
+    decoded->colour_count = count;
+    for (int i = 0; i < count; ++i) decoded->colours[i] = colours[i];
+    const bool fits = decoded->width == png_uint_32(assets::picture_width) &&
+                      decoded->height == png_uint_32(assets::picture_height) && decoded->bit_depth == 8 &&
+                      decoded->colour_type == PNG_COLOR_TYPE_PALETTE;
+    if (fits) {
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        png_bytep rows[assets::picture_height];
+        for (int y = 0; y < assets::picture_height; ++y) rows[y] = pixels + y * assets::picture_width;
+        png_read_image(png, rows);
+        png_read_end(png, nullptr);
+        decoded->pixels_read = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables& tables,
+                      assets::Diagnostic& diagnostic) {
+    constexpr std::size_t signature_bytes = 8;
+    if (size < signature_bytes || png_sig_cmp(bytes, 0, signature_bytes) != 0) {
+        return fail(diagnostic, "not a PNG file");
+    }
+    Source source{bytes, size, 0};
+    Failure failure{};
+    Decoded decoded{};
+    if (!decode(&source, &failure, tables.picture.data(), &decoded)) {
+        return fail(diagnostic, "damaged PNG file: %s", failure.message);
+    }
+    if (decoded.width != png_uint_32(assets::picture_width) ||
+        decoded.height != png_uint_32(assets::picture_height)) {
+        return fail(diagnostic, "the picture must be %d x %d pixels, not %u x %u", assets::picture_width,
+                    assets::picture_height, unsigned(decoded.width), unsigned(decoded.height));
+    }
+    if (decoded.colour_type != PNG_COLOR_TYPE_PALETTE || decoded.bit_depth != 8) {
+        return fail(diagnostic, "the picture must be 8-bit indexed colour, not %d-bit %s", decoded.bit_depth,
+                    colour_kind(decoded.colour_type));
+    }
+    if (decoded.colour_count < logo_colours) {
+        return fail(diagnostic,
+                    "the colour table has %d entries; it must hold the logo's colours, entries 0-%d",
+                    decoded.colour_count, logo_colours - 1);
+    }
+    tables.palette.fill(0);
+    for (int i = 0; i < decoded.colour_count; ++i) {
+        const png_color& c = decoded.colours[i];
+        if (i >= logo_colours) {
+            if (c.red | c.green | c.blue) {
+                return fail(diagnostic,
+                            "colour table entry %d (%d, %d, %d) must be black, like every entry after %d", i,
+                            c.red, c.green, c.blue, logo_colours - 1);
+            }
+            continue;
+        }
+        const int levels[3] = {dac_level(c.red), dac_level(c.green), dac_level(c.blue)};
+        if (levels[0] < 0 || levels[1] < 0 || levels[2] < 0) {
+            return fail(diagnostic,
+                        "colour table entry %d (%d, %d, %d) is not a DAC colour: each value must be one of "
+                        "0, %d, %d, %d, ..., 255",
+                        i, c.red, c.green, c.blue, platform::pc::dac_to_8bit(1), platform::pc::dac_to_8bit(2),
+                        platform::pc::dac_to_8bit(3));
+        }
+        for (int k = 0; k < 3; ++k) tables.palette[std::size_t(3 * i + k)] = std::uint8_t(levels[k]);
+    }
+    for (int y = 0; y < assets::picture_height; ++y)
+        for (int x = 0; x < assets::picture_width; ++x) {
+            const int index = tables.picture[std::size_t(y * assets::picture_width + x)];
+            if (index < decoded.colour_count) continue;
+            fail(diagnostic, "index %d is beyond the colour table's %d entries", index, decoded.colour_count);
+            diagnostic.x = x;
+            diagnostic.y = y;
+            return false;
+        }
+    return assets::check_palette(tables.palette.data(), diagnostic) &&
+           assets::check_picture(tables.picture.data(), diagnostic);
+}
+
+}  // namespace advert

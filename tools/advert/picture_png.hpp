@@ -1,0 +1,29 @@
+// An advert's picture as a PNG file: the 320 x 100 indexed image with the
+// logo's colours in its colour table, as `phosphor-capture --assets` writes
+// picture.png. Host only; the tables it gives keep every rule of the core.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "assets/picture.hpp"
+#include "assets/rules.hpp"
+#include "platform/platform.hpp"
+
+namespace advert {
+
+struct PictureTables {
+    std::array<std::uint8_t, assets::picture_bytes> picture;
+    std::array<std::uint8_t, platform::dac_bytes> palette;  // the stored palette, 6-bit levels
+};
+
+// Reads a PNG file held in memory. Accepted: 320 x 100 pixels, 8-bit indexed
+// colour, a colour table whose entries 0-21 are DAC colours (each value the
+// 8-bit form of a 6-bit level) and whose further entries, if any, are black.
+// Then the palette and the picture must keep their rules. False with the
+// first broken rule otherwise, and then `tables` is left unspecified.
+bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables& tables,
+                      assets::Diagnostic& diagnostic);
+
+}  // namespace advert
