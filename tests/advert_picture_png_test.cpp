@@ -99,10 +99,19 @@ TEST(PicturePng, ReadsTheCapturedPictureBackExactly) {
         std::equal(tables.palette.begin(), tables.palette.end(), std::begin(assets::stored_palette.rgb)));
 }
 
+// The first ink of the built-in picture, top row first: the first pixel
+// beyond a colour table too short for it.
+std::string first_ink_pixel() {
+    for (std::size_t i = 0; i < assets::picture.size(); ++i)
+        if (assets::picture[i] == 0x80)
+            return "pixel (" + std::to_string(i % 320) + ", " + std::to_string(i / 320) + ")";
+    return "no ink";
+}
+
 struct PngCase {
     const char* name;
     void (*change)(PngFile&);
-    const char* expected;
+    std::string expected;
 };
 
 const PngCase png_cases[] = {
@@ -142,7 +151,7 @@ const PngCase png_cases[] = {
     {"a colour table without all the logo's colours", [](PngFile& f) { f.colours.resize(16); },
      "picture.png: the colour table has 16 entries; it must hold the logo's colours, entries 0-21"},
     {"ink beyond the colour table", [](PngFile& f) { f.colours.resize(22); },
-     "picture.png: pixel (1, 78): index 128 is beyond the colour table's 22 entries"},
+     "picture.png: " + first_ink_pixel() + ": index 128 is beyond the colour table's 22 entries"},
     {"a colour too bright for the stored palette",
      [](PngFile& f) { f.colours[8].red = platform::pc::dac_to_8bit(32); },
      "picture.png: palette entry 8: red 32 is above 31, the brightest a stored colour may be"},

@@ -256,10 +256,24 @@ void move_glyph(Picture& p, int cell, int dx, int dy) {
         }
 }
 
+// Where the artwork of a glyph has its first ink: the column of a row, the
+// row of a column, each counted in the cell.
+int first_ink_column(int cell, int row) {
+    for (int dx = 0; dx < 8; ++dx)
+        if (assets::picture[std::size_t(320 * (78 + row) + 8 * cell + dx)] == 0x80) return dx;
+    return -1;
+}
+int first_ink_row(int cell, int column) {
+    for (int dy = 0; dy < 6; ++dy)
+        if (assets::picture[std::size_t(320 * (78 + dy) + 8 * cell + column)] == 0x80) return dy;
+    return -1;
+}
+std::string pixel(int x, int y) { return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
 struct PictureFault {
     const char* name;
     void (*change)(Picture&);
-    const char* expected;
+    std::string expected;
 };
 
 const PictureFault picture_faults[] = {
@@ -290,9 +304,10 @@ const PictureFault picture_faults[] = {
     {"ink in a spacing column", [](Picture& p) { at(p, 15, 81) = 128; },
      "pixel (15, 81): glyph 'b' inks column 7 of its cell, which must be paper"},
     {"a glyph moved right", [](Picture& p) { move_glyph(p, 12, 1, 0); },
-     "pixel (103, 80): glyph 'm' inks column 7 of its cell, which must be paper"},
+     pixel(8 * 12 + 7, 78 + first_ink_row(12, 6)) +
+         ": glyph 'm' inks column 7 of its cell, which must be paper"},
     {"a short glyph moved up", [](Picture& p) { move_glyph(p, 1, 0, -1); },
-     "pixel (8, 78): glyph 'b' must start at row 79, not reach row 78"},
+     pixel(8 + first_ink_column(1, 1), 78) + ": glyph 'b' must start at row 79, not reach row 78"},
     {"a tall glyph moved down", [](Picture& p) { move_glyph(p, 0, 0, 1); },
      "pixel (0, 78): glyph 'a' must reach row 78"},
     {"a glyph without its bottom row",
