@@ -110,11 +110,12 @@ TEST(Intro, StoresEachBufferHandleAsItIsClaimed) {
     }
 }
 
-// A failure at any of the five allocations prints the message once and goes
-// straight to shutdown: nothing drawn, no palette, no further allocation.
+// A failure at any of the five allocations restores the text mode, prints the
+// message once on it and ends with code 1: nothing drawn, no palette, no
+// further allocation.
 class FailedAllocation : public testing::TestWithParam<int> {};
 
-TEST_P(FailedAllocation, PrintsTheMessageRestoresTextModeAndExitsWithZero) {
+TEST_P(FailedAllocation, RestoresTextModeThenPrintsTheMessageAndExitsWithOne) {
     const int failing = GetParam();  // 1 to 5
     const std::uint32_t sizes[] = {4000, 4000, 5000, 5000, 5000};
     std::uint32_t enough = 6400;
@@ -125,17 +126,18 @@ TEST_P(FailedAllocation, PrintsTheMessageRestoresTextModeAndExitsWithZero) {
     Recorder recorder(machine);
     machine.set_observer(&recorder);
 
-    EXPECT_EQ(platform::virtual_pc::run_intro(machine), 0);
+    EXPECT_EQ(platform::virtual_pc::run_intro(machine), 1);
 
     std::vector<Call> expected{{Service::set_video_mode, mode_13h, true},
                                {Service::resize_memory_block, 6400, true}};
     for (int i = 0; i < failing - 1; ++i) expected.push_back({Service::allocate_memory, sizes[i], true});
     expected.push_back({Service::allocate_memory, sizes[failing - 1], false});
-    expected.push_back({Service::print_dollar_string, 7, true});
     expected.push_back({Service::set_video_mode, mode_03h, true});
-    expected.push_back({Service::terminate_process, 0, true});
+    expected.push_back({Service::print_dollar_string, 7, true});
+    expected.push_back({Service::terminate_process, 1, true});
     EXPECT_EQ(recorder.calls, expected) << describe(recorder.calls);
     EXPECT_EQ(machine.standard_output(), "SICK?\n\r");
+    EXPECT_EQ(machine.mode(), platform::VideoMode::text_80x25);
     EXPECT_EQ(recorder.frames, 0);
 }
 
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(AtEachBuffer, FailedAllocation, testing::Range(1, 6));
 TEST(Intro, TooLittleMemoryForTheProgramBlockTakesTheFailurePath) {
     Machine machine;
     machine.set_free_paragraphs(5000);
-    EXPECT_EQ(platform::virtual_pc::run_intro(machine), 0);
+    EXPECT_EQ(platform::virtual_pc::run_intro(machine), 1);
     EXPECT_EQ(machine.standard_output(), "SICK?\n\r");
     EXPECT_EQ(machine.frames_copied(), 0u);
 }

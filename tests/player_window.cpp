@@ -284,30 +284,40 @@ TEST_F(PlayerWindow, ClosingTheWindowEndsTheIntroAsEscDoes) {
     EXPECT_LE(took.count(), 100) << "from the close request to the end of the process";
 }
 
-TEST(PlayerWithoutDisplay, SaysItCannotOpenAWindowAndExitsWithCodeOne) {
-    const std::string err_path = testing::TempDir() + "player_no_display_" + std::to_string(getpid());
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // No X display and no Wayland socket to fall back on.
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(err, 2);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
-        execl(PHOSPHOR_BINARY, PHOSPHOR_BINARY, nullptr);
-        _exit(127);
+// Without a display the player's own line is all that stderr gets, also
+// when the drivers SDL tries in turn would have complained first (libwayland
+// does when XDG_RUNTIME_DIR is unset).
+TEST(PlayerWithoutDisplay, SaysOnlyThatItCannotOpenAWindowAndExitsWithCodeOne) {
+    for (const char* runtime_dir : {"/nonexistent", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(std::string("XDG_RUNTIME_DIR ") + (runtime_dir ? runtime_dir : "unset"));
+        const std::string err_path = testing::TempDir() + "player_no_display_" + std::to_string(getpid());
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // No X display and no Wayland socket to fall back on.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(err, 2);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            if (runtime_dir)
+                setenv("XDG_RUNTIME_DIR", runtime_dir, 1);
+            else
+                unsetenv("XDG_RUNTIME_DIR");
+            execl(PHOSPHOR_BINARY, PHOSPHOR_BINARY, nullptr);
+            _exit(127);
+        }
+        close(err);
+        const int code = wait_for(pid, 10000ms);
+        if (code < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        const std::string said = read_file(err_path);
+        EXPECT_EQ(code, 1) << said;
+        EXPECT_EQ(said.rfind("phosphor: cannot open a window: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_TRUE(!said.empty() && said.back() == '\n') << said;
     }
-    close(err);
-    const int code = wait_for(pid, 10000ms);
-    if (code < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    const std::string said = read_file(err_path);
-    EXPECT_EQ(code, 1) << said;
-    EXPECT_EQ(said.rfind("phosphor: cannot open a window: ", 0), 0u) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace

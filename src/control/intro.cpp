@@ -12,14 +12,20 @@ void load_program() { program = initial_program; }
 
 namespace {
 
+// Without its buffers the intro cannot run. The text mode goes back first,
+// because setting a mode clears the screen and would wipe the message; the
+// exit code tells a batch file that the intro did not run.
+[[noreturn]] void fail() {
+    platform::set_video_mode(platform::VideoMode::text_80x25);
+    platform::print_dollar_string(failure_message.data());
+    platform::terminate_process(failure_exit_code);
+}
+
 // Claims one buffer; the first failure ends start-up before any other block
 // is asked for.
 std::uint8_t* claim(platform::Paragraphs size) {
     const platform::Block block = platform::allocate_memory(size);
-    if (block.failed()) {
-        platform::print_dollar_string(failure_message.data());
-        shut_down();
-    }
+    if (block.failed()) fail();
     return block.bytes;
 }
 

@@ -26,6 +26,8 @@ inline constexpr std::uint8_t esc_make_code = 0x01;
 // Printed instead of running when the buffers cannot be had; DOS ends the
 // string at the '$'.
 inline constexpr std::array<char, 8> failure_message{'S', 'I', 'C', 'K', '?', '\n', '\r', '$'};
+// The exit code after the failure message; Esc ends the intro with 0.
+inline constexpr std::uint8_t failure_exit_code = 1;
 
 struct Buffers {
     std::uint8_t* mosaic_buffer;
@@ -59,6 +61,8 @@ extern Program program;
 void load_program();
 
 // The entry point: sets the display up, claims the buffers and runs the loop.
+// Should a buffer not be had, it puts the text mode back, prints
+// failure_message and ends the process with failure_exit_code.
 [[noreturn]] void start_up();
 // Runs frames until the poll after a frame reads the scan code of Esc.
 void run_frame_loop();

@@ -1,7 +1,26 @@
 // The services every DOS build of the intro shares: the BIOS video mode,
 // DOS memory, standard output and the end of the process.
+#include <algorithm>
+
+#include "control/intro.hpp"
 #include "platform/dos/machine.hpp"
 #include "platform/platform.hpp"
+
+// What the start-up code checks before it touches memory past the loaded
+// image, and what it prints and returns when DOS gave it too little: the
+// program's whole 64 KB segment (image, BSS and the stack at its top) or the
+// block start_up keeps, whichever is larger, in paragraphs from the program
+// segment prefix.
+extern "C" {
+extern const std::uint16_t dos_needed_paragraphs;
+extern const char* const dos_failure_message;
+extern const std::uint8_t dos_failure_exit_code;
+}
+
+constinit const std::uint16_t dos_needed_paragraphs =
+    std::max<std::uint16_t>(control::program_block_paragraphs, 0x10000 / 16);
+constinit const char* const dos_failure_message = control::failure_message.data();
+constinit const std::uint8_t dos_failure_exit_code = control::failure_exit_code;
 
 namespace platform {
 

@@ -4,10 +4,25 @@
 // with 32-bit offsets from DS, which a 386 allows past 64 KB only once the
 // segment limits have been opened to 4 GB in protected mode.
 
+// Word 2 of the program segment prefix: the segment just past the block DOS
+// gave the program.
+    .equ block_end_segment, 0x02
+
     .code16
     .section .startup, "ax"
     .globl _start
 _start:
+    // DOS loads a .COM into the largest free block even when that is shorter
+    // than 64 KB, and may still put SP near FFFEh, past the block's end.
+    // Before anything past the loaded image is touched (the stack, the BSS,
+    // the buffers), the block must hold what the program needs; this takes
+    // no stack at all.
+    movw %cs, %ax
+    addw dos_needed_paragraphs, %ax
+    jc too_little_memory
+    cmpw block_end_segment, %ax
+    ja too_little_memory
+
     cld
     // The compiled code addresses the stack through ESP and EBP.
     movzwl %sp, %esp
@@ -30,6 +45,18 @@ _start:
     calll _ZN7control8start_upEv
     // start_up ends the process itself; should it ever return:
     movw $0x4C00, %ax
+    int $0x21
+
+// The text mode is still on: print the failure message and end. The stack
+// goes where it is certainly inside the block, below the image, over the
+// command tail that the intro never reads.
+too_little_memory:
+    movw $0x100, %sp
+    movw dos_failure_message, %dx
+    movb $0x09, %ah
+    int $0x21
+    movb dos_failure_exit_code, %al
+    movb $0x4C, %ah
     int $0x21
 
 in_virtual_8086_mode:

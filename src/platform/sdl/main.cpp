@@ -13,6 +13,9 @@
 #if defined(__linux__)
 #include <dirent.h>
 #endif
+#if defined(__unix__)
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -51,6 +54,62 @@ std::int64_t monotonic_ns() {
     std::exit(1);
 }
 
+// Video drivers that find no display say so on standard error themselves
+// (libwayland, for one, about XDG_RUNTIME_DIR), and SDL tries them in turn
+// before it reports. What they write while SDL starts is held back: passed
+// on once a window can be had, dropped when the player gives its own reason.
+class HeldBackStandardError {
+public:
+    HeldBackStandardError() {
+#if defined(__unix__)
+        std::fflush(stderr);
+        held_ = std::tmpfile();
+        saved_ = held_ ? dup(STDERR_FILENO) : -1;
+        if (saved_ < 0 || dup2(fileno(held_), STDERR_FILENO) < 0) restore();
+#endif
+    }
+    HeldBackStandardError(const HeldBackStandardError&) = delete;
+    HeldBackStandardError& operator=(const HeldBackStandardError&) = delete;
+    ~HeldBackStandardError() { pass_on(); }
+
+    void pass_on() {
+        if (restore()) {
+            std::rewind(held_);
+            char buffer[4096];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, held_)) > 0;)
+                std::fwrite(buffer, 1, got, stderr);
+            std::fflush(stderr);
+        }
+        close_held();
+    }
+    void drop() {
+        restore();
+        close_held();
+    }
+
+private:
+    // Puts the real standard error back; false when it was not held.
+    bool restore() {
+#if defined(__unix__)
+        if (saved_ < 0) return false;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+        return true;
+#else
+        return false;
+#endif
+    }
+    void close_held() {
+        if (held_) std::fclose(held_);
+        held_ = nullptr;
+    }
+
+    std::FILE* held_ = nullptr;
+    int saved_ = -1;
+};
+
 // How the run went, for the tests and for anyone curious: printed on
 // standard error at the end when PHOSPHOR_STATS=1.
 struct Statistics {
@@ -77,12 +136,19 @@ public:
     Window() {
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
+        HeldBackStandardError drivers_say;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            drivers_say.drop();
+            fail_to_open(SDL_GetError());
+        }
         // SDL falls back on drivers that draw into memory; nobody would see that.
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-            std::strcmp(driver, "evdev") == 0)
+            std::strcmp(driver, "evdev") == 0) {
+            drivers_say.drop();
             fail_to_open("no display to show it on");
+        }
+        drivers_say.pass_on();
 
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
