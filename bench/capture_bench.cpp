@@ -11,6 +11,7 @@ public:
     std::uint64_t frames = 0;
     void frame(std::uint64_t, const std::uint8_t*, const std::uint8_t*) override { ++frames; }
     void finish() override {}
+    void publish() override {}
 };
 
 void run_to_frame(benchmark::State& state) {

@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "process.hpp"
 #include "tool.hpp"
 
 int main(int argc, char** argv) {
+    capture::open_standard_descriptors();
+    capture::catch_termination_signals();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return capture::run(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    const int code = capture::run(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    // Whatever the run had made is gone; end as the signal asked.
+    if (const int signal = capture::termination_signal()) capture::die_of(signal);
+    return code;
 }

@@ -182,11 +182,9 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         };
 
         if (name == "--help" || name == "-h") {
-            options.action = Action::help;
-            return options;
+            if (options.action == Action::capture) options.action = Action::help;
         } else if (name == "--version") {
-            options.action = Action::version;
-            return options;
+            if (options.action == Action::capture) options.action = Action::version;
         } else if (name == "--frames") {
             if (frames_given) throw UsageError("--frames given twice");
             frames_given = true;
@@ -218,6 +216,7 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             throw UsageError("unexpected argument '" + name + "'");
         }
     }
+    if (options.action != Action::capture) return options;
     if (!options.records_frames() && !options.assets_dir) {
         throw UsageError("no output requested: give --png, --gif, --video, --dump or --assets");
     }

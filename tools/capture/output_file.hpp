@@ -1,6 +1,8 @@
 // Files that appear complete or not at all.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -9,22 +11,35 @@
 
 namespace capture {
 
-// A path that cannot be written to at all: a bad command line.
-class PathError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A failure while capturing: a write error, a missing or failing program.
+// A failure while capturing: a write error, a path the file system refuses,
+// a missing or failing program.
 class CaptureError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes to a temporary file beside the target and renames it over the
-// target on commit, so a reader never sees half a file; destroyed without a
-// commit, it removes the temporary. A target that exists and is not a
-// regular file (standard output, /dev/null, a pipe) is written directly.
+// A path that cannot be made or written: its name and the system's reason.
+class PathError : public CaptureError {
+public:
+    using CaptureError::CaptureError;
+};
+
+// "." + name + suffix, cut to fit the file system's limit on a name: the
+// temporary of a file whose own name is as long as allowed.
+std::string temporary_name(const std::string& name, const std::string& suffix);
+
+// Renames are only durable once the folder holding them is on the disk.
+void sync_directory(const std::string& path);
+
+std::string parent_of(const std::string& path);
+std::string name_of(const std::string& path);
+
+// Written under a temporary name beside the target. finish() completes the
+// bytes and puts them on the disk; publish() then renames them over the
+// target, so that a reader, or a crash, never finds a half-written file under
+// the target's name. Destroyed unpublished, it removes the temporary. A target
+// that exists and is not a regular file (standard output, /dev/null, a pipe)
+// is written directly.
 class OutputFile {
 public:
     // "-" is standard output. Throws PathError when the file cannot be made.
@@ -35,27 +50,33 @@ public:
 
     // Throw CaptureError on a write error, naming the target.
     void write(const void* data, std::size_t size);
-    void commit();
+    void finish();
+    void publish();
 
-    const std::string& target() const { return target_; }
-    // Where the bytes are going until the commit: the temporary, or the target.
+    // The target as messages name it.
+    const std::string& target() const { return shown_; }
+    // Where the bytes are going until publish(): the temporary, or the target.
     const std::string& writing_path() const { return temporary_.empty() ? target_ : temporary_; }
+    // Written straight to a device, a pipe or standard output.
+    bool direct() const { return temporary_.empty(); }
+    int descriptor() const { return fd_; }
 
 private:
     void flush();
     [[noreturn]] void fail(const char* what, int error);
 
     std::string target_;
+    std::string shown_;
     std::string temporary_;
     int fd_ = -1;
     bool owns_fd_ = false;
-    bool committed_ = false;
+    bool published_ = false;
     std::vector<std::uint8_t> buffer_;
 };
 
-// A directory for files made one by one; created if missing (its parent must
-// exist) and checked for writing. Removed again if it was made here and
-// nothing was committed into it.
+// A folder for files made one by one; created if missing (its parent must
+// exist) and checked for writing. Removed again if it was made here and the
+// run did not publish into it.
 class OutputDirectory {
 public:
     explicit OutputDirectory(std::string path);
@@ -63,6 +84,7 @@ public:
     OutputDirectory& operator=(const OutputDirectory&) = delete;
     ~OutputDirectory();
 
+    const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     void keep() { keep_ = true; }
 
@@ -72,7 +94,8 @@ private:
     bool keep_ = false;
 };
 
-// Writes a whole file through an OutputFile and commits it.
-void write_file(const std::string& path, const void* data, std::size_t size);
+// Writes all of data to fd, which is left open; throws CaptureError naming
+// `shown` on a failure, or Interrupted once a termination signal arrived.
+void write_all(int fd, const void* data, std::size_t size, const std::string& shown);
 
 }  // namespace capture

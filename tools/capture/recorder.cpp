@@ -4,6 +4,7 @@
 
 #include "control/intro.hpp"
 #include "platform/virtual_pc/machine.hpp"
+#include "process.hpp"
 
 namespace capture {
 
@@ -26,6 +27,9 @@ public:
         if (service != Service::copy_to_video_memory) return;
         ++result_.last_frame;
         const std::uint64_t frame = result_.last_frame;
+        // Frames before the range can take seconds: a signal to stop is
+        // looked for at every one.
+        if (!stopping_ && termination_signal() != 0) fail("interrupted by a signal");
         if (progress_ && (frame % progress_interval == 0 || frame == range_.last)) {
             try {
                 progress_(frame);

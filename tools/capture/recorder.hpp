@@ -22,7 +22,8 @@ struct Recording {
 using Progress = std::function<void(std::uint64_t frame)>;
 
 // Runs the intro, unchanged, from a fresh load until the last frame of the
-// range (then Esc ends it), until Esc from `keys`, or until the writer fails.
+// range (then Esc ends it), until Esc from `keys`, until the writer fails,
+// or until a termination signal arrives.
 // The keyboard port reads 9Ch, then each key from its frame's poll on.
 Recording record(const FrameRange& range, const std::vector<KeyChange>& keys, FrameWriter& writer,
                  const Progress& progress = {});

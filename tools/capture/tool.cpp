@@ -1,9 +1,13 @@
 #include "tool.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 #include "options.hpp"
+#include "output_places.hpp"
+#include "process.hpp"
 #include "recorder.hpp"
 #include "writers.hpp"
 
@@ -25,6 +29,15 @@ int usage_error(std::ostream& err, const std::string& message) {
 int failure(std::ostream& err, const std::string& message) {
     err << program_name << ": " << message << '\n';
     return exit_failure;
+}
+
+// Help and version are the tool's output: one that cannot be written is a failure.
+int print(std::ostream& out, std::ostream& err, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (out) return exit_success;
+    const int error = errno;
+    return failure(err, std::string("cannot write standard output") + (error ? std::string(": ") + std::strerror(error) : ""));
 }
 
 // A bar on one terminal line, redrawn ten times a second at most.
@@ -53,6 +66,25 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
+// Every output is opened before the intro runs, so that a bad path is found
+// at once; each is written under a temporary name until the end.
+void open_outputs(const Options& options, WriterList& outputs) {
+    for (const auto* path : {&options.png_dir, &options.gif_file, &options.video_file, &options.assets_dir}) {
+        if (*path == "-") throw UsageError("only --dump can write to standard output");
+    }
+    check_outputs_apart(output_places(options));
+    if (options.dump_file) outputs.add(std::make_unique<DumpWriter>(*options.dump_file));
+    if (options.png_dir) {
+        outputs.add(std::make_unique<PngWriter>(*options.png_dir, options.frames.last, options.image_scale(),
+                                                options.aspect));
+    }
+    if (options.gif_file) {
+        outputs.add(std::make_unique<GifWriter>(*options.gif_file, options.image_scale(), options.aspect));
+    }
+    if (options.video_file) outputs.add(std::make_unique<VideoWriter>(*options.video_file, options.video_scale()));
+    if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir));
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool show_progress) {
@@ -62,55 +94,43 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     } catch (const UsageError& error) {
         return usage_error(err, error.what());
     }
-    if (options.action == Action::help) {
-        out << help_text();
-        return exit_success;
-    }
-    if (options.action == Action::version) {
-        out << program_name << ' ' << PHOSPHOR_VERSION << '\n';
-        return exit_success;
-    }
+    if (options.action == Action::help) return print(out, err, help_text());
+    if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + PHOSPHOR_VERSION + '\n');
 
     try {
-        // Every output is opened before the intro runs, so a bad path is
-        // found at once and no half-made file is left behind.
-        WriterList writers;
-        for (const auto* path : {&options.png_dir, &options.gif_file, &options.video_file, &options.assets_dir}) {
-            if (*path == "-") throw PathError("only --dump can write to standard output");
-        }
-        if (options.dump_file) writers.add(std::make_unique<DumpWriter>(*options.dump_file));
-        if (options.png_dir) {
-            writers.add(std::make_unique<PngWriter>(*options.png_dir, options.image_scale(), options.aspect));
-        }
-        if (options.gif_file) {
-            writers.add(std::make_unique<GifWriter>(*options.gif_file, options.image_scale(), options.aspect));
-        }
-        if (options.video_file) writers.add(std::make_unique<VideoWriter>(*options.video_file, options.video_scale()));
-        if (options.assets_dir) write_assets(*options.assets_dir);
-        if (writers.empty()) return exit_success;
+        WriterList outputs;
+        open_outputs(options, outputs);
+        stop_if_signalled();
 
-        std::unique_ptr<ProgressBar> bar;
-        Progress progress;
-        if (show_progress && !options.quiet) {
-            bar = std::make_unique<ProgressBar>(err, options.frames.last);
-            progress = [&bar](std::uint64_t frame) { bar->show(frame); };
+        Recording recording;
+        if (outputs.records_frames()) {
+            std::unique_ptr<ProgressBar> bar;
+            Progress progress;
+            if (show_progress && !options.quiet) {
+                bar = std::make_unique<ProgressBar>(err, options.frames.last);
+                progress = [&bar](std::uint64_t frame) { bar->show(frame); };
+            }
+            recording = record(options.frames, options.keys, outputs, progress);
+            bar.reset();
+            stop_if_signalled();
+            if (!recording.error.empty()) return failure(err, recording.error);
+            if (recording.recorded == 0) {
+                return failure(err, "Esc ended the intro after frame " + std::to_string(recording.last_frame) +
+                                        ", before frame " + std::to_string(options.frames.first) + ": nothing recorded");
+            }
         }
-        const Recording recording = record(options.frames, options.keys, writers, progress);
-        bar.reset();
-
-        if (!recording.error.empty()) return failure(err, recording.error);
-        if (recording.recorded == 0) {
-            return failure(err, "Esc ended the intro after frame " + std::to_string(recording.last_frame) +
-                                    ", before frame " + std::to_string(options.frames.first) + ": nothing recorded");
-        }
-        writers.finish();
+        outputs.finish();
+        outputs.publish();
+        if (const int signal = termination_signal()) return interrupted_exit(signal);
         if (recording.ended_by_keys && !options.quiet) {
             err << program_name << ": Esc ended the intro after frame " << recording.last_frame << '\n';
         }
         return exit_success;
-    } catch (const PathError& error) {
+    } catch (const UsageError& error) {
         return usage_error(err, error.what());
     } catch (const std::exception& error) {
+        // The outputs are gone by now: their temporaries removed, ffmpeg stopped.
+        if (const int signal = termination_signal()) return interrupted_exit(signal);
         return failure(err, error.what());
     }
 }

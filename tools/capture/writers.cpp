@@ -16,6 +16,7 @@
 #include "assets/scroll_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/virtual_pc/machine.hpp"
+#include "process.hpp"
 
 extern char** environ;
 
@@ -37,19 +38,74 @@ void DumpWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uin
 
 // ---- PNG -------------------------------------------------------------------
 
-std::string frame_file_name(std::uint64_t number) {
+int frame_name_digits(std::uint64_t last) {
+    int digits = 1;
+    for (std::uint64_t rest = last; rest >= 10; rest /= 10) ++digits;
+    return digits < 5 ? 5 : digits;
+}
+
+std::string frame_file_name(std::uint64_t number, int digits) {
     char name[40];
-    std::snprintf(name, sizeof name, "frame_%05llu.png", static_cast<unsigned long long>(number));
+    std::snprintf(name, sizeof name, "frame_%0*llu.png", digits, static_cast<unsigned long long>(number));
     return name;
 }
 
-PngWriter::PngWriter(const std::string& directory, int scale, bool aspect)
-    : directory_(directory), scale_(scale), aspect_(aspect) {}
+PngWriter::PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect)
+    : directory_(directory), digits_(frame_name_digits(last)), scale_(scale), aspect_(aspect) {
+    std::string marker = directory_.file(".frames.partial-XXXXXX");
+    const int fd = ::mkostemp(marker.data(), O_CLOEXEC);
+    if (fd < 0) throw PathError("cannot write into " + directory_.path() + ": " + std::strerror(errno));
+    ::close(fd);
+    marker_ = std::move(marker);
+    suffix_ = ".partial-" + marker_.substr(marker_.size() - 6);
+}
+
+PngWriter::~PngWriter() {
+    for (std::uint64_t i = published_; i < written_; ++i) ::unlink(temporary(first_ + i).c_str());
+    if (!marker_.empty()) ::unlink(marker_.c_str());
+}
+
+std::string PngWriter::temporary(std::uint64_t number) const {
+    return directory_.file(temporary_name(frame_file_name(number, digits_), suffix_));
+}
 
 void PngWriter::frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) {
+    if (written_ == 0) first_ = number;
     const std::vector<std::uint8_t> png = encode_png(scale_image(pixels, width, height, scale_, aspect_), dac);
-    write_file(directory_.file(frame_file_name(number)), png.data(), png.size());
+    const std::string path = temporary(number);
+    const std::string shown = final_name(number);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw PathError("cannot write " + shown + ": " + std::strerror(errno));
+    ++written_;
+    try {
+        write_all(fd, png.data(), png.size(), shown);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throw CaptureError("cannot write " + shown + ": " + std::strerror(errno));
+}
+
+void PngWriter::finish() {
+    // One sync of the file system puts every frame on the disk; a sync of
+    // each file would cost more than the frames themselves.
+    const int fd = ::open(directory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw PathError("cannot write into " + directory_.path() + ": " + std::strerror(errno));
+    const int synced = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0) throw CaptureError("cannot write into " + directory_.path() + ": " + std::strerror(error));
+}
+
+void PngWriter::publish() {
+    for (; published_ < written_; ++published_) {
+        const std::uint64_t number = first_ + published_;
+        if (::rename(temporary(number).c_str(), final_name(number).c_str()) != 0) {
+            throw CaptureError("cannot create " + final_name(number) + ": " + std::strerror(errno));
+        }
+    }
     directory_.keep();
+    sync_directory(directory_.path());
 }
 
 // ---- GIF -------------------------------------------------------------------
@@ -148,13 +204,13 @@ void GifWriter::finish() {
         throw CaptureError("giflib could not finish " + file_.target() + ": " + GifErrorString(error));
     }
     if (!write_error_.empty()) throw CaptureError(write_error_);
-    file_.commit();
+    file_.finish();
 }
 
 // ---- Video -----------------------------------------------------------------
 
 std::vector<std::string> VideoWriter::ffmpeg_arguments(const std::string& target, const std::string& output,
-                                                       int frame_width, int frame_height) {
+                                                       int frame_width, int frame_height, bool stream) {
     const bool matroska = target.size() >= 4 && target.compare(target.size() - 4, 4, ".mkv") == 0;
     std::vector<std::string> arguments = {
         "-hide_banner", "-loglevel", "error", "-nostdin",
@@ -172,19 +228,24 @@ std::vector<std::string> VideoWriter::ffmpeg_arguments(const std::string& target
                  : std::vector<std::string>{"-c:v", "libx264", "-preset", "medium", "-qp", "0", "-pix_fmt", "yuv444p",
                                             "-f", "mp4"};
     arguments.insert(arguments.end(), codec.begin(), codec.end());
+    if (stream && !matroska) {
+        // An MP4 normally ends with the index of its frames, written by
+        // seeking back; a pipe cannot seek, so each keyframe starts a fragment.
+        arguments.insert(arguments.end(), {"-movflags", "+frag_keyframe+empty_moov+default_base_moof"});
+    }
     arguments.push_back("-y");
     arguments.push_back(output);
     return arguments;
 }
 
 VideoWriter::VideoWriter(const std::string& path, int scale) : file_(path), scale_(scale) {
-    // A dying encoder must show as a write error, not end this process.
-    ::signal(SIGPIPE, SIG_IGN);
     const int frame_width = width * scale_;
     const int frame_height = height * scale_ * 6 / 5;
     rgb_.resize(std::size_t(frame_width) * std::size_t(frame_height) * 3);
 
-    std::vector<std::string> arguments = ffmpeg_arguments(path, file_.writing_path(), frame_width, frame_height);
+    const bool stream = file_.direct();
+    std::vector<std::string> arguments =
+        ffmpeg_arguments(path, stream ? "pipe:1" : file_.writing_path(), frame_width, frame_height, stream);
     arguments.insert(arguments.begin(), "ffmpeg");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -195,9 +256,29 @@ VideoWriter::VideoWriter(const std::string& path, int scale) : file_(path), scal
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (stream) {
+        posix_spawn_file_actions_adddup2(&actions, file_.descriptor(), STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    // ffmpeg starts with no signal held and every signal this process
+    // catches back at its default.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&defaults, signal);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
     if (spawned != 0) {
@@ -212,23 +293,21 @@ VideoWriter::VideoWriter(const std::string& path, int scale) : file_(path), scal
 }
 
 VideoWriter::~VideoWriter() {
+    if (pipe_ >= 0) ::close(pipe_);
     if (encoder_ > 0) {
-        ::kill(encoder_, SIGTERM);
-        stop_encoder();
+        // Whatever ffmpeg would still make of its input is not wanted: it is
+        // stopped before its file is removed, so that it never finishes an
+        // orphan.
+        ::kill(encoder_, SIGKILL);
+        wait_for_encoder(false);
     }
 }
 
-void VideoWriter::stop_encoder() {
-    if (pipe_ >= 0) {
-        ::close(pipe_);
-        pipe_ = -1;
-    }
-    if (encoder_ > 0) wait_for_encoder();
-}
-
-int VideoWriter::wait_for_encoder() {
+int VideoWriter::wait_for_encoder(bool interruptible) {
     int status = 0;
-    while (::waitpid(encoder_, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(encoder_, &status, 0) < 0) {
+        if (errno != EINTR) break;
+        if (interruptible) stop_if_signalled();
     }
     encoder_ = -1;
     return status;
@@ -244,13 +323,14 @@ void VideoWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::ui
     }
     std::size_t done = 0;
     while (done < rgb_.size()) {
-        const ssize_t written = ::write(pipe_, rgb_.data() + done, rgb_.size() - done);
+        stop_if_signalled();
+        const ssize_t written = write_to_child(pipe_, rgb_.data() + done, rgb_.size() - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             const int error = errno;
             ::close(pipe_);
             pipe_ = -1;
-            const int status = wait_for_encoder();
+            const int status = wait_for_encoder(true);
             if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
                 throw CaptureError("ffmpeg failed on " + file_.target() + " (exit status " +
                                    std::to_string(WEXITSTATUS(status)) + ")");
@@ -264,26 +344,53 @@ void VideoWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::ui
 void VideoWriter::finish() {
     ::close(pipe_);
     pipe_ = -1;
-    const int status = wait_for_encoder();
+    const int status = wait_for_encoder(true);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw CaptureError("ffmpeg failed on " + file_.target() +
                            (WIFEXITED(status) ? " (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
                                               : std::string(" (killed by a signal)")));
     }
-    file_.commit();
+    file_.finish();
+}
+
+// ---- All outputs -----------------------------------------------------------
+
+void WriterList::finish() {
+    for (auto& output : outputs_) {
+        stop_if_signalled();
+        output->finish();
+    }
+    stop_if_signalled();
+}
+
+void WriterList::publish() {
+    const SignalsHeld held;
+    for (auto& output : outputs_) output->publish();
 }
 
 // ---- Assets ----------------------------------------------------------------
 
-void write_assets(const std::string& directory) {
-    OutputDirectory folder(directory);
+AssetsWriter::AssetsWriter(const std::string& directory)
+    : folder_(directory),
+      picture_png_(folder_.file(asset_file_names[0])),
+      picture_raw_(folder_.file(asset_file_names[1])),
+      palette_raw_(folder_.file(asset_file_names[2])),
+      scroll_text_raw_(folder_.file(asset_file_names[3])) {
     const IndexedImage picture = scale_image(assets::picture.data(), assets::picture_width, assets::picture_height, 1, false);
     const std::vector<std::uint8_t> png = encode_png(picture, assets::stored_palette.rgb);
-    write_file(folder.file("picture.png"), png.data(), png.size());
-    folder.keep();
-    write_file(folder.file("picture.raw"), assets::picture.data(), assets::picture.size());
-    write_file(folder.file("palette.raw"), assets::stored_palette.rgb, sizeof assets::stored_palette.rgb);
-    write_file(folder.file("scroll_text.raw"), assets::scroll_text.data(), assets::scroll_text.size());
+    picture_png_.write(png.data(), png.size());
+    picture_raw_.write(assets::picture.data(), assets::picture.size());
+    palette_raw_.write(assets::stored_palette.rgb, sizeof assets::stored_palette.rgb);
+    scroll_text_raw_.write(assets::scroll_text.data(), assets::scroll_text.size());
+}
+
+void AssetsWriter::finish() {
+    for (OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_}) file->finish();
+}
+
+void AssetsWriter::publish() {
+    folder_.keep();
+    for (OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_}) file->publish();
 }
 
 }  // namespace capture

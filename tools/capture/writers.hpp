@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "image.hpp"
@@ -13,15 +14,24 @@
 
 namespace capture {
 
-// Takes the frames of a capture in order. frame() and finish() throw
-// CaptureError; a writer destroyed before finish() leaves no file behind
-// but the complete ones it has already made.
-class FrameWriter {
+// One thing the command line asks for, made in two steps so that a run
+// leaves all of its outputs or none: finish() completes every byte under
+// temporary names and puts them on the disk (throwing CaptureError), and
+// only once every output has finished, publish() renames them into place.
+// Destroyed unpublished, an output leaves nothing behind.
+class Output {
 public:
-    virtual ~FrameWriter() = default;
+    virtual ~Output() = default;
+    virtual void finish() = 0;
+    virtual void publish() = 0;
+};
+
+// An output made from the frames of a capture, given in order, one after
+// another; frame() throws CaptureError.
+class FrameWriter : public Output {
+public:
     // 64,000 pixel indices and 768 DAC bytes of 6 bits.
     virtual void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) = 0;
-    virtual void finish() = 0;
 };
 
 // One record a frame: the pixels, then the DAC.
@@ -29,25 +39,40 @@ class DumpWriter final : public FrameWriter {
 public:
     explicit DumpWriter(const std::string& path) : file_(path) {}
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
-    void finish() override { file_.commit(); }
+    void finish() override { file_.finish(); }
+    void publish() override { file_.publish(); }
 
 private:
     OutputFile file_;
 };
 
-std::string frame_file_name(std::uint64_t number);
+// The digits of every PNG name in a run that ends at frame `last`: enough
+// for `last`, and at least five, so that the names sort in frame order.
+int frame_name_digits(std::uint64_t last);
+std::string frame_file_name(std::uint64_t number, int digits);
 
 // DIR/frame_NNNNN.png, each frame in its own palette.
 class PngWriter final : public FrameWriter {
 public:
-    PngWriter(const std::string& directory, int scale, bool aspect);
+    PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect);
+    ~PngWriter() override;
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
-    void finish() override { directory_.keep(); }
+    void finish() override;
+    void publish() override;
 
 private:
+    std::string temporary(std::uint64_t number) const;
+    std::string final_name(std::uint64_t number) const { return directory_.file(frame_file_name(number, digits_)); }
+
     OutputDirectory directory_;
+    int digits_;
     int scale_;
     bool aspect_;
+    std::string marker_;  // reserves this run's suffix for its temporaries
+    std::string suffix_;
+    std::uint64_t first_ = 0;  // the frames written, first_ to first_ + written_ - 1
+    std::uint64_t written_ = 0;
+    std::uint64_t published_ = 0;
 };
 
 // The exact time of a GIF showing every second frame of the 70.086 Hz
@@ -69,6 +94,7 @@ public:
     ~GifWriter() override;
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
     void finish() override;
+    void publish() override { file_.publish(); }
 
 private:
     static int write_bytes(void* gif, const std::uint8_t* data, int size);
@@ -84,7 +110,8 @@ private:
 };
 
 // A lossless video at the display's exact rate, encoded by ffmpeg from raw
-// RGB frames on a pipe.
+// RGB frames on a pipe. A target that is a pipe or a device gets a stream
+// that needs no seeking back: Matroska as it is, MP4 in fragments.
 class VideoWriter final : public FrameWriter {
 public:
     // Throws CaptureError when ffmpeg cannot be started.
@@ -92,14 +119,17 @@ public:
     ~VideoWriter() override;
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
     void finish() override;
+    void publish() override { file_.publish(); }
 
-    // ffmpeg's arguments after the program name, for a file written at `output`.
+    // ffmpeg's arguments after the program name, for a file written at
+    // `output`, or for a stream on ffmpeg's standard output.
     static std::vector<std::string> ffmpeg_arguments(const std::string& target, const std::string& output,
-                                                     int width, int height);
+                                                     int width, int height, bool stream = false);
 
 private:
-    void stop_encoder();
-    int wait_for_encoder();
+    // Waits for ffmpeg to end; a termination signal ends the wait when
+    // `interruptible`, leaving ffmpeg to the destructor.
+    int wait_for_encoder(bool interruptible);
 
     OutputFile file_;
     int scale_;
@@ -108,23 +138,45 @@ private:
     std::vector<std::uint8_t> rgb_;
 };
 
-// Sends each frame to several writers.
+// Every output of a run: each frame goes to the frame writers, and nothing
+// is published until all have finished.
 class WriterList final : public FrameWriter {
 public:
-    void add(std::unique_ptr<FrameWriter> writer) { writers_.push_back(std::move(writer)); }
-    bool empty() const { return writers_.empty(); }
+    template <class Writer>
+    void add(std::unique_ptr<Writer> output) {
+        if constexpr (std::is_base_of_v<FrameWriter, Writer>) frame_writers_.push_back(output.get());
+        outputs_.push_back(std::move(output));
+    }
+    bool empty() const { return outputs_.empty(); }
+    bool records_frames() const { return !frame_writers_.empty(); }
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override {
-        for (auto& writer : writers_) writer->frame(number, pixels, dac);
+        for (FrameWriter* writer : frame_writers_) writer->frame(number, pixels, dac);
     }
-    void finish() override {
-        for (auto& writer : writers_) writer->finish();
-    }
+    void finish() override;
+    // With the termination signals held, so that it is never cut in half.
+    void publish() override;
 
 private:
-    std::vector<std::unique_ptr<FrameWriter>> writers_;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    std::vector<FrameWriter*> frame_writers_;
 };
 
-// picture.png, picture.raw, palette.raw and scroll_text.raw into the directory.
-void write_assets(const std::string& directory);
+inline constexpr const char* asset_file_names[] = {"picture.png", "picture.raw", "palette.raw", "scroll_text.raw"};
+
+// picture.png, picture.raw, palette.raw and scroll_text.raw into the
+// directory, written when made.
+class AssetsWriter final : public Output {
+public:
+    explicit AssetsWriter(const std::string& directory);
+    void finish() override;
+    void publish() override;
+
+private:
+    OutputDirectory folder_;
+    OutputFile picture_png_;
+    OutputFile picture_raw_;
+    OutputFile palette_raw_;
+    OutputFile scroll_text_raw_;
+};
 
 }  // namespace capture
