@@ -93,12 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--gif", "@a.gif", "--gif", "@b.gif"}, "--gif given twice"},
         BadInput{{"--frames", "1-3"}, "no output requested"},
         BadInput{{}, "no output requested"},
-        BadInput{{"--dump", "@missing/frames.raw"}, "missing/frames.raw"},
-        BadInput{{"--dump", "@d.raw", "--gif", "@missing/a.gif"}, "missing/a.gif"},
-        BadInput{{"--dump", "@d.raw", "--png", "@missing/frames"}, "missing/frames"},
-        BadInput{{"--dump", "@d.raw", "--assets", "@missing/assets"}, "missing/assets"},
-        BadInput{{"--gif", "@"}, "is a directory"},
-        BadInput{{"--png", "-"}, "only --dump can write to standard output"}),
+        BadInput{{"--version", "--bogus"}, "unknown option '--bogus'"},
+        BadInput{{"--help", "--frames", "0"}, "frames count from 1"},
+        BadInput{{"--png", "-"}, "only --dump can write to standard output"},
+        // Two outputs on one file: one of them would be lost.
+        BadInput{{"--dump", "@same", "--gif", "@same"}, "--dump and --gif would both write"},
+        BadInput{{"--dump", "@same", "--video", "@gone/../same"}, "--dump and --video would both write"},
+        BadInput{{"--dump", "@d/frame_00001.png", "--png", "@d"}, "would both write"},
+        BadInput{{"--gif", "@d/frame_100000.png", "--png", "@d", "--frames", "99999-100000"}, "would both write"},
+        BadInput{{"--gif", "@a/palette.raw", "--assets", "@a"}, "--gif and --assets would both write"},
+        BadInput{{"--gif", "@a", "--png", "@a"}, "--gif and --png would both write"}),
     [](const testing::TestParamInfo<BadInput>& info) {
         return std::to_string(info.index) + "_" + capture_testing::name_part(info.param.problem);
     });

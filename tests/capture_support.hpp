@@ -2,6 +2,7 @@
 // PC, a scratch directory, and the tool run in-process.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -79,6 +80,15 @@ public:
     }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
+    // Every file and folder below, hidden ones too, as paths from here, sorted.
+    std::vector<std::string> tree() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+            names.push_back(std::filesystem::relative(entry.path(), path_).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());

@@ -22,7 +22,7 @@ std::string without_trailing_slashes(std::string path) {
 std::string resolved(const std::string& path) {
     char buffer[PATH_MAX];
     if (::realpath(path.c_str(), buffer)) return buffer;
-    return std::filesystem::absolute(path).lexically_normal().string();
+    return without_trailing_slashes(std::filesystem::absolute(path).lexically_normal().string());
 }
 
 OutputPlace place(const std::string& option, const std::string& given, OutputPlace::Kind kind) {

@@ -73,16 +73,17 @@ void open_outputs(const Options& options, WriterList& outputs) {
         if (*path == "-") throw UsageError("only --dump can write to standard output");
     }
     check_outputs_apart(output_places(options));
-    if (options.dump_file) outputs.add(std::make_unique<DumpWriter>(*options.dump_file));
+    // Folders first: a file may be asked for inside one.
     if (options.png_dir) {
         outputs.add(std::make_unique<PngWriter>(*options.png_dir, options.frames.last, options.image_scale(),
                                                 options.aspect));
     }
+    if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir));
+    if (options.dump_file) outputs.add(std::make_unique<DumpWriter>(*options.dump_file));
     if (options.gif_file) {
         outputs.add(std::make_unique<GifWriter>(*options.gif_file, options.image_scale(), options.aspect));
     }
     if (options.video_file) outputs.add(std::make_unique<VideoWriter>(*options.video_file, options.video_scale()));
-    if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir));
 }
 
 }  // namespace
