@@ -80,6 +80,14 @@ grep -q "cannot write standard output" "$scratch/err" || fail "closed standard o
 rm "$scratch/err"
 [[ -z $(ls -A "$scratch") ]] || fail "closed standard output: left $(ls -A "$scratch")"
 
+# Standard output redirected to the GIF's own file: the GIF would replace it.
+set +e
+"$tool" --quiet --frames 1-4 --dump - --gif "$scratch/same.gif" >"$scratch/same.gif" 2>/dev/null
+code=$?
+set -e
+[[ $code == 2 ]] || fail "standard output on the GIF: exit $code, not 2"
+rm "$scratch/same.gif"
+
 # Help and version that cannot be written fail.
 for option in --help --version; do
   set +e

@@ -21,7 +21,8 @@ holds at that copy. The same arguments give the same bytes on every run.
   --frames A-B     the frames to record; N alone is N-N (default 1-732,
                    one pass through the message); at most 10000000
   --png DIR        DIR/frame_00001.png ...: 320x200 indexed PNGs, each with
-                   its frame's palette
+                   its frame's palette; every name has as many digits as
+                   the range's last frame (at least 5), so names sort in order
   --gif FILE       an animated GIF at 35 frames a second: every second frame
                    of the range, from its first, with its own colour table.
                    Browsers show delays under 2/100 s as 1/10 s, so the
@@ -34,7 +35,8 @@ holds at that copy. The same arguments give the same bytes on every run.
                    is given. FILE.mkv: FFV1, bit for bit, but Matroska keeps
                    time in whole milliseconds, so each frame's time is rounded
                    (without drift). Any other name: MP4 with H.264 at -qp 0 in
-                   yuv444p (colours within 1 of exact), timed exactly
+                   yuv444p (colours within 1 of exact), timed exactly. A pipe
+                   or a device (/dev/stdout) gets a stream: MP4 in fragments
   --dump FILE      raw records for tools, one a frame: the 64000 pixel bytes,
                    then the 768 DAC bytes (6-bit values); - is standard output
   --assets DIR     the built-in data: picture.png, picture.raw, palette.raw,
@@ -49,8 +51,13 @@ holds at that copy. The same arguments give the same bytes on every run.
   --quiet          no progress bar and no notes on standard error
   --help, --version
 
-Exit status: 0 done, 1 a failure while capturing (a write error, ffmpeg
-missing), 2 a bad command line.
+Outputs appear only when all of them are complete: each is written under a
+temporary name, put on the disk and renamed into place at the end. A run that
+fails or is stopped leaves none of them. Two outputs may not write one file.
+
+Exit status: 0 done; 1 a failure while capturing (a file or folder that
+cannot be made or written, a write error, ffmpeg missing or failing); 2 a bad
+command line; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
 )";
 }
 
