@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "capture/writers.hpp"
 #include "capture_support.hpp"
 
 namespace {
@@ -79,14 +80,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "missing/assets: No such file or directory", {}},
         FaultCase{"folder_given_as_a_file", {"--gif", "@"}, 1, "Is a directory", {}},
         FaultCase{"name_of_255_bytes", {"--frames", "1", "--dump", "@" + long_name}, 0, "", {long_name}},
-        FaultCase{"png_names_padded_to_the_last_frame", {"--frames", "99999-100000", "--png", "@png"}, 0, "",
-                  {"png", "png/frame_099999.png", "png/frame_100000.png"}},
         FaultCase{"frame_names_outside_the_range_are_free",
                   {"--frames", "2-3", "--png", "@d", "--dump", "@d/frame_00001.png"}, 0, "",
                   {"d", "d/frame_00001.png", "d/frame_00002.png", "d/frame_00003.png"}},
         FaultCase{"two_outputs_in_one_folder", {"--frames", "1", "--png", "@d", "--assets", "@d"}, 0, "",
                   {"d", "d/frame_00001.png", "d/palette.raw", "d/picture.png", "d/picture.raw", "d/scroll_text.raw"}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// Running to frame 100,000 takes too long for a test; the names are what matter.
+TEST(CapturePngNames, OfARunPastFrame99999SortInFrameOrder) {
+    const int digits = capture::frame_name_digits(100'000);
+    EXPECT_EQ(capture::frame_file_name(99'999, digits), "frame_099999.png");
+    EXPECT_LT(capture::frame_file_name(99'999, digits), capture::frame_file_name(100'000, digits));
+    EXPECT_EQ(capture::frame_file_name(1, capture::frame_name_digits(732)), "frame_00001.png");
+    EXPECT_EQ(capture::frame_file_name(10'000'000, capture::frame_name_digits(10'000'000)), "frame_10000000.png");
+}
 
 TEST(CaptureHelp, ThatCannotBeWrittenIsAFailure) {
     std::ostringstream out;
