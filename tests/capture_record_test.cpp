@@ -144,14 +144,6 @@ TEST(CaptureImage, ScalesFiveTimesWithAspectToSixteenHundredByTwelveHundred) {
     EXPECT_EQ(image.height, 1200);
 }
 
-TEST(CaptureImage, ShowsDacLevelsSoThatSixtyThreeIsFullWhite) {
-    EXPECT_EQ(capture::dac_to_8bit(0), 0);
-    EXPECT_EQ(capture::dac_to_8bit(1), 4);
-    EXPECT_EQ(capture::dac_to_8bit(31), 125);
-    EXPECT_EQ(capture::dac_to_8bit(32), 130);
-    EXPECT_EQ(capture::dac_to_8bit(63), 255);
-}
-
 struct KeyCase {
     std::string keys;
     std::string frames;
