@@ -62,8 +62,7 @@ constexpr std::uint64_t start = retrace_start_dot;
 constexpr std::uint64_t end = retrace_start_dot + retrace_dots;
 INSTANTIATE_TEST_SUITE_P(Dots, RetraceClock,
                          testing::Values(RetraceCase{0, false, start}, RetraceCase{start - 1, false, start},
-                                         RetraceCase{start, true, start},
-                                         RetraceCase{end - 1, true, end - 1},
+                                         RetraceCase{start, true, start}, RetraceCase{end - 1, true, end - 1},
                                          RetraceCase{end, false, start + dots_per_refresh},
                                          RetraceCase{dots_per_refresh + start + 5, true,
                                                      dots_per_refresh + start + 5}));
@@ -119,11 +118,13 @@ std::vector<std::uint8_t> twenty_codes() {
 }
 
 // The first is taken at once, 16 wait, the 17th finds no room and becomes
-// the overrun code, the rest are lost; once there is room again, a code
-// queues behind the overrun code as usual.
+// the overrun code, the rest are lost, and so is a code sent while 16 still
+// wait; once there is room again, a code queues behind the overrun code as
+// usual.
 std::vector<Delivery> overflow_reads() {
     std::vector<Delivery> reads{{twenty_codes(), 1}};
-    for (std::uint8_t code = 2; code <= 17; ++code) reads.push_back({{}, code});
+    for (std::uint8_t code = 2; code <= 17; ++code)
+        reads.push_back({code == 2 ? std::vector<std::uint8_t>{a_up} : std::vector<std::uint8_t>{}, code});
     reads.push_back({{}, pc::overrun_code});
     reads.push_back({{}, pc::overrun_code});
     reads.push_back({{a}, a});
@@ -132,16 +133,17 @@ std::vector<Delivery> overflow_reads() {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyboardDelivery,
-    testing::Values(DeliveryCase{"NothingSentReadsZero", {{{}, 0}, {{}, 0}}},
-                    DeliveryCase{"TapBetweenTwoReads", {{{esc, esc_up}, esc}, {{}, esc_up}, {{}, esc_up}}},
-                    DeliveryCase{"TapTap", {{{a, a_up, a, a_up}, a}, {{}, a_up}, {{}, a}, {{}, a_up}, {{}, a_up}}},
-                    DeliveryCase{"HeldWithTheKeyboardsRepeats",
-                                 {{{esc}, esc}, {{}, esc}, {{esc}, esc}, {{}, esc}, {{esc_up}, esc_up}}},
-                    DeliveryCase{"AnotherKeyWhileOneIsHeld", {{{esc}, esc}, {{a}, a}, {{}, a}, {{esc}, esc}}},
-                    DeliveryCase{"ExtendedKeyTappedBytesInOrder",
-                                 {{{0xE0, 0x4B, 0xE0, 0xCB}, 0xE0}, {{}, 0x4B}, {{}, 0xE0}, {{}, 0xCB}}},
-                    DeliveryCase{"SentWhileTheLatchIsUnreadWaitsForTheRead", {{{a}, a}, {{a_up}, a_up}, {{}, a_up}}},
-                    DeliveryCase{"OverflowLosesTheNewestAndSaysSo", overflow_reads()}),
+    testing::Values(
+        DeliveryCase{"NothingSentReadsZero", {{{}, 0}, {{}, 0}}},
+        DeliveryCase{"TapBetweenTwoReads", {{{esc, esc_up}, esc}, {{}, esc_up}, {{}, esc_up}}},
+        DeliveryCase{"TapTap", {{{a, a_up, a, a_up}, a}, {{}, a_up}, {{}, a}, {{}, a_up}, {{}, a_up}}},
+        DeliveryCase{"HeldWithTheKeyboardsRepeats",
+                     {{{esc}, esc}, {{}, esc}, {{esc}, esc}, {{}, esc}, {{esc_up}, esc_up}}},
+        DeliveryCase{"AnotherKeyWhileOneIsHeld", {{{esc}, esc}, {{a}, a}, {{}, a}, {{esc}, esc}}},
+        DeliveryCase{"ExtendedKeyTappedBytesInOrder",
+                     {{{0xE0, 0x4B, 0xE0, 0xCB}, 0xE0}, {{}, 0x4B}, {{}, 0xE0}, {{}, 0xCB}}},
+        DeliveryCase{"SentWhileTheLatchIsUnreadWaitsForTheRead", {{{a}, a}, {{a_up}, a_up}, {{}, a_up}}},
+        DeliveryCase{"OverflowLosesTheNewestAndSaysSo", overflow_reads()}),
     [](const testing::TestParamInfo<DeliveryCase>& info) { return std::string(info.param.name); });
 
 TEST(VirtualPc, KeyboardLatchCanBeLookedAtWithoutTakingIt) {

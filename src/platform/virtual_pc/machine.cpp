@@ -192,16 +192,18 @@ void Machine::copy_to_video_memory(const std::uint8_t* frame) {
 
 void Machine::receive_scan_code(std::uint8_t code) {
     std::lock_guard<std::mutex> lock(keyboard_mutex_);
-    if (latch_read_ && keyboard_queue_.empty()) {
+    constexpr unsigned ring = pc::keyboard_queue_codes + 1;
+    if (latch_read_ && queue_length_ == 0) {
         latch_ = code;
         latch_read_ = false;
-    } else if (keyboard_queue_.size() < pc::keyboard_queue_codes) {
-        keyboard_queue_.push_back(code);
-    } else if (!overrun_queued_) {
+    } else if (queue_length_ < pc::keyboard_queue_codes) {
+        keyboard_queue_[(queue_first_ + queue_length_++) % ring] = code;
+    } else if (queue_length_ == pc::keyboard_queue_codes &&
+               keyboard_queue_[(queue_first_ + queue_length_ - 1) % ring] != pc::overrun_code) {
         // The keyboard's buffer is full: this code is lost, and the one after
-        // the last it kept says so.
-        keyboard_queue_.push_back(pc::overrun_code);
-        overrun_queued_ = true;
+        // the last it kept says so; further codes are lost without a word
+        // until there is room again.
+        keyboard_queue_[(queue_first_ + queue_length_++) % ring] = pc::overrun_code;
     }
     if (code & pc::break_bit) return;  // releases are not stored
     if (keyboard_buffer_.size() < keyboard_buffer_keys) keyboard_buffer_.push_back(code);
@@ -213,11 +215,11 @@ std::uint8_t Machine::read_keyboard_latch() {
     latch_read_ = true;
     // The read frees the latch: the controller takes the next byte from the
     // keyboard, which the next read sees.
-    if (!keyboard_queue_.empty()) {
-        latch_ = keyboard_queue_.front();
+    if (queue_length_ > 0) {
+        latch_ = keyboard_queue_[queue_first_];
         latch_read_ = false;
-        keyboard_queue_.pop_front();
-        if (keyboard_queue_.size() < pc::keyboard_queue_codes) overrun_queued_ = false;
+        queue_first_ = (queue_first_ + 1) % (pc::keyboard_queue_codes + 1);
+        --queue_length_;
     }
     return value;
 }
@@ -229,7 +231,10 @@ std::uint8_t Machine::keyboard_latch() const {
 
 std::vector<std::uint8_t> Machine::keyboard_queue() const {
     std::lock_guard<std::mutex> lock(keyboard_mutex_);
-    return {keyboard_queue_.begin(), keyboard_queue_.end()};
+    std::vector<std::uint8_t> codes;
+    for (unsigned i = 0; i < queue_length_; ++i)
+        codes.push_back(keyboard_queue_[(queue_first_ + i) % (pc::keyboard_queue_codes + 1)]);
+    return codes;
 }
 
 std::vector<std::uint8_t> Machine::keyboard_buffer() const {

@@ -3,7 +3,6 @@
 // hardware behave the same way.
 #pragma once
 
-#include <deque>
 #include <cstddef>
 #include <csetjmp>
 #include <cstdint>
@@ -190,8 +189,10 @@ private:
     mutable std::mutex keyboard_mutex_;
     std::uint8_t latch_ = 0;
     bool latch_read_ = true;
-    std::deque<std::uint8_t> keyboard_queue_;
-    bool overrun_queued_ = false;
+    // A ring of the codes and, after them, room for the overrun code.
+    std::uint8_t keyboard_queue_[pc::keyboard_queue_codes + 1] = {};
+    unsigned queue_first_ = 0;
+    unsigned queue_length_ = 0;
     std::vector<std::uint8_t> keyboard_buffer_;
 
     std::vector<std::uint8_t> memory_;

@@ -76,7 +76,8 @@ public:
             for (int i = 0; i < dac_entries; ++i) {
                 // Memory is little-endian: red is the first byte of a pixel.
                 colours[i] = opaque_black | std::uint32_t(pc::dac_to_8bit(dac[3 * i + 2])) << 16 |
-                             std::uint32_t(pc::dac_to_8bit(dac[3 * i + 1])) << 8 | pc::dac_to_8bit(dac[3 * i]);
+                             std::uint32_t(pc::dac_to_8bit(dac[3 * i + 1])) << 8 |
+                             pc::dac_to_8bit(dac[3 * i]);
             }
             const std::uint8_t* const vram = machine_.video_memory();
             for (int i = 0; i < screen_bytes; ++i) rgba_[i] = colours[vram[i]];
