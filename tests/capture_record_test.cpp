@@ -9,6 +9,7 @@
 #include "capture/image.hpp"
 #include "capture/writers.hpp"
 #include "capture_support.hpp"
+#include "platform/pc.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::vector<Frame>* CaptureRecording::reference = nullptr;
 
 std::vector<std::uint8_t> expected_colours(const std::vector<std::uint8_t>& dac) {
     std::vector<std::uint8_t> colours;
-    for (const std::uint8_t level : dac) colours.push_back(std::uint8_t((255 * level + 31) / 63));
+    for (const std::uint8_t level : dac) colours.push_back(platform::pc::dac_to_8bit(level));
     return colours;
 }
 
