@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/crc32.hpp"
+#include "platform/pc.hpp"
 #include "platform/virtual_pc/machine.hpp"
 
 namespace {
@@ -27,20 +29,6 @@ using platform::screen_height;
 using platform::screen_width;
 using platform::virtual_pc::Machine;
 using platform::virtual_pc::Service;
-
-std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
-    static const auto table = [] {
-        std::vector<std::uint32_t> t(256);
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
 
 // Runs the intro for frames 1 to last and hands each shown frame, with the
 // DAC at that moment, to the visitor; Esc is pressed at the poll after it.
@@ -57,7 +45,7 @@ void run_frames(int last, Visit visit) {
             if (frames <= last) (*visit)(frames, machine->video_memory(), machine->dac());
         }
         void before_keyboard_read(std::uint64_t) override {
-            if (frames >= last) machine->receive_scan_code(0x01);
+            if (frames >= last) machine->receive_scan_code(platform::pc::esc_make_code);
         }
     };
     Machine machine;
@@ -72,8 +60,8 @@ void run_frames(int last, Visit visit) {
 int write_crcs(int last, const char* path) {
     std::vector<std::uint8_t> out;
     run_frames(last, [&](int, const std::uint8_t* frame, const std::uint8_t* dac) {
-        std::uint32_t crc = crc32(0xFFFFFFFFu, frame, screen_bytes);
-        crc = ~crc32(crc, dac, dac_bytes);
+        std::uint32_t crc = assets::crc32_update(assets::crc32_start, frame, screen_bytes);
+        crc = assets::crc32_finish(assets::crc32_update(crc, dac, dac_bytes));
         for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(crc >> (8 * i)));
     });
     std::FILE* file = std::fopen(path, "wb");
@@ -127,8 +115,9 @@ int match_screen(const char* path, int last) {
         for (int i = 0; i < screen_bytes && differing < best_differing; ++i) {
             const std::uint8_t* entry = dac + 3 * frame[i];
             for (int c = 0; c < 3; ++c) {
-                // 6-bit DAC values reach the screen as 8-bit ones, v * 255 / 63 or close.
-                const int expected = entry[c] * 255 / 63;
+                // The emulator turns 6-bit DAC levels into 8-bit ones in its
+                // own way, close to ours.
+                const int expected = platform::pc::dac_to_8bit(entry[c]);
                 if (std::abs(expected - shown[3 * i + c]) > 6) {
                     if (differing++ == 0) fx = i % screen_width, fy = i / screen_width;
                     break;

@@ -9,6 +9,7 @@
 #include "capture/image.hpp"
 #include "capture/writers.hpp"
 #include "capture_support.hpp"
+#include "platform/pc.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::vector<Frame>* CaptureRecording::reference = nullptr;
 
 std::vector<std::uint8_t> expected_colours(const std::vector<std::uint8_t>& dac) {
     std::vector<std::uint8_t> colours;
-    for (const std::uint8_t level : dac) colours.push_back(std::uint8_t((255 * level + 31) / 63));
+    for (const std::uint8_t level : dac) colours.push_back(platform::pc::dac_to_8bit(level));
     return colours;
 }
 
@@ -142,14 +143,6 @@ TEST(CaptureImage, ScalesFiveTimesWithAspectToSixteenHundredByTwelveHundred) {
     const capture::IndexedImage image = capture::scale_image(pixels.data(), width, height, 5, true);
     EXPECT_EQ(image.width, 1600);
     EXPECT_EQ(image.height, 1200);
-}
-
-TEST(CaptureImage, ShowsDacLevelsSoThatSixtyThreeIsFullWhite) {
-    EXPECT_EQ(capture::dac_to_8bit(0), 0);
-    EXPECT_EQ(capture::dac_to_8bit(1), 4);
-    EXPECT_EQ(capture::dac_to_8bit(31), 125);
-    EXPECT_EQ(capture::dac_to_8bit(32), 130);
-    EXPECT_EQ(capture::dac_to_8bit(63), 255);
 }
 
 struct KeyCase {

@@ -13,6 +13,10 @@ namespace {
 using platform::virtual_pc::Machine;
 using platform::virtual_pc::Service;
 
+constexpr std::uint8_t esc = platform::pc::esc_make_code;
+constexpr std::uint8_t esc_up = platform::pc::esc_break_code;
+constexpr std::uint8_t enter_up = platform::pc::enter_break_code;
+
 struct Call {
     Service service;
     std::uint32_t argument;
@@ -37,7 +41,7 @@ std::string describe(const std::vector<Call>& calls) {
 // poll; the last byte stays on the wire, as the controller keeps it.
 class Recorder : public platform::virtual_pc::Observer {
 public:
-    explicit Recorder(Machine& machine, std::vector<std::uint8_t> keys = {0x01})
+    explicit Recorder(Machine& machine, std::vector<std::uint8_t> keys = {esc})
         : machine_(machine), keys_(std::move(keys)) {}
 
     void called(Service service, std::uint32_t argument, bool succeeded) override {
@@ -59,8 +63,8 @@ private:
     std::vector<std::uint8_t> keys_;
 };
 
-constexpr std::uint32_t mode_13h = 0x13;
-constexpr std::uint32_t mode_03h = 0x03;
+constexpr std::uint32_t mode_13h = platform::pc::graphics_mode_320x200;
+constexpr std::uint32_t mode_03h = platform::pc::text_mode_80x25;
 
 TEST(Intro, StartsUpInOrderThenRunsAFrameAndShutsDownOnEsc) {
     Machine machine;
@@ -81,7 +85,7 @@ TEST(Intro, StartsUpInOrderThenRunsAFrameAndShutsDownOnEsc) {
         {Service::load_palette, 0, true},  // the first frame's text step
         {Service::wait_vertical_retrace, 0, true},
         {Service::copy_to_video_memory, 0, true},
-        {Service::read_keyboard_port, 0x01, true},
+        {Service::read_keyboard_port, esc, true},
         {Service::set_video_mode, mode_03h, true},
         {Service::terminate_process, 0, true},
     };
@@ -171,35 +175,35 @@ TEST_P(EscPoll, EndsTheLoopOnlyWhenTheLastByteIsEscsMakeCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, EscPoll,
-    testing::Values(KeyScript{"EscHeldAtStartStillShowsOneFrame", {0x01}, 1},
-                    KeyScript{"ReleaseOfEnterThatStartedTheProgram", {0x9C, 0x9C, 0x01}, 3},
-                    KeyScript{"EscReleasedBetweenPollsKeepsRunning", {0x81, 0x81, 0x81, 0x01}, 4},
-                    KeyScript{"AnotherKeyPressedWhileEscIsHeldUntilEscRepeats", {0x1E, 0x1E, 0x01}, 3}),
+    testing::Values(KeyScript{"EscHeldAtStartStillShowsOneFrame", {esc}, 1},
+                    KeyScript{"ReleaseOfEnterThatStartedTheProgram", {enter_up, enter_up, esc}, 3},
+                    KeyScript{"EscReleasedBetweenPollsKeepsRunning", {esc_up, esc_up, esc_up, esc}, 4},
+                    KeyScript{"AnotherKeyPressedWhileEscIsHeldUntilEscRepeats", {0x1E, 0x1E, esc}, 3}),
     [](const testing::TestParamInfo<KeyScript>& info) { return std::string(info.param.name); });
 
 TEST(Intro, KeysTypedDuringTheRunStayInTheKeyboardBuffer) {
     Machine machine;
     std::vector<std::uint8_t> keys;
     for (int i = 0; i < 20; ++i) keys.push_back(i % 2 ? 0x9E : 0x1E);  // 'a' pressed and released
-    keys.push_back(0x01);
+    keys.push_back(esc);
     Recorder recorder(machine, keys);
     machine.set_observer(&recorder);
     platform::virtual_pc::run_intro(machine);
     // The program never reads the BIOS buffer: every press is still there.
     std::vector<std::uint8_t> expected(10, 0x1E);
-    expected.push_back(0x01);
+    expected.push_back(esc);
     EXPECT_EQ(machine.keyboard_buffer(), expected);
 }
 
 TEST(Intro, RunsAgainFromTheStoredStateAfterARunChangedIt) {
     Machine machine;
-    Recorder first(machine, {0x1E, 0x1E, 0x1E, 0x01});
+    Recorder first(machine, {0x1E, 0x1E, 0x1E, esc});
     machine.set_observer(&first);
     platform::virtual_pc::run_intro(machine);
     const auto after_first = control::program.waves.row_wave_phase;
 
     Machine again;
-    Recorder second(again, {0x1E, 0x1E, 0x1E, 0x01});
+    Recorder second(again, {0x1E, 0x1E, 0x1E, esc});
     again.set_observer(&second);
     platform::virtual_pc::run_intro(again);
     EXPECT_EQ(control::program.waves.row_wave_phase, after_first);

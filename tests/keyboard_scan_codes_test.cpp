@@ -91,11 +91,11 @@ TEST(KeyboardScanCodes, KeyEventsPutTheseBytesOnTheWire) {
         std::vector<int> release;
     };
     const std::vector<Case> cases = {
-        {"Esc", 0x29, {0x01}, {0x81}},
+        {"Esc", 0x29, {platform::pc::esc_make_code}, {platform::pc::esc_break_code}},
         {"A", 0x04, {0x1E}, {0x9E}},
         {"Space", 0x2C, {0x39}, {0xB9}},
-        {"Enter", 0x28, {0x1C}, {0x9C}},
-        {"keypad Enter", 0x58, {0xE0, 0x1C}, {0xE0, 0x9C}},
+        {"Enter", 0x28, {platform::pc::enter_make_code}, {platform::pc::enter_break_code}},
+        {"keypad Enter", 0x58, {0xE0, platform::pc::enter_make_code}, {0xE0, platform::pc::enter_break_code}},
         {"keypad /", 0x54, {0xE0, 0x35}, {0xE0, 0xB5}},
         {"slash", 0x38, {0x35}, {0xB5}},
         {"Up", 0x52, {0xE0, 0x48}, {0xE0, 0xC8}},
@@ -120,7 +120,7 @@ TEST(KeyboardScanCodes, KeyEventsPutTheseBytesOnTheWire) {
 
 // The table is built at compile time, so a host can look keys up without
 // anything being set up first.
-static_assert(set_one_key(0x29).code == 0x01);
+static_assert(set_one_key(0x29).code == platform::pc::esc_make_code);
 static_assert(press_bytes(0x52).length == 2);
 
 }  // namespace

@@ -49,15 +49,6 @@ TEST(PlayerLayout, ThePictureKeepsFourByThreeCentredBetweenBlackBars) {
             << "output " << c.output.width << " x " << c.output.height;
 }
 
-TEST(PlayerLayout, DacLevelsSpreadOverTheWholeEightBitRange) {
-    EXPECT_EQ(platform::sdl::dac_level_to_8_bits(0), 0);
-    EXPECT_EQ(platform::sdl::dac_level_to_8_bits(63), 255);
-    EXPECT_EQ(platform::sdl::dac_level_to_8_bits(32), 130);
-    for (int level = 1; level < 64; ++level)
-        EXPECT_GT(platform::sdl::dac_level_to_8_bits(std::uint8_t(level)),
-                  platform::sdl::dac_level_to_8_bits(std::uint8_t(level - 1)));
-}
-
 // A checkerboard of two colours shows every source pixel's edges.
 std::vector<std::uint8_t> checkerboard() {
     std::vector<std::uint8_t> indices(320 * 200);

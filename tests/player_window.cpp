@@ -137,7 +137,7 @@ std::vector<std::vector<std::uint32_t>> expected_frames(std::uint64_t count) {
             platform::sdl::scan_out_to_argb(*scan_out, frames.back().data());
         }
         void before_keyboard_read(std::uint64_t poll) override {
-            if (poll + 1 >= count) machine.receive_scan_code(0x01);
+            if (poll + 1 >= count) machine.receive_scan_code(platform::pc::esc_make_code);
         }
     };
     platform::virtual_pc::Machine machine;
@@ -261,6 +261,25 @@ TEST_F(PlayerWindow, ShowsTheIntrosFramesKeepsItsPaceAndEndsOnEsc) {
     ASSERT_GE(seconds, 5.0) << stats;
     const double per_five_seconds = double(presented - 1) / seconds * 5.0;
     EXPECT_NEAR(per_five_seconds, 350.4, 3.5) << stats;
+}
+
+// xdotool sends the press and the release back to back, far inside one
+// frame: the keyboard must still hand the press to the next poll.
+TEST_F(PlayerWindow, OneTapOfEscEndsThePlayerEveryTime) {
+    constexpr int runs = 10;
+    for (int run = 0; run < runs; ++run) {
+        ASSERT_NO_FATAL_FAILURE(launch()) << "run " << run;
+        std::this_thread::sleep_for(150ms);
+        xdotool({"windowfocus", "--sync", std::to_string(window_)});
+        xdotool({"key", "Escape"});
+        const int code = wait_for(pid_, 2000ms);
+        if (code < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        EXPECT_EQ(code, 0) << "run " << run << ": the tap of Esc did not end the player";
+    }
 }
 
 TEST_F(PlayerWindow, ClosingTheWindowEndsTheIntroAsEscDoes) {

@@ -100,7 +100,7 @@ public:
         }
     }
     void before_keyboard_read(std::uint64_t) override {
-        if (int(frames.size()) - 1 >= frames_run) machine_.receive_scan_code(control::esc_make_code);
+        if (int(frames.size()) - 1 >= frames_run) machine_.receive_scan_code(platform::pc::esc_make_code);
     }
 
 private:

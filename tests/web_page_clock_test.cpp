@@ -56,7 +56,7 @@ public:
     void called(Service service, std::uint32_t, bool) override {
         if (service != Service::copy_to_video_memory) return;
         times.push_back(page_.true_ms);
-        if (times.size() == frames_) machine_.receive_scan_code(control::esc_make_code);
+        if (times.size() == frames_) machine_.receive_scan_code(platform::pc::esc_make_code);
     }
 
     std::vector<double> times;

@@ -64,7 +64,7 @@ void run_frame_loop() {
         background::step_zoom(zoom);
         // The controller keeps the last byte it received, so Esc held down
         // reads as 1 until another key's code or its own release arrives.
-        if (platform::read_keyboard_port() == esc_make_code) return;
+        if (platform::read_keyboard_port() == platform::pc::esc_make_code) return;
     }
 }
 

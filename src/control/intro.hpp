@@ -20,9 +20,6 @@ inline constexpr platform::Paragraphs column_wave_paragraphs = 5000;
 inline constexpr platform::Paragraphs frame_paragraphs = 5000;
 inline constexpr platform::Paragraphs text_layer_paragraphs = 5000;
 
-// The keyboard controller reports a press of Esc as scan code 1.
-inline constexpr std::uint8_t esc_make_code = 0x01;
-
 // Printed instead of running when the buffers cannot be had; DOS ends the
 // string at the '$'.
 inline constexpr std::array<char, 8> failure_message{'S', 'I', 'C', 'K', '?', '\n', '\r', '$'};

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "platform/pc.hpp"
+
 namespace platform {
 
 // BIOS video modes the intro uses.
 enum class VideoMode : std::uint8_t {
-    text_80x25 = 0x03,       // the DOS prompt's colour text mode
-    graphics_320x200 = 0x13  // 320 x 200 pixels, one byte a pixel, 256 colours
+    text_80x25 = pc::text_mode_80x25,
+    graphics_320x200 = pc::graphics_mode_320x200
 };
 
 // DOS counts memory in 16-byte paragraphs.

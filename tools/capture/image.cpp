@@ -32,7 +32,7 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
 
 std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac) {
     std::vector<std::uint8_t> rgb(platform::dac_bytes);
-    for (int i = 0; i < platform::dac_bytes; ++i) rgb[std::size_t(i)] = dac_to_8bit(dac[i]);
+    for (int i = 0; i < platform::dac_bytes; ++i) rgb[std::size_t(i)] = platform::pc::dac_to_8bit(dac[i]);
     return rgb;
 }
 
@@ -81,6 +81,7 @@ bool encode(const IndexedImage& image, const png_color* colours, png_bytep* rows
 std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac) {
     png_color colours[platform::dac_entries];
     for (int i = 0; i < platform::dac_entries; ++i) {
+        using platform::pc::dac_to_8bit;
         colours[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])};
     }
     std::vector<png_bytep> rows(std::size_t(image.height));

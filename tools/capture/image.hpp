@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace capture {
+#include "platform/pc.hpp"
 
-// The DAC's 6-bit levels spread over 0-255 so that 63 is full white.
-constexpr std::uint8_t dac_to_8bit(std::uint8_t level) { return std::uint8_t((255 * level + 31) / 63); }
+namespace capture {
 
 struct IndexedImage {
     int width = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.hpp"
+
 namespace capture {
 
 // Frames are counted from 1, the first frame the intro shows.
@@ -17,7 +19,7 @@ inline constexpr int max_scale = 16;
 // A video is scaled this much unless --scale says otherwise.
 inline constexpr int default_video_scale = 4;
 // Enter, the key that started the program, has just been released.
-inline constexpr std::uint8_t enter_release_code = 0x9C;
+inline constexpr std::uint8_t enter_release_code = platform::pc::enter_break_code;
 
 struct FrameRange {
     std::uint64_t first = 1;

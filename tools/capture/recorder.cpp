@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "control/intro.hpp"
 #include "platform/virtual_pc/machine.hpp"
 #include "process.hpp"
 
@@ -51,12 +50,15 @@ public:
         // The poll ending the frame just presented.
         const std::uint64_t frame = result_.last_frame;
         while (next_key_ < keys_.size() && keys_[next_key_].frame <= frame) {
-            machine_.receive_scan_code(keys_[next_key_].code);
+            wire_ = keys_[next_key_].code;
             ++next_key_;
         }
-        const bool esc = machine_.keyboard_latch() == control::esc_make_code;
+        const bool esc = wire_ == platform::pc::esc_make_code;
         if (esc && frame < range_.last && !stopping_) result_.ended_by_keys = true;
-        if ((stopping_ || frame >= range_.last) && !esc) machine_.receive_scan_code(control::esc_make_code);
+        if (stopping_ || frame >= range_.last) wire_ = platform::pc::esc_make_code;
+        // The program read the port at the last poll and nothing else was
+        // sent since, so the byte sent now is what this poll reads.
+        if (machine_.keyboard_latch() != wire_) machine_.receive_scan_code(wire_);
     }
 
     Recording result() const { return result_; }
@@ -80,6 +82,8 @@ private:
     FrameWriter& writer_;
     const Progress& progress_;
     std::size_t next_key_ = 0;
+    // The byte this poll is to read: Enter's release until a key changes it.
+    std::uint8_t wire_ = enter_release_code;
     bool stopping_ = false;
     Recording result_;
 };
@@ -92,7 +96,6 @@ Recording record(const FrameRange& range, const std::vector<KeyChange>& keys, Fr
     auto machine = std::make_unique<Machine>();
     FrameTap tap(*machine, range, keys, writer, progress);
     machine->set_observer(&tap);
-    machine->receive_scan_code(enter_release_code);
     platform::virtual_pc::run_intro(*machine);
     machine->set_observer(nullptr);
     return tap.result();

@@ -181,6 +181,7 @@ void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint
 
     GifColorType colours[platform::dac_entries];
     for (int i = 0; i < platform::dac_entries; ++i) {
+        using platform::pc::dac_to_8bit;
         colours[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])};
     }
     ColorMapObject* map = GifMakeMapObject(platform::dac_entries, colours);

@@ -4,7 +4,8 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { accessSync, constants } from "node:fs";
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { delimiter, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
@@ -46,7 +47,23 @@ function computedFrames(last) {
   });
 }
 
-const expand = (six) => (six << 2) | (six >> 4);
+// The 256 colours, 8-bit red, green and blue, that phosphor-capture gives
+// frame `frame` in its PNG: the PLTE chunk of frame_NNNNN.png.
+function capturedColours(frame) {
+  const dir = mkdtempSync(join(tmpdir(), "phosphor-page-test-"));
+  try {
+    execFileSync(capture, ["--frames", `${frame}`, "--png", dir, "--quiet"]);
+    const png = readFileSync(join(dir, `frame_${String(frame).padStart(5, "0")}.png`));
+    for (let at = 8; at + 8 <= png.length;) {
+      const length = png.readUInt32BE(at);
+      if (png.toString("latin1", at + 4, at + 8) === "PLTE") return png.subarray(at + 8, at + 8 + length);
+      at += 12 + length;
+    }
+    throw new Error(`frame ${frame}'s PNG has no palette`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 // The canvas must show frame `frame` as the monitor puts it out while the
 // program waits for the next retrace: the page only ever runs while the
@@ -54,10 +71,10 @@ const expand = (six) => (six << 2) | (six >> 4);
 // colours are those of frame + 1.
 function assertShowsFrame(screen, frames) {
   const pixels = frames.subarray((screen.frame - 1) * recordBytes, (screen.frame - 1) * recordBytes + screenBytes);
-  const dac = frames.subarray(screen.frame * recordBytes + screenBytes, (screen.frame + 1) * recordBytes);
+  const colours = capturedColours(screen.frame + 1);
   for (let i = 0; i < screenBytes; ++i) {
     const entry = 3 * pixels[i];
-    const want = [expand(dac[entry]), expand(dac[entry + 1]), expand(dac[entry + 2]), 255];
+    const want = [colours[entry], colours[entry + 1], colours[entry + 2], 255];
     const got = Array.from(screen.rgba.subarray(4 * i, 4 * i + 4));
     if (want.some((value, c) => value !== got[c])) {
       assert.fail(`frame ${screen.frame} differs first at x ${i % width}, y ${Math.floor(i / width)}: ` +
@@ -153,11 +170,23 @@ test("after the page was held up it goes on at the retrace rate, without catchin
   assert.ok(frames >= seconds * refreshHz / 2, `only ${frames} frames in the ${seconds} s after the hold-up`);
 });
 
-test("Esc ends the intro: the screen goes black and a control offers another run", async () => {
-  // Held long enough for a poll to see it, as a person's key press is.
-  await page.keyboard.down("Escape");
-  await page.waitForFunction(() => !window.phosphor.running);
-  await page.keyboard.up("Escape");
+test("an Esc tapped for 5 ms ends the intro every time: the screen goes black and a control offers another run", async () => {
+  // Far shorter than a frame, so that most taps fall between two polls: the
+  // keyboard hands the press over at the next poll though its release came
+  // first. Five runs, so that a tap that only works when it spans a poll
+  // cannot pass by luck.
+  for (let run = 0; run < 5; ++run) {
+    if (run > 0) {
+      await page.click("#again");
+      await page.waitForFunction(() => window.phosphor.framesPresented > 10);
+    }
+    await page.keyboard.down("Escape");
+    await page.waitForTimeout(5);
+    await page.keyboard.up("Escape");
+    await page.waitForFunction(() => !window.phosphor.running, null, { timeout: 2000 }).catch(() => {
+      assert.fail(`run ${run}: the tap did not end the intro`);
+    });
+  }
   const screen = await readScreen(page);
   const lit = screen.rgba.findIndex((value, i) => value !== (i % 4 === 3 ? 255 : 0));
   assert.equal(lit, -1, `pixel at x ${Math.floor(lit / 4) % width}, y ${Math.floor(lit / 4 / width)} is not black`);

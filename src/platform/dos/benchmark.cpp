@@ -3,6 +3,7 @@
 // it counts frames for at least measured_ticks of the BIOS timer, writes
 // "FRAMES TICKS" to BENCH.TXT and lets the next keyboard poll read Esc.
 #include "platform/dos/machine.hpp"
+#include "platform/pc.hpp"
 #include "platform/platform.hpp"
 
 namespace platform {
@@ -13,8 +14,6 @@ namespace {
 
 constexpr std::uint32_t measured_ticks = 91;  // 5 seconds at 18.2 ticks a second
 constexpr char result_file_name[] = "BENCH.TXT";
-constexpr std::uint8_t esc_make_code = 0x01;
-constexpr std::uint16_t video_segment = 0xA000;
 
 std::uint32_t first_tick;
 std::uint32_t frames_counted;
@@ -41,7 +40,7 @@ void load_palette(const std::uint8_t (&dac)[dac_bytes]) { send_to_dac(dac, dac_b
 void wait_vertical_retrace() {}
 
 void copy_to_video_memory(const std::uint8_t* frame) {
-    __builtin_memcpy(segment_pointer(video_segment), frame, screen_bytes);
+    __builtin_memcpy(segment_pointer(pc::video_memory_segment), frame, screen_bytes);
     if (finished) return;
     if (!started) {
         // Start on the edge of a tick, so the count is not short by part of one.
@@ -65,6 +64,6 @@ void copy_to_video_memory(const std::uint8_t* frame) {
     }
 }
 
-std::uint8_t read_keyboard_port() { return finished ? esc_make_code : in8(0x60); }
+std::uint8_t read_keyboard_port() { return finished ? pc::esc_make_code : in8(pc::keyboard_data_port); }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/pc.hpp"
+
 namespace platform::dos {
 
 inline std::uint16_t data_segment() {
@@ -80,8 +82,8 @@ inline Registers interrupt_21h(Registers in) { return interrupt<0x21>(in, data_s
 // The VGA DAC: entry index to 3C8h, then red, green and blue of each entry
 // in turn to 3C9h.
 inline void send_to_dac(const std::uint8_t* rgb, int bytes) {
-    out8(0x3C8, 0);
-    for (int i = 0; i < bytes; ++i) out8(0x3C9, rgb[i]);
+    out8(pc::dac_write_index_port, 0);
+    for (int i = 0; i < bytes; ++i) out8(pc::dac_data_port, rgb[i]);
 }
 
 // Creates (or empties) a file and writes the bytes to it; false when DOS

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/pc.hpp"
+
 namespace platform::keyboard {
 
 // A key's set-1 code, and whether the keyboard sends E0 before it: the keys
@@ -25,8 +27,6 @@ struct ScanBytes {
 
 inline constexpr std::uint8_t extended_prefix = 0xE0;
 inline constexpr std::uint8_t pause_prefix = 0xE1;
-// A release is the key's make code with bit 7 set.
-inline constexpr std::uint8_t release_bit = 0x80;
 
 // HID usages with a behaviour of their own: Print Screen fakes a shift
 // around its code, Pause sends its press and release at once.
@@ -82,24 +82,24 @@ inline constexpr Entry entries[] = {
     {0x26, {0x0A, false}},  // 9
     {0x27, {0x0B, false}},  // 0
     // Editing and punctuation.
-    {0x28, {0x1C, false}},  // Enter
-    {0x29, {0x01, false}},  // Esc
-    {0x2A, {0x0E, false}},  // Backspace
-    {0x2B, {0x0F, false}},  // Tab
-    {0x2C, {0x39, false}},  // Space
-    {0x2D, {0x0C, false}},  // - _
-    {0x2E, {0x0D, false}},  // = +
-    {0x2F, {0x1A, false}},  // [ {
-    {0x30, {0x1B, false}},  // ] }
-    {0x31, {0x2B, false}},  // \ |
-    {0x32, {0x2B, false}},  // # ~ of ISO boards: the same key position as \ |
-    {0x33, {0x27, false}},  // ; :
-    {0x34, {0x28, false}},  // ' "
-    {0x35, {0x29, false}},  // ` ~
-    {0x36, {0x33, false}},  // , <
-    {0x37, {0x34, false}},  // . >
-    {0x38, {0x35, false}},  // / ?
-    {0x39, {0x3A, false}},  // Caps Lock
+    {0x28, {pc::enter_make_code, false}},  // Enter
+    {0x29, {pc::esc_make_code, false}},    // Esc
+    {0x2A, {0x0E, false}},                 // Backspace
+    {0x2B, {0x0F, false}},                 // Tab
+    {0x2C, {0x39, false}},                 // Space
+    {0x2D, {0x0C, false}},                 // - _
+    {0x2E, {0x0D, false}},                 // = +
+    {0x2F, {0x1A, false}},                 // [ {
+    {0x30, {0x1B, false}},                 // ] }
+    {0x31, {0x2B, false}},                 // \ |
+    {0x32, {0x2B, false}},                 // # ~ of ISO boards: the same key position as \ |
+    {0x33, {0x27, false}},                 // ; :
+    {0x34, {0x28, false}},                 // ' "
+    {0x35, {0x29, false}},                 // ` ~
+    {0x36, {0x33, false}},                 // , <
+    {0x37, {0x34, false}},                 // . >
+    {0x38, {0x35, false}},                 // / ?
+    {0x39, {0x3A, false}},                 // Caps Lock
     // Function keys; F11 and F12 came late and sit far up the table.
     {0x3A, {0x3B, false}},  // F1
     {0x3B, {0x3C, false}},  // F2
@@ -188,7 +188,8 @@ constexpr SetOneKey set_one_key(std::uint32_t usage) {
 // What the keyboard sends when the key goes down (and again at each of its
 // own repeats): nothing for a key it does not have.
 constexpr ScanBytes press_bytes(std::uint32_t usage) {
-    if (usage == usage_pause) return {6, {pause_prefix, 0x1D, 0x45, pause_prefix, 0x1D | release_bit, 0x45 | release_bit}};
+    if (usage == usage_pause)
+        return {6, {pause_prefix, 0x1D, 0x45, pause_prefix, 0x1D | pc::break_bit, 0x45 | pc::break_bit}};
     if (usage == usage_print_screen) return {4, {extended_prefix, 0x2A, extended_prefix, 0x37}};
     const SetOneKey key = set_one_key(usage);
     if (key.code == 0) return {0, {}};
@@ -200,10 +201,10 @@ constexpr ScanBytes press_bytes(std::uint32_t usage) {
 constexpr ScanBytes release_bytes(std::uint32_t usage) {
     if (usage == usage_pause) return {0, {}};
     if (usage == usage_print_screen)
-        return {4, {extended_prefix, 0x37 | release_bit, extended_prefix, 0x2A | release_bit}};
+        return {4, {extended_prefix, 0x37 | pc::break_bit, extended_prefix, 0x2A | pc::break_bit}};
     const SetOneKey key = set_one_key(usage);
     if (key.code == 0) return {0, {}};
-    const std::uint8_t code = std::uint8_t(key.code | release_bit);
+    const std::uint8_t code = std::uint8_t(key.code | pc::break_bit);
     if (key.extended) return {2, {extended_prefix, code}};
     return {1, {code}};
 }

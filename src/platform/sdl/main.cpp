@@ -40,7 +40,6 @@ using platform::sdl::ScanOut;
 using platform::sdl::Size;
 
 constexpr const char* window_title = "Phosphor";
-constexpr std::uint8_t esc_make_code = 0x01;
 
 std::int64_t monotonic_ns() {
     timespec now{};
@@ -440,7 +439,7 @@ int main() {
             switch (event.type) {
                 case SDL_QUIT:
                     // Closing the window asks the intro to end as Esc does.
-                    machine.receive_scan_code(esc_make_code);
+                    machine.receive_scan_code(platform::pc::esc_make_code);
                     break;
                 case SDL_KEYDOWN: {
                     const SDL_Scancode code = event.key.keysym.scancode;

@@ -10,14 +10,10 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/pc.hpp"
 #include "platform/virtual_pc/machine.hpp"
 
 namespace platform::sdl {
-
-// A 6-bit DAC level as an 8-bit intensity: 0 stays black, 63 is full.
-constexpr std::uint8_t dac_level_to_8_bits(std::uint8_t level) {
-    return std::uint8_t((255 * unsigned(level & 0x3F) + 31) / 63);
-}
 
 struct ScanOut {
     VideoMode mode = VideoMode::text_80x25;
@@ -29,8 +25,9 @@ struct ScanOut {
 // The DAC's 256 colours as 0xAARRGGBB words.
 inline void dac_to_argb(const std::uint8_t* dac, std::uint32_t* colours) {
     for (int i = 0; i < dac_entries; ++i) {
-        colours[i] = 0xFF000000u | std::uint32_t(dac_level_to_8_bits(dac[3 * i])) << 16 |
-                     std::uint32_t(dac_level_to_8_bits(dac[3 * i + 1])) << 8 | dac_level_to_8_bits(dac[3 * i + 2]);
+        using pc::dac_to_8bit;
+        colours[i] = 0xFF000000u | std::uint32_t(dac_to_8bit(dac[3 * i])) << 16 |
+                     std::uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 | dac_to_8bit(dac[3 * i + 2]);
     }
 }
 

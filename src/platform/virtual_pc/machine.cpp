@@ -112,21 +112,20 @@ void Machine::set_video_mode(VideoMode mode) {
 
 void Machine::port_out(std::uint16_t port, std::uint8_t value) {
     switch (port) {
-        case dac_write_index_port:
+        case pc::dac_write_index_port:
             dac_index_ = value;
             dac_component_ = 0;
             break;
-        case dac_data_port:
+        case pc::dac_data_port:
             // The DAC collects red, green and blue, keeps 6 bits of each,
             // stores the entry on the third and moves to the next one.
-            dac_latch_[dac_component_++] = value & 0x3F;
+            dac_latch_[dac_component_++] = value & pc::dac_level_mask;
             if (dac_component_ == 3) {
                 std::memcpy(dac_ + 3 * dac_index_, dac_latch_, 3);
                 dac_component_ = 0;
                 ++dac_index_;
             }
             break;
-        case keyboard_data_port:
         default:
             break;
     }
@@ -134,10 +133,10 @@ void Machine::port_out(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t Machine::port_in(std::uint16_t port) {
     switch (port) {
-        case input_status_port:
-            return in_vertical_retrace(now()) ? vertical_retrace_bit : 0;
-        case keyboard_data_port:
-            return latch_.load();
+        case pc::input_status_port:
+            return in_vertical_retrace(now()) ? pc::vertical_retrace_bit : 0;
+        case pc::keyboard_data_port:
+            return read_keyboard_latch();
         default:
             return 0xFF;  // nothing answers on an unused port
     }
@@ -147,7 +146,7 @@ void Machine::load_palette(const std::uint8_t (&dac)[dac_bytes]) {
     // Index 0 to 3C8h, then 768 bytes to 3C9h: every entry once, each
     // component cut to 6 bits, and the index wrapped back to 0. The same as
     // the port writes one by one, without 768 calls every frame.
-    for (int i = 0; i < dac_bytes; ++i) dac_[i] = dac[i] & 0x3F;
+    for (int i = 0; i < dac_bytes; ++i) dac_[i] = dac[i] & pc::dac_level_mask;
     dac_index_ = 0;
     dac_component_ = 0;
     report(Service::load_palette, 0);
@@ -174,7 +173,7 @@ void Machine::wait_vertical_retrace() {
     // the moment the sync pulse starts. Instead of spinning, sleep to that
     // moment. A host that wakes late, even past the pulse's two lines, still
     // woke for this pulse: the program would have caught it, not the next.
-    if (!(port_in(input_status_port) & vertical_retrace_bit)) {
+    if (!(port_in(pc::input_status_port) & pc::vertical_retrace_bit)) {
         const std::uint64_t target = next_vertical_retrace(now());
         clock_->sleep_until(target);
         busy_until_ = std::max(busy_until_, target);
@@ -192,10 +191,50 @@ void Machine::copy_to_video_memory(const std::uint8_t* frame) {
 // ---- Keyboard --------------------------------------------------------------
 
 void Machine::receive_scan_code(std::uint8_t code) {
-    latch_.store(code);
-    if (code & 0x80) return;  // releases are not stored
     std::lock_guard<std::mutex> lock(keyboard_mutex_);
+    constexpr unsigned ring = pc::keyboard_queue_codes + 1;
+    if (latch_read_ && queue_length_ == 0) {
+        latch_ = code;
+        latch_read_ = false;
+    } else if (queue_length_ < pc::keyboard_queue_codes) {
+        keyboard_queue_[(queue_first_ + queue_length_++) % ring] = code;
+    } else if (queue_length_ == pc::keyboard_queue_codes &&
+               keyboard_queue_[(queue_first_ + queue_length_ - 1) % ring] != pc::overrun_code) {
+        // The keyboard's buffer is full: this code is lost, and the one after
+        // the last it kept says so; further codes are lost without a word
+        // until there is room again.
+        keyboard_queue_[(queue_first_ + queue_length_++) % ring] = pc::overrun_code;
+    }
+    if (code & pc::break_bit) return;  // releases are not stored
     if (keyboard_buffer_.size() < keyboard_buffer_keys) keyboard_buffer_.push_back(code);
+}
+
+std::uint8_t Machine::read_keyboard_latch() {
+    std::lock_guard<std::mutex> lock(keyboard_mutex_);
+    const std::uint8_t value = latch_;
+    latch_read_ = true;
+    // The read frees the latch: the controller takes the next byte from the
+    // keyboard, which the next read sees.
+    if (queue_length_ > 0) {
+        latch_ = keyboard_queue_[queue_first_];
+        latch_read_ = false;
+        queue_first_ = (queue_first_ + 1) % (pc::keyboard_queue_codes + 1);
+        --queue_length_;
+    }
+    return value;
+}
+
+std::uint8_t Machine::keyboard_latch() const {
+    std::lock_guard<std::mutex> lock(keyboard_mutex_);
+    return latch_;
+}
+
+std::vector<std::uint8_t> Machine::keyboard_queue() const {
+    std::lock_guard<std::mutex> lock(keyboard_mutex_);
+    std::vector<std::uint8_t> codes;
+    for (unsigned i = 0; i < queue_length_; ++i)
+        codes.push_back(keyboard_queue_[(queue_first_ + i) % (pc::keyboard_queue_codes + 1)]);
+    return codes;
 }
 
 std::vector<std::uint8_t> Machine::keyboard_buffer() const {
@@ -206,7 +245,7 @@ std::vector<std::uint8_t> Machine::keyboard_buffer() const {
 std::uint8_t Machine::read_keyboard_port() {
     if (observer_) observer_->before_keyboard_read(polls_);
     ++polls_;
-    const std::uint8_t value = port_in(keyboard_data_port);
+    const std::uint8_t value = port_in(pc::keyboard_data_port);
     report(Service::read_keyboard_port, value);
     return value;
 }

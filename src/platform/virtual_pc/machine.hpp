@@ -3,7 +3,6 @@
 // hardware behave the same way.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <csetjmp>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.hpp"
 #include "platform/platform.hpp"
 
 namespace platform::virtual_pc {
@@ -29,13 +29,6 @@ inline constexpr std::uint64_t retrace_start_dot = retrace_first_line * dots_per
 // Copying a frame to video memory keeps the bus busy long after the sync
 // pulse is over, as on a real VGA card; about 5 ms at some 12 MB/s.
 inline constexpr std::uint64_t frame_copy_dots = 2 * screen_bytes;
-
-// I/O ports the intro's services use.
-inline constexpr std::uint16_t dac_write_index_port = 0x3C8;
-inline constexpr std::uint16_t dac_data_port = 0x3C9;
-inline constexpr std::uint16_t input_status_port = 0x3DA;
-inline constexpr std::uint16_t keyboard_data_port = 0x60;
-inline constexpr std::uint8_t vertical_retrace_bit = 0x08;
 
 // The BIOS keyboard buffer holds 15 keystrokes.
 inline constexpr std::size_t keyboard_buffer_keys = 15;
@@ -133,11 +126,21 @@ public:
     // The first dot of the next retrace at or after dot, or dot itself in one.
     std::uint64_t next_vertical_retrace(std::uint64_t dot) const;
 
-    // Keyboard: a byte from the keyboard's wire. The controller keeps the
-    // last one; the BIOS stores presses in its buffer while there is room.
-    // Safe to call from another thread than the one running the program.
+    // Keyboard: a byte the keyboard sends. The controller hands the bytes
+    // over one at a time, in order: each stays on the port-60h latch until
+    // the program has read the port once, and only then does the next one
+    // the keyboard holds arrive, so a key tapped between two reads is still
+    // seen. Once a byte has been read it stays on the latch, read after read,
+    // until another arrives. The keyboard holds pc::keyboard_queue_codes
+    // bytes; one more that finds no room is lost and pc::overrun_code takes
+    // its place, once, until there is room again. The BIOS stores presses in
+    // its buffer while there is room. Safe to call from another thread than
+    // the one running the program.
     void receive_scan_code(std::uint8_t code);
-    std::uint8_t keyboard_latch() const { return latch_.load(); }
+    // What port 60h would read, without reading it.
+    std::uint8_t keyboard_latch() const;
+    // Bytes sent but not yet on the latch.
+    std::vector<std::uint8_t> keyboard_queue() const;
     std::vector<std::uint8_t> keyboard_buffer() const;
 
     // DOS memory: what DOS has free for the program when it is loaded. The
@@ -166,6 +169,8 @@ public:
 
 private:
     void report(Service service, std::uint32_t argument, bool succeeded = true);
+    // Port 60h as the program reads it: the latch, which the read frees.
+    std::uint8_t read_keyboard_latch();
 
     VirtualClock own_clock_;
     Clock* clock_;
@@ -179,8 +184,15 @@ private:
     std::uint8_t dac_latch_[3] = {};
     std::uint64_t busy_until_ = 0;
 
-    std::atomic<std::uint8_t> latch_{0};
+    // The latch, whether the program has read what it holds, and the bytes
+    // waiting behind it.
     mutable std::mutex keyboard_mutex_;
+    std::uint8_t latch_ = 0;
+    bool latch_read_ = true;
+    // A ring of the codes and, after them, room for the overrun code.
+    std::uint8_t keyboard_queue_[pc::keyboard_queue_codes + 1] = {};
+    unsigned queue_first_ = 0;
+    unsigned queue_length_ = 0;
     std::vector<std::uint8_t> keyboard_buffer_;
 
     std::vector<std::uint8_t> memory_;

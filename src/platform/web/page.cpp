@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/keyboard/scan_codes.hpp"
+#include "platform/pc.hpp"
 #include "platform/virtual_pc/machine.hpp"
 #include "platform/web/page_clock.hpp"
 
@@ -14,66 +15,94 @@ namespace platform::web {
 
 namespace {
 
-// Puts the RGBA picture on the page's canvas through an ImageData laid over
-// the module's memory, and tells the page which frame it shows.
+// Puts the RGBA picture on the page's canvas and tells the page which frame
+// it shows. The ImageData lies over the module's memory and is made once,
+// again only if that memory was replaced.
 EM_JS(void, show_on_canvas, (const std::uint8_t* rgba, int frames_presented), {
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
-    Module["canvas"].getContext("2d").putImageData(new ImageData(pixels, 320, 200), 0, 0);
+    let screen = Module["phosphorScreen"];
+    if (!screen || screen.pixels.buffer !== HEAPU8.buffer) {
+        const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
+        screen = Module["phosphorScreen"] = {
+            pixels : pixels,
+            image : new ImageData(pixels, 320, 200),
+            context : Module["canvas"].getContext("2d")
+        };
+    }
+    screen.context.putImageData(screen.image, 0, 0);
     Module["framesPresented"] = frames_presented;
 });
 
 EM_JS(double, page_now_ms, (), { return performance.now(); });
 
-class BrowserTimers final : public PageTimers {
-public:
-    double now_ms() override { return page_now_ms(); }
-    void sleep_ms(std::uint32_t ms) override { emscripten_sleep(ms); }
-};
-
-// The monitor: whenever video memory, the DAC or the mode changes, the
-// canvas shows the screen as the VGA would put it out.
+// The monitor: it shows video memory through the DAC, as the VGA puts it
+// out. The browser paints the canvas only while the program sleeps, so the
+// picture is drawn once before each sleep, and only if video memory, the DAC
+// or the mode changed since the last one: once a frame, with what the screen
+// shows while the program waits for the next retrace.
 class Monitor final : public virtual_pc::Observer {
 public:
     explicit Monitor(virtual_pc::Machine& machine) : machine_(machine) {}
 
-    void start_run() { frames_presented_ = 0; }
+    void start_run() {
+        frames_presented_ = 0;
+        changed_ = true;
+    }
 
     void called(virtual_pc::Service service, std::uint32_t, bool) override {
         switch (service) {
             case virtual_pc::Service::copy_to_video_memory:
                 ++frames_presented_;
-                show();
+                changed_ = true;
                 break;
             case virtual_pc::Service::set_video_mode:
             case virtual_pc::Service::load_palette:
-                show();
+                changed_ = true;
                 break;
             default:
                 break;
         }
     }
 
-private:
-    void show() {
-        const std::uint8_t* const vram = machine_.video_memory();
-        const std::uint8_t* const dac = machine_.dac();
-        const bool graphics = machine_.mode() == VideoMode::graphics_320x200;
-        for (int i = 0; i < screen_bytes; ++i) {
-            // The text mode's cleared screen is black; this page draws no text.
-            const std::uint8_t* const entry = dac + 3 * (graphics ? vram[i] : 0);
-            for (int c = 0; c < 3; ++c) {
-                const std::uint8_t six = graphics ? entry[c] : 0;
-                // The DAC's 6 bits spread over 8, so that 63 is full intensity.
-                rgba_[4 * i + c] = std::uint8_t(six << 2 | six >> 4);
+    // Draws the screen if it changed: the browser is about to paint.
+    void show_if_changed() {
+        if (!changed_) return;
+        changed_ = false;
+        // The text mode's cleared screen is black; this page draws no text.
+        if (machine_.mode() != VideoMode::graphics_320x200) {
+            for (std::uint32_t& pixel : rgba_) pixel = opaque_black;
+        } else {
+            std::uint32_t colours[dac_entries];
+            const std::uint8_t* const dac = machine_.dac();
+            for (int i = 0; i < dac_entries; ++i) {
+                // Memory is little-endian: red is the first byte of a pixel.
+                colours[i] = opaque_black | std::uint32_t(pc::dac_to_8bit(dac[3 * i + 2])) << 16 |
+                             std::uint32_t(pc::dac_to_8bit(dac[3 * i + 1])) << 8 |
+                             pc::dac_to_8bit(dac[3 * i]);
             }
-            rgba_[4 * i + 3] = 0xFF;
+            const std::uint8_t* const vram = machine_.video_memory();
+            for (int i = 0; i < screen_bytes; ++i) rgba_[i] = colours[vram[i]];
         }
-        show_on_canvas(rgba_, int(frames_presented_));
+        show_on_canvas(reinterpret_cast<const std::uint8_t*>(rgba_), int(frames_presented_));
     }
+
+private:
+    static constexpr std::uint32_t opaque_black = 0xFF000000u;
 
     virtual_pc::Machine& machine_;
     std::uint32_t frames_presented_ = 0;
-    std::uint8_t rgba_[4 * screen_bytes] = {};
+    bool changed_ = true;
+    std::uint32_t rgba_[screen_bytes] = {};
+};
+
+class BrowserTimers final : public PageTimers {
+public:
+    double now_ms() override { return page_now_ms(); }
+    void sleep_ms(std::uint32_t ms) override {
+        if (monitor) monitor->show_if_changed();
+        emscripten_sleep(ms);
+    }
+
+    Monitor* monitor = nullptr;
 };
 
 struct Page {
@@ -89,6 +118,7 @@ Page& the_page() {
     if (!page) {
         page = new Page;
         page->machine.set_observer(&page->monitor);
+        page->timers.monitor = &page->monitor;
     }
     return *page;
 }
@@ -109,7 +139,10 @@ EMSCRIPTEN_KEEPALIVE int phosphor_run() {
     using namespace platform::web;
     Page& page = the_page();
     page.monitor.start_run();
-    return platform::virtual_pc::run_intro(page.machine);
+    const int exit_code = platform::virtual_pc::run_intro(page.machine);
+    // The run ends in the text mode: the screen the page leaves behind.
+    page.monitor.show_if_changed();
+    return exit_code;
 }
 
 // A key went down (or repeated) or came up; usage is its USB HID usage.
