@@ -7,13 +7,10 @@
 
 #include "options.hpp"
 #include "output_places.hpp"
+#include "phosphor_version.hpp"
 #include "process.hpp"
 #include "recorder.hpp"
 #include "writers.hpp"
-
-#ifndef PHOSPHOR_VERSION
-#error "PHOSPHOR_VERSION comes from the project's version in CMake"
-#endif
 
 namespace capture {
 
@@ -96,7 +93,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return usage_error(err, error.what());
     }
     if (options.action == Action::help) return print(out, err, help_text());
-    if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + PHOSPHOR_VERSION + '\n');
+    if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
 
     try {
         WriterList outputs;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "phosphor_version.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/sdl/layout.hpp"
 #include "platform/sdl/scan_out.hpp"
@@ -375,9 +376,35 @@ void send(platform::virtual_pc::Machine& machine, const platform::keyboard::Scan
     for (int i = 0; i < bytes.length; ++i) machine.receive_scan_code(bytes.bytes[i]);
 }
 
+// The player reads no settings; its command line only answers --help and
+// --version. Returns the exit code when the arguments were such a request
+// (or wrong), or -1 to run the intro.
+int answer_command_line(int argc, char** argv) {
+    constexpr const char* usage = "usage: phosphor [--help] [--version]\n";
+    if (argc < 2) return -1;
+    const char* argument = argv[1];
+    const bool help = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+    const bool version = std::strcmp(argument, "--version") == 0;
+    if (argc > 2 && (help || version)) argument = argv[2];
+    if (argc == 2 && help) {
+        std::printf("%s\nShows the Phosphor intro in a window. Esc ends it; Alt+Enter or F11 switches\n"
+                    "to full screen and back. PHOSPHOR_STATS=1 prints the frame rate at the end.\n",
+                    usage);
+        return 0;
+    }
+    if (argc == 2 && version) {
+        std::printf("phosphor %s\n", phosphor::version);
+        return 0;
+    }
+    std::fprintf(stderr, "phosphor: unexpected argument '%s'\n%s", argument, usage);
+    return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int code = answer_command_line(argc, argv); code >= 0) return code;
+
     const char* stats_setting = std::getenv("PHOSPHOR_STATS");
     const bool print_statistics = stats_setting && stats_setting[0] == '1';
 
