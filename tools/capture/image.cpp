@@ -54,7 +54,8 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 void flush_nothing(png_structp) {}
 
 // Only plain data lives in this frame: libpng leaves it by longjmp on error.
-bool encode(const IndexedImage& image, const png_color* colours, png_bytep* rows, PngSink* sink) {
+// With colours, a palette image of one byte a pixel; without, RGBA.
+bool encode(int width, int height, const png_color* colours, png_bytep* rows, PngSink* sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -67,13 +68,26 @@ bool encode(const IndexedImage& image, const png_color* colours, png_bytep* rows
         return false;
     }
     png_set_write_fn(png, sink, append_bytes, flush_nothing);
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, platform::dac_entries);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colours) png_set_PLTE(png, info, colours, platform::dac_entries);
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel, const std::uint8_t* pixels,
+                                      const png_color* colours) {
+    const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(stride * std::size_t(height) / 2);
+    PngSink sink{&bytes};
+    if (!encode(width, height, colours, rows.data(), &sink)) throw CaptureError("libpng could not encode an image");
+    return bytes;
 }
 
 }  // namespace
@@ -84,15 +98,11 @@ std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8
         using platform::pc::dac_to_8bit;
         colours[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])};
     }
-    std::vector<png_bytep> rows(std::size_t(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        rows[std::size_t(y)] = const_cast<png_bytep>(image.pixels.data() + std::size_t(y) * std::size_t(image.width));
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(image.pixels.size() / 2);
-    PngSink sink{&bytes};
-    if (!encode(image, colours, rows.data(), &sink)) throw CaptureError("libpng could not encode an image");
-    return bytes;
+    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours);
+}
+
+std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba) {
+    return encode_rows(width, height, 4, rgba, nullptr);
 }
 
 }  // namespace capture

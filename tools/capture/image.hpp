@@ -24,4 +24,8 @@ std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac);
 // A palette PNG with all 256 entries; throws CaptureError if libpng fails.
 std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac);
 
+// A true-colour PNG with transparency from rows of red, green, blue, alpha
+// bytes; throws CaptureError if libpng fails.
+std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba);
+
 }  // namespace capture
