@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch prefix: every program, its man page, the
+# desktop entry, the icons, the metainfo and the documentation are in place,
+# each program runs from there and prints the build's version, and each file
+# passes the validator its format has.
+#   install_test.sh BUILD_DIR VERSION APP_ID
+set -euo pipefail
+build=$1 version=$2 app_id=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in mandoc groff desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/packages.txt lists its package)"
+done
+
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; fail "cmake --install"; }
+
+# Each installed program prints "NAME VERSION", and has a man page, which
+# both formatters read without a warning.
+programs=$(ls "$prefix/bin")
+for expected in phosphor phosphor-capture; do
+  grep -qx "$expected" <<<"$programs" || fail "bin/$expected not installed (bin/ has: $programs)"
+done
+for program in $programs; do
+  out=$("$prefix/bin/$program" --version) || fail "$program --version failed"
+  [[ $out == "$program $version" ]] || fail "$program --version printed '$out', not '$program $version'"
+  pages=("$prefix"/share/man/man[1-8]/"$program".[1-8].gz)
+  [[ -f ${pages[0]} ]] || fail "no man page for $program"
+  page=${pages[0]}
+  lint=$(mandoc -T lint -W warning "$page" 2>&1) || true
+  [[ -z $lint ]] || fail "mandoc -T lint: $lint"
+  lint=$(zcat "$page" | groff -man -ww -z 2>&1) || true
+  [[ -z $lint ]] || fail "groff -man -ww -z $page: $lint"
+  grep -q "^\.TH .*\"Phosphor $version\"" <<<"$(zcat "$page")" || fail "$page does not name version $version"
+done
+
+desktop=$prefix/share/applications/$app_id.desktop
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+[[ -f $desktop ]] || fail "no desktop entry $desktop"
+[[ -f $metainfo ]] || fail "no metainfo $metainfo"
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[[ -z $out ]] || fail "desktop-file-validate: $out"
+grep -qx "Exec=phosphor" "$desktop" || fail "the desktop entry does not start phosphor"
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry does not name the icon $app_id"
+out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate --no-net: $out"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo does not list release $version"
+
+# The icons: one PNG of each size of the hicolor theme, as big as its folder says.
+for size in 16 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+  [[ -f $icon ]] || fail "no $size x $size icon"
+  python3 - "$icon" "$size" <<'PYTHON' || fail "$icon is not a $size x $size RGBA PNG"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+size = int(sys.argv[2])
+assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR"
+width, height, depth, colour = struct.unpack(">IIBB", data[16:26])
+assert (width, height, depth, colour) == (size, size, 8, 6), (width, height, depth, colour)
+PYTHON
+done
+
+doc=$prefix/share/doc/phosphor
+for file in README.md LICENSE docs/capture.md docs/typing.png docs/fading.png; do
+  [[ -f $doc/$file ]] || fail "$doc/$file not installed"
+done
+grep -q "MIT License" "$doc/LICENSE" || fail "LICENSE is not the MIT licence"
+
+echo "install: all passed"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# `cpack -G DEB` from the build: the package declares the libraries its
+# programs link (dpkg-shlibdeps) and ffmpeg as a recommendation, lintian
+# finds no error in it, and it installs into a scratch root with dpkg, runs
+# from there and is purged without a trace. The scratch root keeps the test
+# off the machine's own package database, so it needs no root.
+#   package_deb_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1 version=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/packages.txt lists its package)"
+done
+
+cpack -G DEB -B "$scratch/out" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
+arch=$(dpkg --print-architecture)
+deb=$scratch/out/phosphor_${version}_$arch.deb
+[[ -f $deb ]] || { ls "$scratch/out"; fail "no $deb"; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
+depends=$(field Depends)
+for library in libsdl2 libpng16 libgif libstdc++6 libc6; do
+  [[ $depends == *"$library"* ]] || fail "Depends does not name $library: $depends"
+done
+[[ $(field Recommends) == ffmpeg ]] || fail "Recommends: $(field Recommends), not ffmpeg"
+# Installable here: every package it depends on is installed on this machine.
+for package in $(sed 's/([^)]*)//g; s/,/ /g' <<<"$depends"); do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
+    fail "Depends names $package, which is not installed here"
+done
+contents=$(dpkg-deb -c "$deb")
+grep -q " ./usr/share/doc/phosphor/copyright$" <<<"$contents" || fail "no /usr/share/doc/phosphor/copyright"
+
+# lintian: no errors; its warnings are shown.
+lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||
+  { cat "$scratch/lintian.log"; fail "lintian reports errors"; }
+grep -v "root privileges" "$scratch/lintian.log" || true
+
+# Install into a scratch root (its own empty package database; the
+# libraries are the machine's), run the capture tool from there, purge.
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg=(dpkg --root="$root" --force-not-root --force-depends)
+"${dpkg[@]}" -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
+[[ $("${dpkg[@]}" -s phosphor | sed -n 's/^Status: //p') == "install ok installed" ]] ||
+  fail "dpkg does not list phosphor as installed"
+"$root/usr/bin/phosphor" --version | grep -qx "phosphor $version" || fail "the installed phosphor --version"
+"$root/usr/bin/phosphor-capture" --quiet --frames 1 --png "$scratch/png" || fail "the installed phosphor-capture"
+head -c 8 "$scratch/png/frame_00001.png" | cmp -s - <(printf '\211PNG\r\n\032\n') ||
+  fail "the installed phosphor-capture wrote no PNG"
+"${dpkg[@]}" --purge phosphor >>"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
+left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg' \
+       -not -path './var/lib/dpkg/*' | sort)
+[[ -z $left ]] || fail "dpkg --purge left: $left"
+! grep -q '^phosphor\.' <<<"$(ls "$root/var/lib/dpkg/info")" || fail "dpkg --purge left phosphor's control files"
+if grep -q "^Status: install" <<<"$("${dpkg[@]}" -s phosphor 2>/dev/null)"; then
+  fail "dpkg still lists phosphor as installed after the purge"
+fi
+
+echo "debian package: all passed"
