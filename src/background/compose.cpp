@@ -18,14 +18,42 @@ constexpr int window_offset = 20 * width + 20;
 constexpr int window_width = 140;
 constexpr int window_height = 81;
 
-// Four bytes added at once, each on its own: the low seven bits of every
-// byte are summed with no carry into the byte above, and the top bit of
-// each is then the sum of the two top bits and that byte's carry, which is
-// an exclusive or. Every byte wraps at 256, as an 8-bit addition does.
-inline std::uint32_t add_bytes(std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t low_bits = 0x7F7F7F7Fu;
-    return ((a & low_bits) + (b & low_bits)) ^ ((a ^ b) & ~low_bits);
+// Bytes added side by side in one word, each on its own: the low seven
+// bits of every byte are summed with no carry into the byte above, and the
+// top bit of each is then the sum of the two top bits and that byte's carry,
+// which is an exclusive or. Every byte wraps at 256, as an 8-bit addition
+// does, whatever the bytes.
+template <typename Word>
+inline Word add_bytes(Word a, Word b) {
+    const Word low_bits = Word(0x7F7F7F7F7F7F7F7Full);
+    return Word(((a & low_bits) + (b & low_bits)) ^ ((a ^ b) & ~low_bits));
 }
+
+template <typename Word>
+inline void add_word(std::uint8_t* to, const std::uint8_t* from) {
+    Word sum;
+    Word layer;
+    __builtin_memcpy(&sum, to, sizeof sum);
+    __builtin_memcpy(&layer, from, sizeof layer);
+    sum = add_bytes(sum, layer);
+    __builtin_memcpy(to, &sum, sizeof sum);
+}
+
+#if !defined(PHOSPHOR_DOS)
+// Sixteen bytes as one vector: a compiler adds them in one instruction
+// where the machine has byte lanes, and wraps each at 256 as the language
+// defines for unsigned bytes.
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+inline void add_16(std::uint8_t* to, const std::uint8_t* from) {
+    Bytes16 sum;
+    Bytes16 layer;
+    __builtin_memcpy(&sum, to, 16);
+    __builtin_memcpy(&layer, from, 16);
+    sum += layer;
+    __builtin_memcpy(to, &sum, 16);
+}
+#endif
 
 }  // namespace
 
@@ -40,25 +68,17 @@ void tile_frame(const std::uint8_t* column_wave_buffer, std::uint8_t* frame_buff
 void overlay_text_layer(const std::uint8_t* text_layer, std::uint8_t* frame_buffer) {
     std::uint8_t* frame_row = frame_buffer + window_offset;
     for (int r = 0; r < window_height; ++r) {
-        // A row of the window is 35 words: 8 groups of four, then three.
-        // Four words side by side are one wide word to a compiler that has them.
+#if defined(PHOSPHOR_DOS)
+        // A row of the window is 35 words of four bytes.
+        for (int j = 0; j < window_width; j += 4) add_word<std::uint32_t>(frame_row + j, text_layer + j);
+#else
+        // A row of the window is 8 vectors of sixteen bytes, then 8 and 4.
         int j = 0;
-        for (; j + 16 <= window_width; j += 16) {
-            std::uint32_t background[4];
-            std::uint32_t layer[4];
-            __builtin_memcpy(background, frame_row + j, 16);
-            __builtin_memcpy(layer, text_layer + j, 16);
-            for (int w = 0; w < 4; ++w) background[w] = add_bytes(background[w], layer[w]);
-            __builtin_memcpy(frame_row + j, background, 16);
-        }
-        for (; j < window_width; j += 4) {
-            std::uint32_t background;
-            std::uint32_t layer;
-            __builtin_memcpy(&background, frame_row + j, 4);
-            __builtin_memcpy(&layer, text_layer + j, 4);
-            background = add_bytes(background, layer);
-            __builtin_memcpy(frame_row + j, &background, 4);
-        }
+        for (; j + 16 <= window_width; j += 16) add_16(frame_row + j, text_layer + j);
+        add_word<std::uint64_t>(frame_row + j, text_layer + j);
+        add_word<std::uint32_t>(frame_row + j + 8, text_layer + j + 8);
+        static_assert(window_width % 16 == 12, "a window row ends in 8 and 4 bytes");
+#endif
         frame_row += width;
         text_layer += width;
     }

@@ -29,28 +29,40 @@ struct Blocks {
     unsigned count;
 };
 
-// Blocks of up to 4 * words pixels: each is one picture byte spread over
-// whole words, stored at the block's first column. The next block's store
+void find_blocks(const ZoomState& zoom, Blocks& blocks) {
+    blocks.count = 0;
+    std::uint8_t accumulator = 0;
+    for (unsigned x = 0; x < width; x += next_block(zoom, accumulator))
+        blocks.start[blocks.count++] = std::uint16_t(x);
+    blocks.start[blocks.count] = width;
+}
+
+// The pitch decides the widest block: whole pixels, or one more.
+unsigned widest_block(const ZoomState& zoom) { return zoom.zoom_whole + (zoom.zoom_tenths != 0 ? 1u : 0u); }
+
+// Blocks of up to sizeof(Word) pixels: each is one picture byte spread over
+// a whole word, stored at the block's first column. The next block's store
 // overwrites whatever ran past this block's end. The blocks whose words
 // would reach past the row are filled byte by byte.
-template <int words>
+template <typename Word, int words>
 void spread_blocks(const Blocks& blocks, const std::uint8_t* source, std::uint8_t* row) {
+    constexpr unsigned reach = sizeof(Word) * words;
     unsigned k = 0;
-    for (; k < blocks.count && blocks.start[k] + 4 * words <= width; ++k) {
+    for (; k < blocks.count && blocks.start[k] + reach <= width; ++k) {
         const unsigned column = blocks.start[k];
-        std::uint32_t spread = source[column];
-        spread |= spread << 8;
-        spread |= spread << 16;
-        for (int w = 0; w < words; ++w) __builtin_memcpy(row + column + 4 * w, &spread, 4);
+        const Word spread = Word(source[column]) * Word(0x0101010101010101ull);
+        for (int w = 0; w < words; ++w) __builtin_memcpy(row + column + sizeof(Word) * w, &spread, sizeof(Word));
     }
     for (; k < blocks.count; ++k)
         for (unsigned x = blocks.start[k]; x < blocks.start[k + 1]; ++x) row[x] = source[blocks.start[k]];
 }
 
+#if defined(PHOSPHOR_DOS)
+
 // Every block takes the picture pixel at its first column, which is where
 // it starts in the mosaic too. With blocks of one or two pixels the row is
 // therefore the picture row, except that the second pixel of each 2-pixel
-// block repeats the first.
+// block repeats the first: one string move and a byte per repeat.
 struct Repeats {
     std::uint16_t column[width / 2];
     unsigned count;
@@ -64,6 +76,122 @@ void copy_with_repeats(const Repeats& repeats, const std::uint8_t* source, std::
     }
 }
 
+// The first row of a band, from the picture row at its top edge.
+struct RowMaker {
+    Blocks blocks;
+    Repeats repeats;
+    unsigned widest;
+
+    void prepare(const ZoomState& zoom) {
+        widest = widest_block(zoom);
+        find_blocks(zoom, blocks);
+        repeats.count = 0;
+        if (widest > 2) return;
+        for (unsigned k = 0; k < blocks.count; ++k)
+            if (blocks.start[k + 1] - blocks.start[k] == 2)
+                repeats.column[repeats.count++] = std::uint16_t(blocks.start[k] + 1);
+    }
+
+    void make(const std::uint8_t* source, std::uint8_t* row, bool) const {
+        if (widest <= 2)
+            copy_with_repeats(repeats, source, row);
+        else if (widest <= 4)
+            spread_blocks<std::uint32_t, 1>(blocks, source, row);
+        else if (widest <= 8)
+            spread_blocks<std::uint32_t, 2>(blocks, source, row);
+        else
+            spread_blocks<std::uint32_t, 3>(blocks, source, row);
+    }
+};
+
+#else
+
+// Sixteen pixels of a row at a time. Pixel x takes the picture pixel
+// `back` = x - (its block's first column) places to its left, and back is
+// below the widest block. For narrow blocks each group of sixteen is the
+// picture's sixteen at x, at x - 1, ... at x - widest + 1, each masked to
+// the pixels whose back it is: a few loads and logic operations for 16
+// pixels, whatever the number of blocks, and no store of a single byte.
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+constexpr unsigned groups = width / 16;
+constexpr unsigned widest_selected = 6;
+
+template <unsigned reach>
+void select_groups(const Bytes16 (&masks)[widest_selected][groups], const std::uint8_t (&first_back)[16],
+                   const std::uint8_t* source, std::uint8_t* row, bool first_row) {
+    // The pixels left of a row are the end of the row above, which the
+    // masks leave out; only the picture's first row has none, and there the
+    // first group is read pixel by pixel.
+    unsigned g = 0;
+    if (first_row) {
+        for (unsigned x = 0; x < 16; ++x) row[x] = source[x - first_back[x]];
+        g = 1;
+    }
+    for (; g < groups; ++g) {
+        Bytes16 pixels;
+        __builtin_memcpy(&pixels, source + 16 * g, 16);
+        pixels &= masks[0][g];
+#pragma GCC unroll 8
+        for (unsigned back = 1; back < reach; ++back) {
+            Bytes16 moved;
+            __builtin_memcpy(&moved, source + 16 * g - back, 16);
+            pixels |= moved & masks[back][g];
+        }
+        __builtin_memcpy(row + 16 * g, &pixels, 16);
+    }
+}
+
+struct RowMaker {
+    Blocks blocks;
+    unsigned widest;
+    Bytes16 masks[widest_selected][groups];
+    std::uint8_t first_back[16];
+
+    void prepare(const ZoomState& zoom) {
+        widest = widest_block(zoom);
+        blocks.count = 0;
+        if (widest > widest_selected) {
+            find_blocks(zoom, blocks);
+            return;
+        }
+        // Ten blocks carry the tenths ten times and so span exactly
+        // zoom_level pixels: the backs of the first ten blocks repeat along
+        // the row with that period.
+        const unsigned period = unsigned(zoom_level(zoom));
+        std::uint8_t backs[width];
+        std::uint8_t accumulator = 0;
+        unsigned x = 0;
+        for (int k = 0; k < 10; ++k)
+            for (unsigned length = next_block(zoom, accumulator), back = 0; back < length; ++back) backs[x++] = std::uint8_t(back);
+        for (; x < width; x += period) __builtin_memcpy(backs + x, backs + x - period, period < width - x ? period : width - x);
+        for (unsigned g = 0; g < groups; ++g) {
+            Bytes16 group;
+            __builtin_memcpy(&group, backs + 16 * g, 16);
+            for (unsigned back = 0; back < widest; ++back) masks[back][g] = (Bytes16)(group == std::uint8_t(back));
+        }
+        __builtin_memcpy(first_back, backs, 16);
+    }
+
+    void make(const std::uint8_t* source, std::uint8_t* row, bool first_row) const {
+        switch (widest) {
+        case 1: select_groups<1>(masks, first_back, source, row, first_row); break;
+        case 2: select_groups<2>(masks, first_back, source, row, first_row); break;
+        case 3: select_groups<3>(masks, first_back, source, row, first_row); break;
+        case 4: select_groups<4>(masks, first_back, source, row, first_row); break;
+        case 5: select_groups<5>(masks, first_back, source, row, first_row); break;
+        case 6: select_groups<6>(masks, first_back, source, row, first_row); break;
+        default:
+            if (widest <= 8)
+                spread_blocks<std::uint64_t, 1>(blocks, source, row);
+            else
+                spread_blocks<std::uint64_t, 2>(blocks, source, row);
+        }
+    }
+};
+static_assert(widest_selected == 6, "make() selects for each widest block up to widest_selected");
+
+#endif
+
 }  // namespace
 
 void render_mosaic(const ZoomState& zoom, const std::uint8_t* picture, std::uint8_t* mosaic_buffer) {
@@ -74,47 +202,20 @@ void render_mosaic(const ZoomState& zoom, const std::uint8_t* picture, std::uint
         return;
     }
 
-    Blocks blocks;
-    blocks.count = 0;
+    RowMaker maker;
+    maker.prepare(zoom);
+
+    // Each band's first row is made from the picture row at its top edge,
+    // and copied into the band's other rows.
     std::uint8_t accumulator = 0;
-    for (unsigned x = 0; x < width; x += next_block(zoom, accumulator))
-        blocks.start[blocks.count++] = std::uint16_t(x);
-    blocks.start[blocks.count] = width;
-
-    // The pitch decides the widest block: whole pixels, or one more.
-    const unsigned widest = zoom.zoom_whole + (zoom.zoom_tenths != 0 ? 1u : 0u);
-    Repeats repeats;
-    repeats.count = 0;
-    if (widest <= 2) {
-        for (unsigned k = 0; k < blocks.count; ++k)
-            if (blocks.start[k + 1] - blocks.start[k] == 2)
-                repeats.column[repeats.count++] = std::uint16_t(blocks.start[k] + 1);
-    }
-
-    // Each band is built from the picture row at its top edge. Wide blocks
-    // are spread once and the band's first row copied into the others;
-    // rows of one- and two-pixel blocks are each copied from the picture,
-    // which costs no more and does not wait for the bytes just stored.
-    accumulator = 0;
-    const std::uint8_t* source = picture;
     std::uint8_t* row = mosaic_buffer;
     for (int y = 0; y < mosaic_rows;) {
         int height = int(next_block(zoom, accumulator));
         if (height > mosaic_rows - y) height = mosaic_rows - y;
         y += height;
-        if (widest <= 2) {
-            for (; height > 0; --height, row += width) copy_with_repeats(repeats, source, row);
-        } else {
-            std::uint8_t* const first_row = row;
-            if (widest <= 4)
-                spread_blocks<1>(blocks, source, first_row);
-            else if (widest <= 8)
-                spread_blocks<2>(blocks, source, first_row);
-            else
-                spread_blocks<3>(blocks, source, first_row);
-            for (row += width; --height > 0; row += width) copy_row(row, first_row);
-        }
-        source = picture + (row - mosaic_buffer);
+        std::uint8_t* const first_row = row;
+        maker.make(picture + (row - mosaic_buffer), first_row, y == height);
+        for (row += width; --height > 0; row += width) copy_row(row, first_row);
     }
 }
 
