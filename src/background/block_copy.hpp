@@ -32,6 +32,12 @@ inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, unsigned n) {
                  : "memory");
 }
 
+// A run of n bytes in each of `rows` rows of 320, between two buffers that
+// do not overlap.
+inline void copy_run_down(std::uint8_t* to, const std::uint8_t* from, unsigned n, int rows) {
+    for (; rows > 0; --rows, to += row_bytes, from += row_bytes) copy_bytes(to, from, n);
+}
+
 // One 320-byte row between two buffers that do not overlap: 80 words.
 inline void copy_row(std::uint8_t* to, const std::uint8_t* from) {
     unsigned words = row_bytes / 4;
@@ -40,22 +46,30 @@ inline void copy_row(std::uint8_t* to, const std::uint8_t* from) {
 
 #else
 
-// n bytes, n at least 1, between buffers that do not overlap. The last
-// wide move may overlap the one before it: it writes the same bytes again
-// and never touches a byte outside the n on either side.
-inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, unsigned n) {
+// A run of n bytes in each of `rows` rows of 320, between two buffers that
+// do not overlap; the moves are chosen once for all the rows. The last
+// wide move of a run may overlap the one before it: it writes the same
+// bytes again and never touches a byte outside the run on either side.
+inline void copy_run_down(std::uint8_t* to, const std::uint8_t* from, unsigned n, int rows) {
     if (n >= 16) {
-        unsigned done = 0;
-        for (; done + 16 <= n; done += 16) __builtin_memcpy(to + done, from + done, 16);
-        if (done < n) __builtin_memcpy(to + n - 16, from + n - 16, 16);
+        for (; rows > 0; --rows, to += row_bytes, from += row_bytes) {
+            unsigned done = 0;
+            for (; done + 16 <= n; done += 16) __builtin_memcpy(to + done, from + done, 16);
+            if (done < n) __builtin_memcpy(to + n - 16, from + n - 16, 16);
+        }
     } else if (n >= 8) {
-        __builtin_memcpy(to, from, 8);
-        __builtin_memcpy(to + n - 8, from + n - 8, 8);
+        for (; rows > 0; --rows, to += row_bytes, from += row_bytes) {
+            __builtin_memcpy(to, from, 8);
+            __builtin_memcpy(to + n - 8, from + n - 8, 8);
+        }
     } else if (n >= 4) {
-        __builtin_memcpy(to, from, 4);
-        __builtin_memcpy(to + n - 4, from + n - 4, 4);
+        for (; rows > 0; --rows, to += row_bytes, from += row_bytes) {
+            __builtin_memcpy(to, from, 4);
+            __builtin_memcpy(to + n - 4, from + n - 4, 4);
+        }
     } else {
-        for (unsigned i = 0; i < n; ++i) to[i] = from[i];
+        for (; rows > 0; --rows, to += row_bytes, from += row_bytes)
+            for (unsigned i = 0; i < n; ++i) to[i] = from[i];
     }
 }
 

@@ -32,18 +32,9 @@ void apply_column_wave(WaveState& waves, const std::uint8_t* row_wave_buffer,
     if (waves.column_wave_phase == 360) waves.column_wave_phase = 0;
 
     // Neighbouring columns mostly share a shift: a shift of 64ths of the
-    // sine holds for 14 columns or more. The runs of equal shift are found
-    // once; then each output row is put together from one piece of a source
-    // row per run, left to right, so the pass moves pieces of rows instead
-    // of walking down 320 columns one byte at a time, and writes each row
-    // in order.
-    struct Run {
-        std::int16_t first;  // first column
-        std::int16_t columns;
-        std::int16_t shift;  // source row minus output row
-    };
-    Run runs[width];
-    int run_count = 0;
+    // sine holds for 14 columns or more. Each run of equal shift is copied
+    // row by row, so the pass moves rows of bytes instead of walking down
+    // 320 columns one byte at a time.
     std::uint16_t cursor = waves.column_wave_phase;
     int x = 0;
     while (x < width) {
@@ -56,19 +47,12 @@ void apply_column_wave(WaveState& waves, const std::uint8_t* row_wave_buffer,
             if (assets::sine_table[next] >> 6 != shift) break;
             cursor = next;
         }
-        runs[run_count++] = {std::int16_t(first), std::int16_t(x - first), std::int16_t(shift)};
-    }
-
-    for (int y = 0; y < wave_rows; ++y, column_wave_buffer += width) {
-        for (int r = 0; r < run_count; ++r) {
-            const Run run = runs[r];
-            // A piece whose source row lies outside rows 0-74 never reaches
-            // the screen and is left as it is.
-            const int source_row = y + run.shift;
-            if (source_row < 0 || source_row >= wave_rows) continue;
-            copy_bytes(column_wave_buffer + run.first, row_wave_buffer + source_row * width + run.first,
-                       unsigned(run.columns));
-        }
+        // Rows whose source lies outside rows 0-74 never reach the screen
+        // and are left as they are.
+        const int top = shift < 0 ? -shift : 0;
+        const int bottom = shift > 0 ? wave_rows - shift : wave_rows;
+        copy_run_down(column_wave_buffer + top * width + first, row_wave_buffer + (top + shift) * width + first,
+                      unsigned(x - first), bottom - top);
     }
 }
 
