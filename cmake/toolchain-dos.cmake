@@ -13,8 +13,10 @@ set(PHOSPHOR_TARGET "dos" CACHE STRING "What to build for: host, dos or web" FOR
 # -mstringop-strategy=libcall: g++ -m16 expands block copies it inlines as
 # rep movs/stos with 16-bit addressing (SI, DI, CX), which would wrap inside
 # 64 KB; every block copy goes through the platform's memcpy/memset instead.
+# PHOSPHOR_DOS: the core's passes copy rows and runs with string moves of
+# their own, with 32-bit addressing (src/background/block_copy.hpp).
 set(CMAKE_CXX_FLAGS_INIT
-    "-m16 -march=i386 -mstringop-strategy=libcall -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti \
+    "-DPHOSPHOR_DOS -m16 -march=i386 -mstringop-strategy=libcall -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti \
 -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Optimisation of the DOS build")

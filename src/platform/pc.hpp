@@ -52,4 +52,14 @@ inline constexpr std::uint8_t overrun_code = 0xFF;
 // The keyboard holds this many codes that the controller has not taken yet.
 inline constexpr unsigned keyboard_queue_codes = 16;
 
+// ---- Programmable interval timer ------------------------------------------------
+
+// It counts at 1,193,182 Hz. The BIOS timer tick is its channel 0 wrapping
+// at 65,536; channel 2, the speaker's, is free for a program to read as a
+// clock once its gate (bit 0 of port 61h) is opened with the speaker
+// (bit 1) off.
+inline constexpr std::uint16_t timer_channel_2_port = 0x42;
+inline constexpr std::uint16_t timer_control_port = 0x43;
+inline constexpr std::uint16_t speaker_gate_port = 0x61;
+
 }  // namespace platform::pc

@@ -46,7 +46,15 @@ void fade_step(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* t
     __builtin_memset(ink, full_intensity, 3 * range_entries);
     typewriter.typing_enabled = 1;
     typewriter.fade_countdown = fade_frames;
-    for (int i = 0; i < inked_bytes; ++i) text_layer[i] = static_cast<std::uint8_t>(text_layer[i] & ~ink_bit);
+    // Four bytes at a time: the ink bit of each byte of a word at once.
+    constexpr std::uint32_t ink_bits = 0x01010101u * ink_bit;
+    static_assert(inked_bytes % 4 == 0, "the inked rows are whole words");
+    for (int i = 0; i < inked_bytes; i += 4) {
+        std::uint32_t word;
+        __builtin_memcpy(&word, text_layer + i, 4);
+        word &= ~ink_bits;
+        __builtin_memcpy(text_layer + i, &word, 4);
+    }
 }
 
 std::int16_t glyph_column(Typewriter& typewriter, std::uint8_t byte) {
