@@ -225,9 +225,9 @@ int main(int argc, char** argv) {
     if (s.count("frame") && s.count("frame_per_pixel") && s.count("memcpy_floor")) {
         const double frame_us = s.at("frame") * 1e6 / cycle_frames;
         std::printf("\nwhole frame, mean over frames %d-%d: %.2f us\n", cycle_first, cycle_last, frame_us);
-        std::printf("per-pixel rules / whole frame: %.1fx (target: at least 20x)\n",
+        std::printf("per-pixel rules / whole frame: %.1fx (target: at least 30x)\n",
                     s.at("frame_per_pixel") / s.at("frame"));
-        std::printf("whole frame / memcpy of %zu bytes: %.2fx (target: at most 3x)\n", bytes_per_frame,
+        std::printf("whole frame / memcpy of %zu bytes: %.2fx (target: at most 1.5x)\n", bytes_per_frame,
                     s.at("frame") / s.at("memcpy_floor"));
     }
     return 0;
