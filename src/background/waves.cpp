@@ -165,8 +165,7 @@ void apply_column_wave(WaveState& waves, const std::uint8_t* row_wave_buffer,
     for (int g = 0; g < groups_per_row; ++g) {
         const int first = 16 * g;
         while (run->first + run->columns <= first) ++run;
-        GroupSources group;
-        group.count = 0;
+        GroupSources group{};
         for (const Run* r = run; r < runs + run_count && r->first < first + 16; ++r) group.add(*r, first);
         group.copy_down(row_wave_buffer + first, column_wave_buffer + first);
     }
