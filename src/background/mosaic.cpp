@@ -112,6 +112,7 @@ struct RowMaker {
 // picture's sixteen at x, at x - 1, ... at x - widest + 1, each masked to
 // the pixels whose back it is: a few loads and logic operations for 16
 // pixels, whatever the number of blocks, and no store of a single byte.
+// Past blocks of 6 pixels the loads cost more than one store per block.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 constexpr unsigned groups = width / 16;
 constexpr unsigned widest_selected = 6;
