@@ -12,6 +12,7 @@ public:
     void frame(std::uint64_t, const std::uint8_t*, const std::uint8_t*) override { ++frames; }
     void finish() override {}
     void publish() override {}
+    std::string summary() const override { return {}; }
 };
 
 void run_to_frame(benchmark::State& state) {

@@ -25,6 +25,36 @@ for expected in codec_name=h264 width=1280 height=960 r_frame_rate=125875/1796 n
 done
 ls -A "$scratch" | grep -q partial && fail "a temporary file was left behind"
 
+# The extension picks the container; --lossy makes H.264 in 4:2:0 at the
+# same size. Away from a terminal, standard error has the summary alone.
+"$tool" --frames 1-4 --video "$scratch/intro.mkv" 2>"$scratch/mkv.err"
+"$tool" --frames 1-4 --video "$scratch/small.mp4" --lossy 2>"$scratch/lossy.err"
+probe() { ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,pix_fmt,width,height -show_entries format=format_name \
+  -of default=noprint_wrappers=1 "$1"; }
+for expected in codec_name=ffv1 width=1280 height=960 format_name=matroska,webm; do
+  grep -qx "$expected" <<<"$(probe "$scratch/intro.mkv")" || fail "mkv: expected $expected"
+done
+for expected in codec_name=h264 pix_fmt=yuv420p width=1280 height=960 format_name=mov,mp4,m4a,3gp,3g2,mj2; do
+  grep -qx "$expected" <<<"$(probe "$scratch/small.mp4")" || fail "--lossy: expected $expected"
+done
+size=$(stat -c %s "$scratch/small.mp4")
+expected="phosphor-capture: frames 1-4 written to $scratch/small.mp4 (4 frames, 1280x960, H.264 for sharing in MP4, "
+[[ $(<"$scratch/lossy.err") == "$expected"*")" && $(wc -l <"$scratch/lossy.err") == 1 ]] ||
+  fail "--lossy: standard error was: $(<"$scratch/lossy.err")"
+[[ $(<"$scratch/mkv.err") == *"(4 frames, 1280x960, lossless FFV1 in Matroska, "* ]] ||
+  fail "mkv: standard error was: $(<"$scratch/mkv.err")"
+
+# On a terminal: a bar of the frames, then of ffmpeg's encoding, cleared
+# before the summary.
+if command -v script >/dev/null; then
+  script -qec "$tool --frames 1-30 --video $scratch/bar.mp4" "$scratch/tty" >/dev/null </dev/null ||
+    fail "on a terminal: the run failed"
+  shown=$(tr '\r' '\n' <"$scratch/tty")
+  grep -q 'frame 30/30 \[#*\] 100%, video: [0-9]* encoded' <<<"$shown" || fail "on a terminal: no bar of frames in: $shown"
+  grep -q 'encoding the video: frame [0-9]*/30 ' <<<"$shown" || fail "on a terminal: no bar of the encoding in: $shown"
+  grep -q $'^\e\[Kphosphor-capture: frames 1-30 written to' <<<"$shown" || fail "on a terminal: no summary in: $shown"
+fi
+
 # Without ffmpeg on the PATH: exit 1, a message naming ffmpeg, no file.
 set +e
 err=$(env PATH=/nonexistent "$tool" --frames 1-2 --video "$scratch/missing.mp4" 2>&1 >/dev/null)

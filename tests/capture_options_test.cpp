@@ -96,9 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--version", "--bogus"}, "unknown option '--bogus'"},
         BadInput{{"--help", "--frames", "0"}, "frames count from 1"},
         BadInput{{"--png", "-"}, "only --dump can write to standard output"},
+        // The container comes from the name: no other kind is written under a misleading one.
+        BadInput{{"--video", "@intro.avi"}, "cannot write a .avi video; name it .mp4 (H.264) or .mkv"},
+        BadInput{{"--video", "@intro.webm"}, "cannot write a .webm video"},
+        BadInput{{"--video", "@intro"}, "must end in .mp4 (H.264) or .mkv"},
+        BadInput{{"--video", "@.mp4"}, "must end in .mp4"},
+        BadInput{{"--gif", "@a.gif", "--lossy"}, "--lossy is for --video"},
         // Two outputs on one file: one of them would be lost.
         BadInput{{"--dump", "@same", "--gif", "@same"}, "--dump and --gif would both write"},
-        BadInput{{"--dump", "@same", "--video", "@gone/../same"}, "--dump and --video would both write"},
+        BadInput{{"--dump", "@same.mp4", "--video", "@gone/../same.mp4"}, "--dump and --video would both write"},
         BadInput{{"--dump", "@d/frame_00001.png", "--png", "@d"}, "would both write"},
         BadInput{{"--gif", "@d/frame_100000.png", "--png", "@d", "--frames", "99999-100000"}, "would both write"},
         BadInput{{"--gif", "@a/palette.raw", "--assets", "@a"}, "--gif and --assets would both write"},
@@ -112,6 +118,8 @@ TEST(CaptureOptions, HelpExplainsTheGifRateAndVersionGivesTheProjectVersion) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("35 frames a second"), std::string::npos);
     EXPECT_NE(help.out.find("under 2/100 s"), std::string::npos);
+    // Keys in a user's words first, the port's byte after.
+    EXPECT_NE(help.out.find("--keys 100:0x01 presses Esc at frame 100"), std::string::npos);
     const capture_testing::ToolRun version = run_tool({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_TRUE(testing::Matches(testing::MatchesRegex("phosphor-capture [0-9]+\\.[0-9]+\\.[0-9]+\n"))(version.out))

@@ -149,35 +149,67 @@ struct KeyCase {
     std::string keys;
     std::string frames;
     std::size_t recorded;   // records in the dump
-    std::string note;       // on standard error; empty for none
+    std::string summary;    // the line on standard error, but for the dump's size
 };
 
 void PrintTo(const KeyCase& key, std::ostream* out) { *out << "--keys " << key.keys << " --frames " << key.frames; }
 
 class CaptureKeys : public testing::TestWithParam<KeyCase> {};
 
-TEST_P(CaptureKeys, EndTheRunAfterTheFrameWhosePollReadsEsc) {
+TEST_P(CaptureKeys, EndTheRunAfterTheFrameWhosePollReadsEscAndTheSummarySaysSo) {
     ScratchDirectory scratch;
     const std::string path = scratch / "frames.raw";
     const capture_testing::ToolRun run = run_tool({"--frames", GetParam().frames, "--keys", GetParam().keys, "--dump", path});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(read_bytes(path).size(), GetParam().recorded * record_bytes);
-    EXPECT_EQ(run.err, GetParam().note);
+    EXPECT_EQ(run.err, "phosphor-capture: " + GetParam().summary + " written to " + path + " (" +
+                           std::to_string(GetParam().recorded) + (GetParam().recorded == 1 ? " frame, " : " frames, ") +
+                           capture::byte_size(GetParam().recorded * record_bytes) + ")\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureKeys,
-    testing::Values(KeyCase{"1:0x01", "1-5", 1, "phosphor-capture: Esc ended the intro after frame 1\n"},
-                    KeyCase{"3:01h", "2-6", 2, "phosphor-capture: Esc ended the intro after frame 3\n"},
+    testing::Values(KeyCase{"1:0x01", "1-5", 1, "Esc from --keys ended the intro after frame 1; frame 1"},
+                    KeyCase{"3:01h", "2-6", 2, "Esc from --keys ended the intro after frame 3; frames 2-3"},
                     // Esc pressed and released between two polls leaves 81h: the loop goes on.
-                    KeyCase{"2:0x81", "1-4", 4, ""},
+                    KeyCase{"2:0x81", "1-4", 4, "frames 1-4"},
                     // Another key's code after Esc's, in any order on the command line.
-                    KeyCase{"4:28,3:1", "1-5", 3, "phosphor-capture: Esc ended the intro after frame 3\n"},
-                    KeyCase{"2:0x1C,4:0x01", "1-6", 4, "phosphor-capture: Esc ended the intro after frame 4\n"},
-                    KeyCase{"5:1", "1-5", 5, ""}),
+                    KeyCase{"4:28,3:1", "1-5", 3, "Esc from --keys ended the intro after frame 3; frames 1-3"},
+                    KeyCase{"2:0x1C,4:0x01", "1-6", 4, "Esc from --keys ended the intro after frame 4; frames 1-4"},
+                    KeyCase{"5:1", "1-5", 5, "frames 1-5"}),
     [](const testing::TestParamInfo<KeyCase>& info) {
         return "keys_" + capture_testing::name_part(info.param.keys) + "_frames_" + capture_testing::name_part(info.param.frames);
     });
+
+TEST(CaptureSummary, NamesEveryOutputWithItsSizeOnOneLineAndQuietLeavesItOut) {
+    ScratchDirectory scratch;
+    const capture_testing::ToolRun run =
+        run_tool({"--frames", "1-3", "--png", scratch / "frames", "--gif", scratch / "intro.gif", "--assets", scratch / "data"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::uint64_t png_bytes = 0;
+    for (const char* name : {"frame_00001.png", "frame_00002.png", "frame_00003.png"}) {
+        png_bytes += read_bytes(scratch / "frames" + "/" + name).size();
+    }
+    std::uint64_t asset_bytes = 0;
+    for (const char* name : capture::asset_file_names) asset_bytes += read_bytes(scratch / "data" + "/" + name).size();
+    EXPECT_EQ(run.err, "phosphor-capture: frames 1-3 written to " + (scratch / "frames") + "/ (3 PNGs, " +
+                           capture::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (4 files, " +
+                           capture::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") + " (2 frames, " +
+                           capture::byte_size(read_bytes(scratch / "intro.gif").size()) + ")\n");
+
+    const capture_testing::ToolRun quiet = run_tool({"--quiet", "--frames", "1", "--dump", scratch / "quiet.raw"});
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST(CaptureSummary, GivesSizesInThePowersOfAThousandThatPeopleRead) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 bytes"},         {1, "1 byte"},          {999, "999 bytes"},     {1000, "1.0 kB"},
+        {64768, "64.8 kB"},     {999949, "999.9 kB"},   {999950, "1.0 MB"},     {20113724, "20.1 MB"},
+        {4'500'000'000, "4.5 GB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(capture::byte_size(bytes), text) << bytes;
+}
 
 TEST(CaptureKeysBeforeTheRange, FailWithNothingRecordedAndNoFile) {
     ScratchDirectory scratch;

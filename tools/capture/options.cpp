@@ -6,9 +6,9 @@
 namespace capture {
 
 const char* const usage_line =
-    "usage: phosphor-capture [--frames A-B] [--png DIR] [--gif FILE] [--video FILE] [--dump FILE|-]\n"
-    "                        [--assets DIR] [--keys F:CODE,...] [--scale K] [--aspect] [--quiet]\n"
-    "                        [--help] [--version]";
+    "usage: phosphor-capture [--frames A-B] [--png DIR] [--gif FILE] [--video FILE.mp4|FILE.mkv [--lossy]]\n"
+    "                        [--dump FILE|-] [--assets DIR] [--keys F:CODE,...] [--scale K] [--aspect]\n"
+    "                        [--quiet] [--help] [--version]";
 
 std::string help_text() {
     return std::string(usage_line) + R"(
@@ -32,24 +32,37 @@ holds at that copy. The same arguments give the same bytes on every run.
   --video FILE     a video of every frame at 25175000/359200 (70.086) frames
                    a second, made by ffmpeg (Debian package ffmpeg), always
                    4:3-corrected and scaled 4 times (1280x960) unless --scale
-                   is given. FILE.mkv: FFV1, bit for bit, but Matroska keeps
-                   time in whole milliseconds, so each frame's time is rounded
-                   (without drift). Any other name: MP4 with H.264 at -qp 0 in
-                   yuv444p (colours within 1 of exact), timed exactly. A pipe
-                   or a device (/dev/stdout) gets a stream: MP4 in fragments
+                   is given. The name's extension picks the container:
+                   FILE.mp4: H.264 at -qp 0 in yuv444p (colours within 1 of
+                   exact), timed exactly. FILE.mkv: FFV1, bit for bit, but
+                   Matroska keeps time in whole milliseconds, so each frame's
+                   time is rounded (without drift). Other extensions are
+                   refused. A pipe or a device (/dev/stdout) gets a stream:
+                   MP4 in fragments unless its name ends in .mkv
+  --lossy          with --video: a small H.264 file for sharing online
+                   (-crf 23, yuv420p, about a tenth of the lossless size),
+                   its pixels still scaled as sharp blocks
   --dump FILE      raw records for tools, one a frame: the 64000 pixel bytes,
                    then the 768 DAC bytes (6-bit values); - is standard output
   --assets DIR     the built-in data: picture.png, picture.raw, palette.raw,
                    scroll_text.raw
-  --keys F:CODE,.. from the Esc poll of frame F on, port 60h reads CODE
-                   (0x01, 01h or decimal); before that it reads 9Ch, the
-                   release of Enter. Code 1 (Esc) ends the intro after frame F
+  --keys F:CODE,.. keys pressed or released: at frame F the key with scan
+                   code CODE (0x01, 01h or decimal) goes down, or up for a
+                   code of 80h and more, and stays so until the next change.
+                   --keys 100:0x01 presses Esc at frame 100, which ends the
+                   intro after that frame. (Exactly: from the Esc poll at the
+                   end of frame F on, keyboard port 60h reads CODE; before
+                   any change it reads 9Ch, Enter released.)
   --scale K        pixels K times larger, nearest neighbour (1-16), in the
                    PNGs, the GIF and the video
   --aspect         PNG and GIF pixels 1.2 times taller, as on a 4:3 screen
                    (--scale 5 --aspect gives 1600x1200)
-  --quiet          no progress bar and no notes on standard error
+  --quiet          no progress bar and no summary on standard error
   --help, --version
+
+On a terminal a progress bar shows the frames recorded, then the video's
+encoding. The run ends with one line on standard error naming what was
+written, with sizes and frames.
 
 Outputs appear only when all of them are complete: each is written under a
 temporary name, put on the disk and renamed into place at the end. A run that
@@ -59,6 +72,20 @@ Exit status: 0 done; 1 a failure while capturing (a file or folder that
 cannot be made or written, a write error, ffmpeg missing or failing); 2 a bad
 command line; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
 )";
+}
+
+std::optional<VideoContainer> video_container(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string::size_type dot = name.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "mp4") return VideoContainer::mp4;
+    if (extension == "mkv") return VideoContainer::matroska;
+    throw UsageError("--video " + path + ": cannot write a ." + name.substr(dot + 1) +
+                     " video; name it .mp4 (H.264) or .mkv (Matroska)");
 }
 
 namespace {
@@ -145,14 +172,15 @@ std::vector<KeyChange> parse_key_changes(const std::string& text) {
     std::vector<KeyChange> keys;
     for (const std::string& entry : split(text, ',')) {
         const std::string::size_type colon = entry.find(':');
-        if (colon == std::string::npos) throw UsageError("key '" + entry + "' is not F:CODE");
+        if (colon == std::string::npos) throw UsageError("key '" + entry + "' is not F:CODE, a frame and a scan code: 100:0x01 presses Esc at frame 100");
         const std::uint64_t frame = parse_frame(entry.substr(0, colon), "key frame");
         keys.push_back({frame, parse_scan_code(entry.substr(colon + 1))});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const KeyChange& a, const KeyChange& b) { return a.frame < b.frame; });
     for (std::size_t i = 1; i < keys.size(); ++i) {
         if (keys[i].frame == keys[i - 1].frame) {
-            throw UsageError("two keys for frame " + std::to_string(keys[i].frame));
+            throw UsageError("two keys for frame " + std::to_string(keys[i].frame) +
+                             ": the intro reads the keyboard once a frame, so only one change a frame is seen");
         }
     }
     return keys;
@@ -215,6 +243,8 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             options.scale = parse_scale(value());
         } else if (name == "--aspect") {
             flag(options.aspect);
+        } else if (name == "--lossy") {
+            flag(options.lossy);
         } else if (name == "--quiet" || name == "-q") {
             flag(options.quiet);
         } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
@@ -227,6 +257,8 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
     if (!options.records_frames() && !options.assets_dir) {
         throw UsageError("no output requested: give --png, --gif, --video, --dump or --assets");
     }
+    if (options.lossy && !options.video_file) throw UsageError("--lossy is for --video: there is no video to make");
+    if (options.video_file) video_container(*options.video_file);
     return options;
 }
 

@@ -27,13 +27,22 @@ struct FrameRange {
     std::uint64_t count() const { return last - first + 1; }
 };
 
-// From the Esc poll of `frame` on, the keyboard port reads `code`.
+// A key pressed or released at `frame`: from the intro's Esc poll at the end
+// of that frame on, the keyboard port (60h) reads `code`.
 struct KeyChange {
     std::uint64_t frame;
     std::uint8_t code;
 };
 
 enum class Action { capture, help, version };
+
+// The video's container, chosen by the name's extension: .mp4 (H.264) or
+// .mkv (FFV1 when lossless). A pipe or a device with no extension gets MP4.
+enum class VideoContainer { mp4, matroska };
+
+// The container for `path`, or nothing when its name has no extension;
+// throws UsageError for any extension but .mp4 and .mkv.
+std::optional<VideoContainer> video_container(const std::string& path);
 
 struct Options {
     Action action = Action::capture;
@@ -46,6 +55,7 @@ struct Options {
     std::optional<std::string> dump_file;  // "-" is standard output
     std::optional<int> scale;
     bool aspect = false;
+    bool lossy = false;  // the video in H.264 yuv420p, small enough to share
     bool quiet = false;
 
     bool records_frames() const { return png_dir || gif_file || video_file || dump_file; }

@@ -136,6 +136,7 @@ void OutputFile::flush() {
 
 void OutputFile::write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    written_ += size;
     if (buffer_.size() + size > buffer_bytes) flush();
     if (size >= buffer_bytes) {
         buffer_.assign(bytes, bytes + size);

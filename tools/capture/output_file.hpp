@@ -60,6 +60,8 @@ public:
     // Written straight to a device, a pipe or standard output.
     bool direct() const { return temporary_.empty(); }
     int descriptor() const { return fd_; }
+    // The bytes given to write() so far.
+    std::uint64_t bytes_written() const { return written_; }
 
 private:
     void flush();
@@ -71,6 +73,7 @@ private:
     int fd_ = -1;
     bool owns_fd_ = false;
     bool published_ = false;
+    std::uint64_t written_ = 0;
     std::vector<std::uint8_t> buffer_;
 };
 

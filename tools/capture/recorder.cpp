@@ -29,7 +29,8 @@ public:
         // Frames before the range can take seconds: a signal to stop is
         // looked for at every one.
         if (!stopping_ && termination_signal() != 0) fail("interrupted by a signal");
-        if (progress_ && (frame % progress_interval == 0 || frame == range_.last)) {
+        // Every frame: the bar itself decides how often it is drawn.
+        if (progress_) {
             try {
                 progress_(frame);
             } catch (...) {
@@ -64,8 +65,6 @@ public:
     Recording result() const { return result_; }
 
 private:
-    static constexpr std::uint64_t progress_interval = 1024;
-
     void fail(const char* what) {
         stopping_ = true;
         try {

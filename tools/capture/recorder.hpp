@@ -18,7 +18,7 @@ struct Recording {
     std::string error;                 // the writer's failure, which ended the run; empty if none
 };
 
-// Called now and then with the frame the intro has reached.
+// Called at every frame with the frame the intro has reached.
 using Progress = std::function<void(std::uint64_t frame)>;
 
 // Runs the intro, unchanged, from a fresh load until the last frame of the

@@ -1,5 +1,7 @@
 #include "tool.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,38 +39,57 @@ int print(std::ostream& out, std::ostream& err, const std::string& text) {
     return failure(err, std::string("cannot write standard output") + (error ? std::string(": ") + std::strerror(error) : ""));
 }
 
-// A bar on one terminal line, redrawn ten times a second at most.
+// A bar on one terminal line, redrawn ten times a second: the frames the
+// intro has reached, then the frames ffmpeg has encoded.
 class ProgressBar {
 public:
-    ProgressBar(std::ostream& err, std::uint64_t last) : err_(err), last_(last) {}
-    ~ProgressBar() {
-        if (drawn_) err_ << "\r\033[K" << std::flush;
-    }
+    explicit ProgressBar(std::ostream& err) : err_(err) {}
+    ~ProgressBar() { clear(); }
 
-    void show(std::uint64_t frame) {
+    // "what done/total [####    ] P%" and, when there is one, the note.
+    void show(const char* what, std::uint64_t done, std::uint64_t total, const std::string& note = {}) {
         const auto now = std::chrono::steady_clock::now();
-        if (drawn_ && now - shown_ < std::chrono::milliseconds(100) && frame != last_) return;
+        if (drawn_ && now - shown_ < std::chrono::milliseconds(100) && done != total) return;
         shown_ = now;
         drawn_ = true;
         constexpr int cells = 40;
-        const int filled = static_cast<int>(frame * cells / last_);
-        err_ << "\rframe " << frame << '/' << last_ << " [" << std::string(std::size_t(filled), '#')
-             << std::string(std::size_t(cells - filled), ' ') << "] " << frame * 100 / last_ << '%' << std::flush;
+        if (total == 0) total = 1;
+        if (done > total) done = total;
+        const int filled = static_cast<int>(done * cells / total);
+        err_ << "\r\033[K" << what << ' ' << done << '/' << total << " [" << std::string(std::size_t(filled), '#')
+             << std::string(std::size_t(cells - filled), ' ') << "] " << done * 100 / total << '%' << note << std::flush;
+    }
+
+    void clear() {
+        if (drawn_) err_ << "\r\033[K" << std::flush;
+        drawn_ = false;
     }
 
 private:
     std::ostream& err_;
-    std::uint64_t last_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point shown_{};
 };
 
+// The container for --video: its extension's, or MP4 for a stream into a
+// pipe or a device, whose name need not have one.
+VideoContainer container_for(const std::string& path) {
+    if (const std::optional<VideoContainer> container = video_container(path)) return *container;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        return VideoContainer::mp4;
+    }
+    throw UsageError("--video " + path + ": the name must end in .mp4 (H.264) or .mkv (Matroska), the kind of file to write");
+}
+
 // Every output is opened before the intro runs, so that a bad path is found
-// at once; each is written under a temporary name until the end.
-void open_outputs(const Options& options, WriterList& outputs) {
+// at once; each is written under a temporary name until the end. Returns the
+// video's writer, if there is one, for its progress.
+VideoWriter* open_outputs(const Options& options, WriterList& outputs) {
     for (const auto* path : {&options.png_dir, &options.gif_file, &options.video_file, &options.assets_dir}) {
         if (*path == "-") throw UsageError("only --dump can write to standard output");
     }
+    const VideoContainer container = options.video_file ? container_for(*options.video_file) : VideoContainer::mp4;
     check_outputs_apart(output_places(options));
     // Folders first: a file may be asked for inside one.
     if (options.png_dir) {
@@ -80,7 +101,15 @@ void open_outputs(const Options& options, WriterList& outputs) {
     if (options.gif_file) {
         outputs.add(std::make_unique<GifWriter>(*options.gif_file, options.image_scale(), options.aspect));
     }
-    if (options.video_file) outputs.add(std::make_unique<VideoWriter>(*options.video_file, options.video_scale()));
+    if (!options.video_file) return nullptr;
+    auto video = std::make_unique<VideoWriter>(*options.video_file, options.video_scale(), container, options.lossy);
+    VideoWriter* const writer = video.get();
+    outputs.add(std::move(video));
+    return writer;
+}
+
+std::string frames_text(std::uint64_t first, std::uint64_t last) {
+    return first == last ? "frame " + std::to_string(first) : "frames " + std::to_string(first) + "-" + std::to_string(last);
 }
 
 }  // namespace
@@ -97,31 +126,51 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     try {
         WriterList outputs;
-        open_outputs(options, outputs);
+        VideoWriter* const video = open_outputs(options, outputs);
         stop_if_signalled();
 
+        std::unique_ptr<ProgressBar> bar;
+        if (show_progress && !options.quiet) bar = std::make_unique<ProgressBar>(err);
         Recording recording;
         if (outputs.records_frames()) {
-            std::unique_ptr<ProgressBar> bar;
             Progress progress;
-            if (show_progress && !options.quiet) {
-                bar = std::make_unique<ProgressBar>(err, options.frames.last);
-                progress = [&bar](std::uint64_t frame) { bar->show(frame); };
+            if (bar) {
+                const std::uint64_t last = options.frames.last;
+                progress = [&bar, last, video](std::uint64_t frame) {
+                    // ffmpeg sets the pace of a video: it shows how far behind it is.
+                    bar->show("frame", frame, last,
+                              video ? ", video: " + std::to_string(video->frames_encoded()) + " encoded" : std::string());
+                };
             }
             recording = record(options.frames, options.keys, outputs, progress);
-            bar.reset();
             stop_if_signalled();
+            if (bar) bar->clear();
             if (!recording.error.empty()) return failure(err, recording.error);
             if (recording.recorded == 0) {
                 return failure(err, "Esc ended the intro after frame " + std::to_string(recording.last_frame) +
                                         ", before frame " + std::to_string(options.frames.first) + ": nothing recorded");
             }
         }
+        if (bar && video) {
+            video->on_encoding([&bar, video](std::uint64_t encoded) {
+                bar->show("encoding the video: frame", encoded, video->frames_fed());
+            });
+        }
         outputs.finish();
+        bar.reset();
         outputs.publish();
         if (const int signal = termination_signal()) return interrupted_exit(signal);
-        if (recording.ended_by_keys && !options.quiet) {
-            err << program_name << ": Esc ended the intro after frame " << recording.last_frame << '\n';
+        if (!options.quiet) {
+            std::string line = program_name + std::string(": ");
+            if (recording.ended_by_keys) {
+                line += "Esc from --keys ended the intro after frame " + std::to_string(recording.last_frame) + "; ";
+            }
+            if (recording.recorded > 0) {
+                line += frames_text(options.frames.first, options.frames.first + recording.recorded - 1) + " written to ";
+            } else {
+                line += "wrote ";
+            }
+            err << line << outputs.summary() << '\n' << std::flush;
         }
         return exit_success;
     } catch (const UsageError& error) {

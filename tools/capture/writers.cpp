@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,13 +29,37 @@ namespace {
 constexpr int width = platform::screen_width;
 constexpr int height = platform::screen_height;
 
+std::string count(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
 }  // namespace
+
+std::string byte_size(std::uint64_t bytes) {
+    if (bytes < 1000) return count(bytes, "byte", "bytes");
+    const char* const units[] = {"kB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1000;
+    std::size_t unit = 0;
+    // 999.95 kB would print as 1000.0 kB.
+    while (value >= 999.95 && unit + 1 < std::size(units)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
 
 // ---- Dump ------------------------------------------------------------------
 
 void DumpWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) {
     file_.write(pixels, platform::screen_bytes);
     file_.write(dac, platform::dac_bytes);
+    ++frames_;
+}
+
+std::string DumpWriter::summary() const {
+    return file_.target() + " (" + count(frames_, "frame", "frames") + ", " + byte_size(file_.bytes_written()) + ")";
 }
 
 // ---- PNG -------------------------------------------------------------------
@@ -84,6 +110,11 @@ void PngWriter::frame(std::uint64_t number, const std::uint8_t* pixels, const st
         throw;
     }
     if (::close(fd) != 0) throw CaptureError("cannot write " + shown + ": " + std::strerror(errno));
+    bytes_ += png.size();
+}
+
+std::string PngWriter::summary() const {
+    return directory_.path() + "/ (" + count(written_, "PNG", "PNGs") + ", " + byte_size(bytes_) + ")";
 }
 
 void PngWriter::finish() {
@@ -170,6 +201,7 @@ void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint
         check(EGifPutExtensionTrailer(gif), "write the loop");
     }
     auto* gif = static_cast<GifFileType*>(gif_);
+    ++images_;
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -208,13 +240,27 @@ void GifWriter::finish() {
     file_.finish();
 }
 
+std::string GifWriter::summary() const {
+    return file_.target() + " (" + count(images_, "frame", "frames") + ", " + byte_size(file_.bytes_written()) + ")";
+}
+
 // ---- Video -----------------------------------------------------------------
 
-std::vector<std::string> VideoWriter::ffmpeg_arguments(const std::string& target, const std::string& output,
+namespace {
+
+// ffmpeg writes its progress here, as key=value lines.
+constexpr int progress_descriptor = 3;
+
+}  // namespace
+
+std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container, bool lossy, const std::string& output,
                                                        int frame_width, int frame_height, bool stream) {
-    const bool matroska = target.size() >= 4 && target.compare(target.size() - 4, 4, ".mkv") == 0;
+    const bool matroska = container == VideoContainer::matroska;
     std::vector<std::string> arguments = {
-        "-hide_banner", "-loglevel", "error", "-nostdin",
+        "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats",
+        // Ten reports a second keep a progress bar moving while ffmpeg
+        // encodes the frames it still holds after the last one arrived.
+        "-progress", "pipe:" + std::to_string(progress_descriptor), "-stats_period", "0.1",
         "-f", "rawvideo", "-pixel_format", "rgb24",
         "-video_size", std::to_string(frame_width) + "x" + std::to_string(frame_height),
         // 25,175,000 dots a second, 359,200 dots a frame.
@@ -224,29 +270,43 @@ std::vector<std::string> VideoWriter::ffmpeg_arguments(const std::string& target
         "-threads", "2",
         "-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1",
     };
-    const std::vector<std::string> codec =
-        matroska ? std::vector<std::string>{"-c:v", "ffv1", "-level", "3", "-slices", "4", "-pix_fmt", "bgr0", "-f", "matroska"}
-                 : std::vector<std::string>{"-c:v", "libx264", "-preset", "medium", "-qp", "0", "-pix_fmt", "yuv444p",
-                                            "-f", "mp4"};
+    std::vector<std::string> codec;
+    if (lossy) {
+        // The picture arrives already scaled up by whole blocks of flat
+        // colour (what x264 tunes "animation" for), so 4:2:0's
+        // halved colour planes still fall on the blocks' edges and a quality
+        // of 23 keeps them sharp; yuv420p is what every player takes.
+        codec = {"-c:v", "libx264", "-preset", "medium", "-tune", "animation", "-crf", "23", "-pix_fmt", "yuv420p"};
+    } else if (matroska) {
+        codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-pix_fmt", "bgr0"};
+    } else {
+        codec = {"-c:v", "libx264", "-preset", "medium", "-qp", "0", "-pix_fmt", "yuv444p"};
+    }
+    codec.insert(codec.end(), {"-f", matroska ? "matroska" : "mp4"});
     arguments.insert(arguments.end(), codec.begin(), codec.end());
     if (stream && !matroska) {
         // An MP4 normally ends with the index of its frames, written by
         // seeking back; a pipe cannot seek, so each keyframe starts a fragment.
         arguments.insert(arguments.end(), {"-movflags", "+frag_keyframe+empty_moov+default_base_moof"});
+    } else if (lossy && !matroska) {
+        // The index first, so that a browser can start playing before the
+        // whole file has arrived.
+        arguments.insert(arguments.end(), {"-movflags", "+faststart"});
     }
     arguments.push_back("-y");
     arguments.push_back(output);
     return arguments;
 }
 
-VideoWriter::VideoWriter(const std::string& path, int scale) : file_(path), scale_(scale) {
-    const int frame_width = width * scale_;
-    const int frame_height = height * scale_ * 6 / 5;
-    rgb_.resize(std::size_t(frame_width) * std::size_t(frame_height) * 3);
+VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer container, bool lossy)
+    : file_(path), scale_(scale), container_(container), lossy_(lossy) {
+    width_ = width * scale_;
+    height_ = height * scale_ * 6 / 5;
+    rgb_.resize(std::size_t(width_) * std::size_t(height_) * 3);
 
     const bool stream = file_.direct();
     std::vector<std::string> arguments =
-        ffmpeg_arguments(path, stream ? "pipe:1" : file_.writing_path(), frame_width, frame_height, stream);
+        ffmpeg_arguments(container, lossy, stream ? "pipe:1" : file_.writing_path(), width_, height_, stream);
     arguments.insert(arguments.begin(), "ffmpeg");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -254,6 +314,13 @@ VideoWriter::VideoWriter(const std::string& path, int scale) : file_(path), scal
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw CaptureError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    int reports[2];
+    if (::pipe2(reports, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw CaptureError(std::string("cannot make a pipe: ") + std::strerror(error));
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
@@ -262,6 +329,7 @@ VideoWriter::VideoWriter(const std::string& path, int scale) : file_(path), scal
     } else {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
+    posix_spawn_file_actions_adddup2(&actions, reports[1], progress_descriptor);
     // ffmpeg starts with no signal held and every signal this process
     // catches back at its default.
     posix_spawnattr_t attributes;
@@ -282,8 +350,10 @@ VideoWriter::VideoWriter(const std::string& path, int scale) : file_(path), scal
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
+    ::close(reports[1]);
     if (spawned != 0) {
         ::close(ends[1]);
+        ::close(reports[0]);
         if (spawned == ENOENT) {
             throw CaptureError("ffmpeg not found on the PATH; --video needs it (Debian package ffmpeg)");
         }
@@ -291,10 +361,14 @@ VideoWriter::VideoWriter(const std::string& path, int scale) : file_(path), scal
     }
     encoder_ = pid;
     pipe_ = ends[1];
+    // Read between frames without waiting: a report not yet written is no reason to stop.
+    ::fcntl(reports[0], F_SETFL, ::fcntl(reports[0], F_GETFL) | O_NONBLOCK);
+    progress_pipe_ = reports[0];
 }
 
 VideoWriter::~VideoWriter() {
     if (pipe_ >= 0) ::close(pipe_);
+    if (progress_pipe_ >= 0) ::close(progress_pipe_);
     if (encoder_ > 0) {
         // Whatever ffmpeg would still make of its input is not wanted: it is
         // stopped before its file is removed, so that it never finishes an
@@ -312,6 +386,40 @@ int VideoWriter::wait_for_encoder(bool interruptible) {
     }
     encoder_ = -1;
     return status;
+}
+
+bool VideoWriter::read_progress(int wait_ms) {
+    if (progress_pipe_ < 0) return false;
+    pollfd ready{progress_pipe_, POLLIN, 0};
+    if (::poll(&ready, 1, wait_ms) < 0) {
+        if (errno != EINTR) return false;
+        stop_if_signalled();
+        return true;
+    }
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(progress_pipe_, chunk, sizeof chunk);
+        if (got > 0) {
+            progress_text_.append(chunk, std::size_t(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) break;
+        // End of file, or a pipe that cannot be read: no more reports.
+        ::close(progress_pipe_);
+        progress_pipe_ = -1;
+        break;
+    }
+    // The last whole line that counts frames tells how far the encoder is.
+    std::string::size_type start = 0;
+    for (std::string::size_type end; (end = progress_text_.find('\n', start)) != std::string::npos; start = end + 1) {
+        if (progress_text_.compare(start, 6, "frame=") == 0) {
+            encoded_ = std::strtoull(progress_text_.c_str() + start + 6, nullptr, 10);
+        }
+    }
+    progress_text_.erase(0, start);
+    if (progress_) progress_(encoded_);
+    return progress_pipe_ >= 0;
 }
 
 void VideoWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) {
@@ -340,11 +448,17 @@ void VideoWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::ui
         }
         done += std::size_t(written);
     }
+    ++fed_;
+    // ffmpeg would stop once its reports filled the pipe.
+    read_progress(0);
 }
 
 void VideoWriter::finish() {
     ::close(pipe_);
     pipe_ = -1;
+    // The encoder still holds frames it has been given: it ends, closing its
+    // report pipe, once they are all in the file.
+    while (read_progress(100)) stop_if_signalled();
     const int status = wait_for_encoder(true);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw CaptureError("ffmpeg failed on " + file_.target() +
@@ -352,6 +466,20 @@ void VideoWriter::finish() {
                                               : std::string(" (killed by a signal)")));
     }
     file_.finish();
+    struct stat status_of_file {};
+    if (!file_.direct() && ::stat(file_.writing_path().c_str(), &status_of_file) == 0) {
+        size_ = std::uint64_t(status_of_file.st_size);
+    }
+}
+
+std::string VideoWriter::summary() const {
+    const bool matroska = container_ == VideoContainer::matroska;
+    std::string kind = lossy_ ? "H.264 for sharing" : matroska ? "lossless FFV1" : "lossless H.264";
+    kind += matroska ? " in Matroska" : " in MP4";
+    std::string text = file_.target() + " (" + count(fed_, "frame", "frames") + ", " + std::to_string(width_) + "x" +
+                       std::to_string(height_) + ", " + kind;
+    text += file_.direct() ? ", streamed)" : ", " + byte_size(size_) + ")";
+    return text;
 }
 
 // ---- All outputs -----------------------------------------------------------
@@ -367,6 +495,12 @@ void WriterList::finish() {
 void WriterList::publish() {
     const SignalsHeld held;
     for (auto& output : outputs_) output->publish();
+}
+
+std::string WriterList::summary() const {
+    std::string text;
+    for (const auto& output : outputs_) text += (text.empty() ? "" : ", ") + output->summary();
+    return text;
 }
 
 // ---- Assets ----------------------------------------------------------------
@@ -392,6 +526,14 @@ void AssetsWriter::finish() {
 void AssetsWriter::publish() {
     folder_.keep();
     for (OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_}) file->publish();
+}
+
+std::string AssetsWriter::summary() const {
+    std::uint64_t bytes = 0;
+    for (const OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_}) {
+        bytes += file->bytes_written();
+    }
+    return folder_.path() + "/ (" + count(std::size(asset_file_names), "file", "files") + ", " + byte_size(bytes) + ")";
 }
 
 }  // namespace capture

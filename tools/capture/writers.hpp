@@ -4,12 +4,14 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "image.hpp"
+#include "options.hpp"
 #include "output_file.hpp"
 
 namespace capture {
@@ -24,7 +26,13 @@ public:
     virtual ~Output() = default;
     virtual void finish() = 0;
     virtual void publish() = 0;
+    // What was written, for the line that ends a run: "intro.gif (366
+    // frames, 1.2 MB)".
+    virtual std::string summary() const = 0;
 };
+
+// A size as people read it: "812 bytes", "64.8 kB", "12.3 MB" (powers of 1000).
+std::string byte_size(std::uint64_t bytes);
 
 // An output made from the frames of a capture, given in order, one after
 // another; frame() throws CaptureError.
@@ -41,9 +49,11 @@ public:
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
     void finish() override { file_.finish(); }
     void publish() override { file_.publish(); }
+    std::string summary() const override;
 
 private:
     OutputFile file_;
+    std::uint64_t frames_ = 0;
 };
 
 // The digits of every PNG name in a run that ends at frame `last`: enough
@@ -59,6 +69,7 @@ public:
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
     void finish() override;
     void publish() override;
+    std::string summary() const override;
 
 private:
     std::string temporary(std::uint64_t number) const;
@@ -73,6 +84,7 @@ private:
     std::uint64_t first_ = 0;  // the frames written, first_ to first_ + written_ - 1
     std::uint64_t written_ = 0;
     std::uint64_t published_ = 0;
+    std::uint64_t bytes_ = 0;
 };
 
 // The exact time of a GIF showing every second frame of the 70.086 Hz
@@ -95,6 +107,7 @@ public:
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
     void finish() override;
     void publish() override { file_.publish(); }
+    std::string summary() const override;
 
 private:
     static int write_bytes(void* gif, const std::uint8_t* data, int size);
@@ -106,36 +119,61 @@ private:
     bool aspect_;
     GifClock clock_;
     std::uint64_t seen_ = 0;
+    std::uint64_t images_ = 0;
     std::string write_error_;
 };
 
-// A lossless video at the display's exact rate, encoded by ffmpeg from raw
-// RGB frames on a pipe. A target that is a pipe or a device gets a stream
-// that needs no seeking back: Matroska as it is, MP4 in fragments.
+// A video at the display's exact rate, encoded by ffmpeg from raw RGB
+// frames on a pipe: lossless by default, or small H.264 for sharing. A target
+// that is a pipe or a device gets a stream that needs no seeking back:
+// Matroska as it is, MP4 in fragments.
 class VideoWriter final : public FrameWriter {
 public:
+    // Told the frames ffmpeg has encoded so far, a few times a second.
+    using EncodingProgress = std::function<void(std::uint64_t encoded)>;
+
     // Throws CaptureError when ffmpeg cannot be started.
-    VideoWriter(const std::string& path, int scale);
+    VideoWriter(const std::string& path, int scale, VideoContainer container, bool lossy);
     ~VideoWriter() override;
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
+    // Waits for ffmpeg to encode what it still holds, telling `progress`.
     void finish() override;
     void publish() override { file_.publish(); }
+    std::string summary() const override;
+
+    void on_encoding(EncodingProgress progress) { progress_ = std::move(progress); }
+    std::uint64_t frames_fed() const { return fed_; }
+    std::uint64_t frames_encoded() const { return encoded_; }
 
     // ffmpeg's arguments after the program name, for a file written at
-    // `output`, or for a stream on ffmpeg's standard output.
-    static std::vector<std::string> ffmpeg_arguments(const std::string& target, const std::string& output,
+    // `output`, or for a stream on ffmpeg's standard output; it reports its
+    // progress on descriptor 3.
+    static std::vector<std::string> ffmpeg_arguments(VideoContainer container, bool lossy, const std::string& output,
                                                      int width, int height, bool stream = false);
 
 private:
     // Waits for ffmpeg to end; a termination signal ends the wait when
     // `interruptible`, leaving ffmpeg to the destructor.
     int wait_for_encoder(bool interruptible);
+    // Reads what ffmpeg has said of its progress, waiting up to `wait_ms`;
+    // false once it has closed its end.
+    bool read_progress(int wait_ms);
 
     OutputFile file_;
     int scale_;
+    VideoContainer container_;
+    bool lossy_;
+    int width_;
+    int height_;
     int pipe_ = -1;
+    int progress_pipe_ = -1;
     pid_t encoder_ = -1;
     std::vector<std::uint8_t> rgb_;
+    std::string progress_text_;
+    std::uint64_t fed_ = 0;
+    std::uint64_t encoded_ = 0;
+    std::uint64_t size_ = 0;
+    EncodingProgress progress_;
 };
 
 // Every output of a run: each frame goes to the frame writers, and nothing
@@ -155,6 +193,8 @@ public:
     void finish() override;
     // With the termination signals held, so that it is never cut in half.
     void publish() override;
+    // Each output's summary, joined by commas.
+    std::string summary() const override;
 
 private:
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -170,6 +210,7 @@ public:
     explicit AssetsWriter(const std::string& directory);
     void finish() override;
     void publish() override;
+    std::string summary() const override;
 
 private:
     OutputDirectory folder_;
