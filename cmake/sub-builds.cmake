@@ -83,6 +83,17 @@ if(PHOSPHOR_WEB)
       INSTALL_COMMAND ""
       USES_TERMINAL_CONFIGURE TRUE
       USES_TERMINAL_BUILD TRUE)
+    # The page's favicon and link preview, drawn from the intro by the host's
+    # tools (scripts/web-images.sh), beside the files the web build wrote.
+    set(web_images ${PHOSPHOR_WEB_PAGE}/favicon.png ${PHOSPHOR_WEB_PAGE}/icon-192.png ${PHOSPHOR_WEB_PAGE}/og-image.png)
+    add_custom_command(
+      OUTPUT ${web_images}
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/web-images.sh ${PHOSPHOR_WEB_PAGE} $<TARGET_FILE:phosphor-capture>
+              $<TARGET_FILE:phosphor-icon> $<TARGET_FILE:phosphor-preview>
+      DEPENDS ${PROJECT_SOURCE_DIR}/scripts/web-images.sh phosphor-capture phosphor-icon phosphor-preview
+      COMMENT "Web page: favicon and link preview from the intro")
+    add_custom_target(phosphor_web_images ALL DEPENDS ${web_images})
+    add_dependencies(phosphor_web_images phosphor_web)
   else()
     message(WARNING "Web page: not built, and its tests not run: emscripten (emcc) is not installed "
                    "(see scripts/packages.txt)")

@@ -89,6 +89,20 @@ TEST(ParseMessage, CentresPlainLinesAndPlacesIndentedOnesAsWritten) {
     EXPECT_EQ(line(3, 0), "     credit        ;");
 }
 
+TEST(BoardName, IsTheSecondLineOfTheFirstPageWithoutItsSpaces) {
+    const auto name = [](const assets::BoardName& board) {
+        return std::string(reinterpret_cast<const char*>(board.text), std::size_t(board.length));
+    };
+    EXPECT_EQ(name(assets::board_name(assets::scroll_text.data())), "phosphor bbs");
+    std::vector<std::string> lines = lines_of(built_in_message());
+    for (std::string& line : lines) {
+        if (line == "phosphor bbs") line = "  the dark side";
+    }
+    std::array<std::uint8_t, assets::scroll_text_bytes> bytes{};
+    ASSERT_EQ(parsed(joined(lines), &bytes), "accepted");
+    EXPECT_EQ(name(assets::board_name(bytes.data())), "the dark side");
+}
+
 struct MessageFault {
     const char* name;
     const char* line;         // the first line of the built-in text that reads so

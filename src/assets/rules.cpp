@@ -535,6 +535,11 @@ bool check_palette(const std::uint8_t* palette, Diagnostic& diagnostic) {
     return true;
 }
 
+BoardName board_name(const std::uint8_t* scroll_text) {
+    const Line line = line_of(scroll_text, 0, 1);
+    return {line.bytes + line.first, line.end - line.first};
+}
+
 bool check_scroll_text(const std::uint8_t* scroll_text, Diagnostic& diagnostic) {
     Place place;
     if (check_message(scroll_text, place, diagnostic)) return true;

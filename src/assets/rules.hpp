@@ -43,6 +43,14 @@ bool check_palette(const std::uint8_t* palette, Diagnostic& diagnostic);
 // its last line.
 bool check_scroll_text(const std::uint8_t* scroll_text, Diagnostic& diagnostic);
 
+// The board's name, as the message's first page types it on its second line:
+// `length` bytes from `text`, without the spaces around it.
+struct BoardName {
+    const std::uint8_t* text;
+    int length;
+};
+BoardName board_name(const std::uint8_t* scroll_text);
+
 // A message in its text form (comments, page headers, centred or indented
 // lines) turned into the 484 bytes; false with the first fault's line and
 // column otherwise, and then `out` is left unspecified.
