@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web page alone into web/dist/ (index.html, page.js, page.css and
 # the module's phosphor.js and phosphor.wasm) with Debian's emscripten and
-# the web preset, and installs the browser tests' driver. With --serve it
+# the web preset, its pictures with the host's tools (scripts/web-images.sh),
+# and installs the browser tests' driver. With --serve it
 # then serves the page on http://127.0.0.1:8080/ (PORT=... for another port)
 # until Ctrl+C. (The default build makes its own copy of the page for its
 # tests, in build/default/web-build/dist.)
@@ -16,6 +17,11 @@ fi
 
 cmake --preset web >/dev/null
 cmake --build --preset web
+# The favicon and the link preview are drawn from the intro by host tools.
+cmake --preset default >/dev/null
+cmake --build --preset default --target phosphor-capture phosphor-icon phosphor-preview
+scripts/web-images.sh web/dist build/default/bin/phosphor-capture build/default/bin/phosphor-icon \
+  build/default/bin/phosphor-preview
 scripts/install-web-test-driver.sh
 
 bytes=$(cat web/dist/* | wc -c)

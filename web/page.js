@@ -1,9 +1,14 @@
-// The page around the intro: fits the screen to the window, hands keys to
-// the virtual PC's keyboard and offers another run once Esc has ended one.
+// The page around the intro: fits the screen to the window, hands keys (and
+// a tap, as Esc) to the virtual PC's keyboard, goes full screen, and offers
+// another run once Esc has ended one.
 (function () {
   "use strict";
 
   var canvas = document.getElementById("screen");
+  var view = document.getElementById("view");
+  var caption = document.getElementById("caption");
+  var board = document.getElementById("board");
+  var fullscreen = document.getElementById("fullscreen");
   var again = document.getElementById("again");
   var problem = document.getElementById("problem");
 
@@ -35,16 +40,54 @@
   var intro = null;
   var running = false;
 
-  // The largest 4:3 box that fits the window, counted in device pixels so
-  // that its edges fall on whole pixels of a high-density screen.
+  var screenWidth = canvas.width;
+  var screenHeight = canvas.height;
+  var viewContext = view.getContext("2d", { alpha: false });
+
+  // The screen's box, in device pixels so that its edges fall on whole
+  // pixels of a high-density screen: the largest 4:3 box beside the caption,
+  // or a whole multiple of the screen's width if one keeps most of it. Then
+  // every column is as wide as the next, and #view holds the screen as it is
+  // for the browser to enlarge, pixelated. In any other box #view holds the
+  // screen enlarged by whole multiples to at least the box, and the browser
+  // shrinks that a little, smoothly, as the desktop player does: no column
+  // or row is then a pixel wider than the next.
   function fit() {
     var ratio = window.devicePixelRatio || 1;
+    var style = getComputedStyle(caption);
+    var below = style.display === "none" ? 0 : caption.offsetHeight + parseFloat(style.marginTop);
     var width = Math.floor(window.innerWidth * ratio);
-    var height = Math.floor(window.innerHeight * ratio);
+    var height = Math.floor(Math.max(window.innerHeight - below, 0) * ratio);
     if (width * 3 > height * 4) width = Math.floor(height * 4 / 3);
     else height = Math.floor(width * 3 / 4);
-    canvas.style.width = width / ratio + "px";
-    canvas.style.height = height / ratio + "px";
+    var whole = Math.floor(width / screenWidth);
+    if (whole >= 1 && whole * screenWidth >= width * 0.85) {
+      width = whole * screenWidth;
+      height = whole * screenWidth * 3 / 4;
+      view.width = screenWidth;
+      view.height = screenHeight;
+    } else {
+      width = Math.max(width, 1);
+      height = Math.max(height, 1);
+      view.width = screenWidth * Math.ceil(width / screenWidth);
+      view.height = screenHeight * Math.ceil(height / screenHeight);
+    }
+    view.classList.toggle("whole", view.width === screenWidth);
+    view.style.width = width / ratio + "px";
+    view.style.height = height / ratio + "px";
+    drawn = -1;
+  }
+
+  // The module draws each frame into #screen; the next paint copies it.
+  var drawn = -1;
+  function copy() {
+    var screens = intro ? intro.screensDrawn || 0 : 0;
+    if (screens !== drawn) {
+      drawn = screens;
+      viewContext.imageSmoothingEnabled = false;
+      viewContext.drawImage(canvas, 0, 0, view.width, view.height);
+    }
+    window.requestAnimationFrame(copy);
   }
 
   // The keyboard stays plugged in between runs, so that a key released
@@ -58,15 +101,36 @@
     if (running && !event.ctrlKey && !event.metaKey && !/^F\d+$/.test(event.code)) event.preventDefault();
   }
 
+  // A tap on a touch screen is Esc, pressed and released: the keyboard
+  // keeps the press for the intro's next poll.
+  function tap() {
+    if (!intro || !running) return;
+    intro._phosphor_key(usages.Escape, 1);
+    intro._phosphor_key(usages.Escape, 0);
+  }
+
   function run() {
     running = true;
     again.hidden = true;
-    canvas.focus();
+    view.focus();
     intro.ccall("phosphor_run", "number", [], [], { async: true }).then(function () {
       running = false;
       again.hidden = false;
       again.focus();
     });
+  }
+
+  // The whole page goes full screen, so that the caption can step aside.
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
+    else document.documentElement.requestFullscreen().catch(function () {});
+  }
+  function fullscreenChanged() {
+    var full = Boolean(document.fullscreenElement);
+    var label = full ? "Leave full screen" : "Full screen";
+    fullscreen.setAttribute("aria-label", label);
+    fullscreen.title = label;
+    fit();
   }
 
   function fail(text) {
@@ -86,10 +150,30 @@
 
   fit();
   watchDensity();
+  window.requestAnimationFrame(copy);
   window.addEventListener("resize", fit);
   window.addEventListener("keydown", function (event) { key(event, true); });
   window.addEventListener("keyup", function (event) { key(event, false); });
-  canvas.addEventListener("pointerdown", function () { canvas.focus(); });
+  // A double tap is two taps, not a request for full screen.
+  var pointer = "mouse";
+  view.addEventListener("pointerdown", function (event) {
+    pointer = event.pointerType;
+    view.focus();
+  });
+  view.addEventListener("pointerup", function (event) {
+    if (event.pointerType === "touch") tap();
+  });
+  view.addEventListener("dblclick", function () {
+    if (pointer !== "touch") toggleFullscreen();
+  });
+  if (document.fullscreenEnabled) {
+    fullscreen.hidden = false;
+    fullscreen.addEventListener("click", function () {
+      toggleFullscreen();
+      view.focus();
+    });
+    document.addEventListener("fullscreenchange", fullscreenChanged);
+  }
   again.addEventListener("click", run);
 
   // What a test (or a curious visitor) can read: the frames presented in
@@ -105,6 +189,9 @@
   }
   createPhosphor({ canvas: canvas }).then(function (module) {
     intro = module;
+    // The board's name as the message gives it, for the caption.
+    var name = intro.ccall("phosphor_board_name", "string", [], []);
+    if (name) board.textContent = name;
     run();
   }, function () {
     fail("The intro could not load phosphor.wasm. Open this page from a web server.");

@@ -12,6 +12,7 @@ const types = {
   ".js": "text/javascript; charset=utf-8",
   ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm",
+  ".png": "image/png",
 };
 
 const inside = (folder, file) => file === folder || file.startsWith(folder + sep);

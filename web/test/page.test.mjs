@@ -4,7 +4,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { delimiter, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -138,14 +138,29 @@ test("after a second the canvas shows the frame the virtual PC computes for that
   assertShowsFrame(screen, computedFrames(screen.frame + 1));
 });
 
-test("the screen fills the window at 4:3 with sharp pixels", async () => {
-  const box = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const { x, y, width, height } = canvas.getBoundingClientRect();
-    return { x, y, width, height, rendering: getComputedStyle(canvas).imageRendering };
+// Where #view lies, its backing store and its caption, in CSS pixels.
+async function layout(page) {
+  return page.evaluate(() => {
+    const view = document.getElementById("view");
+    const { x, y, width, height } = view.getBoundingClientRect();
+    return {
+      x, y, width, height, ratio: window.devicePixelRatio,
+      backing: { width: view.width, height: view.height },
+      caption: document.getElementById("caption").getBoundingClientRect(),
+      window: { width: window.innerWidth, height: window.innerHeight },
+    };
   });
-  // 1000 x 600 CSS pixels at 2 device pixels each: 1600 x 1200 device pixels, centred.
-  assert.deepEqual(box, { x: 100, y: 0, width: 800, height: 600, rendering: "pixelated" });
+}
+
+test("the screen takes a 4:3 box beside the caption, a whole multiple of its 320 columns wide", async () => {
+  const box = await layout(page);
+  // 1000 x 600 CSS pixels at 2 device pixels each: the largest 4:3 box above
+  // the caption is some 1450 device pixels wide; 4 x 320 keeps most of it.
+  assert.equal(box.width * box.ratio, 1280);
+  assert.equal(box.height * box.ratio, 960);
+  assert.equal(box.x, (box.window.width - box.width) / 2, "centred across");
+  assert.deepEqual(box.backing, { width: 320, height: 200 }, "the screen as it is, enlarged 4 times across");
+  assert.ok(box.caption.top >= box.y + box.height && box.caption.bottom <= box.window.height, "the caption below, in the window");
 });
 
 test("frames are presented at 70.086 a second by the page's clock", async () => {
@@ -201,6 +216,132 @@ test("running it again starts from frame 1 of a fresh load", async () => {
   const screen = await readScreen(page);
   assert.ok(screen.frame <= 40, `frame ${screen.frame} shown 0.2 s into the new run`);
   assertShowsFrame(screen, computedFrames(screen.frame + 1));
+});
+
+// The whole page as it looks, into the folder PHOSPHOR_SCREENSHOTS names, for
+// a person to look at.
+async function saveScreenshot(page) {
+  if (!process.env.PHOSPHOR_SCREENSHOTS) return;
+  const size = page.viewportSize();
+  writeFileSync(join(process.env.PHOSPHOR_SCREENSHOTS, `page-${size.width}x${size.height}.png`), await page.screenshot());
+}
+
+// A screenshot of the part of the page given, as RGBA rows, decoded by the browser.
+async function screenshotPixels(page, clip) {
+  const png = await page.screenshot({ clip });
+  const { width, data } = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let text = "";
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
+    return { width: bitmap.width, data: btoa(text) };
+  }, png.toString("base64"));
+  return { width, rgba: new Uint8Array(Buffer.from(data, "base64")) };
+}
+
+async function openPage(options) {
+  const opened = await browser.newPage(options);
+  opened.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") complaints.push(`${message.type()}: ${message.text()}`);
+  });
+  opened.on("pageerror", (error) => complaints.push(`uncaught: ${error.message}`));
+  await opened.goto(server.url);
+  // Far enough in for the first page of the message, with the board's name.
+  await opened.waitForFunction(() => window.phosphor.framesPresented > 120);
+  return opened;
+}
+
+test("at 1280 x 800: a caption with the board's name and the keys, a labelled full-screen button, columns 3 pixels wide", async () => {
+  const wide = await openPage({ viewport: { width: 1280, height: 800 } });
+  try {
+    assert.equal((await wide.textContent("#board")).toLowerCase(), "phosphor bbs");
+    assert.match(await wide.textContent("#keys"), /Esc/);
+    assert.ok(await wide.isVisible("#caption"));
+    assert.ok(await wide.isVisible("#fullscreen"));
+    assert.equal(await wide.getAttribute("#fullscreen", "aria-label"), "Full screen");
+
+    const box = await layout(wide);
+    assert.deepEqual({ x: box.x, width: box.width, height: box.height }, { x: 160, width: 960, height: 720 });
+    // Each of the 320 columns is 3 screen pixels wide: along every row of
+    // the screenshot, the colour only ever changes between two columns.
+    await saveScreenshot(wide);
+    const shot = await screenshotPixels(wide, { x: box.x, y: Math.ceil(box.y), width: box.width, height: 700 });
+    let changes = 0;
+    for (let y = 0; y < 700; ++y) {
+      for (let x = 1; x < shot.width; ++x) {
+        const at = 4 * (y * shot.width + x);
+        if (shot.rgba.subarray(at, at + 3).every((value, c) => value === shot.rgba[at - 4 + c])) continue;
+        assert.equal(x % 3, 0, `the colour changes inside a column: at x ${x}, y ${y} of the screen`);
+        ++changes;
+      }
+    }
+    assert.ok(changes > 5000, `only ${changes} changes of colour: the screen shows little`);
+  } finally {
+    await wide.close();
+  }
+});
+
+test("double-click and the button go full screen, where the caption steps aside", async () => {
+  const wide = await openPage({ viewport: { width: 1280, height: 800 } });
+  try {
+    await wide.dblclick("#view");
+    await wide.waitForFunction(() => document.fullscreenElement !== null);
+    await wide.waitForFunction(() => getComputedStyle(document.getElementById("caption")).display === "none");
+    assert.equal(await wide.getAttribute("#fullscreen", "aria-label"), "Leave full screen");
+    await wide.click("#fullscreen");
+    await wide.waitForFunction(() => document.fullscreenElement === null);
+    assert.ok(await wide.isVisible("#caption"));
+    assert.equal(await wide.getAttribute("#fullscreen", "aria-label"), "Full screen");
+    assert.ok(await wide.evaluate(() => window.phosphor.running), "going full screen is not a key for the intro");
+  } finally {
+    await wide.close();
+  }
+});
+
+test("at 390 x 844 on a touch screen: the screen fills the width, a tap ends the intro, a tap on Run again restarts it", async () => {
+  const phone = await openPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  try {
+    const box = await layout(phone);
+    assert.equal(box.width, 390);
+    assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `${box.width} x ${box.height} is not 4:3`);
+    // 3 x 320 would leave a fifth of the width black: the screen is enlarged
+    // by whole multiples past the box (1170 device pixels) and shrunk to it.
+    assert.deepEqual(box.backing, { width: 4 * 320, height: 5 * 200 });
+    assert.ok(box.caption.bottom <= box.window.height && await phone.isVisible("#caption"));
+    await saveScreenshot(phone);
+
+    await phone.tap("#view");
+    await phone.waitForFunction(() => !window.phosphor.running, null, { timeout: 2000 }).catch(() => {
+      assert.fail("the tap did not end the intro");
+    });
+    assert.ok(await phone.isVisible("#again"));
+    await phone.tap("#again");
+    await phone.waitForFunction(() => window.phosphor.running && window.phosphor.framesPresented > 0);
+    assert.ok(await phone.evaluate(() => window.phosphor.framesPresented) < 100, "the new run starts from frame 1");
+  } finally {
+    await phone.close();
+  }
+});
+
+test("the favicon and the link preview are the build's pictures, at their sizes", async () => {
+  const png = async (path) => {
+    const response = await fetch(new URL(path, server.url));
+    assert.equal(response.status, 200, path);
+    assert.equal(response.headers.get("content-type"), "image/png", path);
+    const bytes = Buffer.from(await response.arrayBuffer());
+    assert.equal(bytes.toString("latin1", 12, 16), "IHDR", path);
+    return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+  };
+  const head = await page.evaluate(() => ({
+    icon: document.querySelector('link[rel="icon"]').getAttribute("href"),
+    preview: document.querySelector('meta[property="og:image"]').content,
+  }));
+  assert.deepEqual(await png(head.icon), { width: 32, height: 32 });
+  assert.deepEqual(await png(head.preview), { width: 1200, height: 630 });
 });
 
 test("the page runs from file:// where the browser allows local files", async () => {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "assets/rules.hpp"
+#include "assets/scroll_text.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
 #include "platform/virtual_pc/machine.hpp"
@@ -16,8 +18,9 @@ namespace platform::web {
 namespace {
 
 // Puts the RGBA picture on the page's canvas and tells the page which frame
-// it shows. The ImageData lies over the module's memory and is made once,
-// again only if that memory was replaced.
+// it shows, and that the canvas holds a new picture (the page copies it on to
+// the enlarged view). The ImageData lies over the module's memory and is made
+// once, again only if that memory was replaced.
 EM_JS(void, show_on_canvas, (const std::uint8_t* rgba, int frames_presented), {
     let screen = Module["phosphorScreen"];
     if (!screen || screen.pixels.buffer !== HEAPU8.buffer) {
@@ -30,6 +33,7 @@ EM_JS(void, show_on_canvas, (const std::uint8_t* rgba, int frames_presented), {
     }
     screen.context.putImageData(screen.image, 0, 0);
     Module["framesPresented"] = frames_presented;
+    Module["screensDrawn"] = (Module["screensDrawn"] || 0) + 1;
 });
 
 EM_JS(double, page_now_ms, (), { return performance.now(); });
@@ -114,6 +118,10 @@ struct Page {
 
 Page* page = nullptr;
 
+// The board's name as a C string for the page's caption: the message's
+// characters are plain ASCII.
+char board_name_text[assets::scroll_text_bytes + 1] = {};
+
 Page& the_page() {
     if (!page) {
         page = new Page;
@@ -150,6 +158,15 @@ EMSCRIPTEN_KEEPALIVE void phosphor_key(int usage, int pressed) {
     using namespace platform;
     const auto id = std::uint32_t(usage);
     web::send(pressed ? keyboard::press_bytes(id) : keyboard::release_bytes(id));
+}
+
+// The board's name from the message the intro types, for the page's caption.
+EMSCRIPTEN_KEEPALIVE const char* phosphor_board_name() {
+    using namespace platform::web;
+    const assets::BoardName board = assets::board_name(assets::scroll_text.data());
+    for (int i = 0; i < board.length; ++i) board_name_text[i] = char(board.text[i]);
+    board_name_text[board.length] = '\0';
+    return board_name_text;
 }
 
 }
