@@ -31,7 +31,8 @@ void load_palette(const std::uint8_t (&dac)[dac_bytes]) {
     send_to_dac(dac, dac_bytes);
 }
 
-void wait_vertical_retrace() {}
+// No wait, but as on the display the interrupts run here once a frame.
+void wait_vertical_retrace() { let_interrupts_in(); }
 
 void copy_to_video_memory(const std::uint8_t* frame) {
     if (frames_recorded == recorded_frames) return;
