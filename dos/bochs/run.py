@@ -9,7 +9,7 @@ script(1) makes; its debugger, which this build of Bochs always starts,
 gets the single command "c" (continue).
 
 As a module: run(image, ...) returns a Run. As a command, for a look by hand:
-    dos/bochs/run.py IMAGE [--top SEGMENT] [--hostile] [--tail TEXT]
+    dos/bochs/run.py IMAGE [--top SEGMENT] [--hostile] [--tail TEXT] [--v86]
 """
 from __future__ import annotations
 
@@ -28,6 +28,7 @@ CONFIG_FLAGS = 0x1E2
 CONFIG_TAIL = 0x1E3
 TAIL_MAX = 16
 HOSTILE_TIMER = 0x01
+VIRTUAL_8086 = 0x02
 
 BOCHSRC = """\
 megs: 16
@@ -114,10 +115,11 @@ def parse(data, result):
             result.disk_error = True
 
 
-def run(image, top=0, hostile=False, tail="", timeout=60):
+def run(image, top=0, hostile=False, tail="", timeout=60, v86=False):
     """Boots the image with the program's memory ending at segment `top` (0:
-    all conventional memory), the hostile timer on or off and `tail` as the
-    program's command line; ends Bochs after `timeout` seconds."""
+    all conventional memory), the hostile timer on or off, `tail` as the
+    program's command line, and the program in virtual-8086 mode or not;
+    ends Bochs after `timeout` seconds."""
     if len(tail) > TAIL_MAX:
         raise ValueError(f"a command tail of at most {TAIL_MAX} characters")
     result = Run()
@@ -128,7 +130,7 @@ def run(image, top=0, hostile=False, tail="", timeout=60):
             f.seek(CONFIG_TOP)
             f.write(top.to_bytes(2, "little"))
             f.seek(CONFIG_FLAGS)
-            f.write(bytes([HOSTILE_TIMER if hostile else 0]))
+            f.write(bytes([(HOSTILE_TIMER if hostile else 0) | (VIRTUAL_8086 if v86 else 0)]))
             f.seek(CONFIG_TAIL)
             f.write(bytes([len(tail)]) + tail.encode("ascii"))
         with open(os.path.join(work, "bochsrc"), "w") as f:
@@ -162,9 +164,10 @@ def main():
     parser.add_argument("--top", type=lambda text: int(text, 16), default=0, help="memory top segment, hex")
     parser.add_argument("--hostile", action="store_true", help="a BIOS block move on every timer tick")
     parser.add_argument("--tail", default="", help="the program's command line")
+    parser.add_argument("--v86", action="store_true", help="under a virtual-8086 monitor")
     parser.add_argument("--timeout", type=float, default=60)
     args = parser.parse_args()
-    result = run(args.image, args.top, args.hostile, args.tail, args.timeout)
+    result = run(args.image, args.top, args.hostile, args.tail, args.timeout, args.v86)
     print(f"ended: {result.ending()}")
     print(f"standard output: {result.stdout!r}")
     if args.hostile:

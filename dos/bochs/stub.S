@@ -2,7 +2,9 @@
 // first sectors hold this code and whose next ones hold a .COM program.
 // It loads the program at 1000:0100 behind a program segment prefix, serves
 // the few DOS calls the intro makes, and reports everything on Bochs' debug
-// port E9h, which Bochs copies to its standard output. Run by run.py.
+// port E9h, which Bochs copies to its standard output. Run by run.py, with
+// settings it writes into the boot sector: the top of the program's memory,
+// a hostile timer (a BIOS block move every tick) and a virtual-8086 monitor.
 //
 // What Bochs writes there also holds its own messages and the terminal
 // display's escape sequences, which may come between any two of our bytes.
@@ -136,7 +138,7 @@ shutdown_word:
 config_top:
     .word 0             // segment past the program's memory; 0: all the BIOS reports
 config_flags:
-    .byte 0             // bit 0: the hostile timer
+    .byte 0             // bit 0: the hostile timer; bit 1: virtual-8086 mode
 config_tail:
     .byte 0             // command tail: its length, then up to 16 characters
     .space 16
@@ -190,7 +192,8 @@ start_program:
     jz 2f
     movw $hostile_tick, 0x1C * 4
     movw %ds, 0x1C * 4 + 2
-2:
+2:  testb $2, config_flags
+    jnz start_in_virtual_8086_mode
     // As DOS starts a .COM: all segment registers on the prefix, a zero
     // word on top of the stack (a return lands on the INT 20h).
     movw $psp_segment, %ax
@@ -401,6 +404,201 @@ hostile_tick:
     popw %ds
     popaw
     iret
+
+// ---- A virtual-8086 monitor ---------------------------------------------
+// What a memory manager such as EMM386 does to DOS, cut down to what the
+// program meets before it refuses to run there: it runs in virtual-8086
+// mode with IOPL 3, so INT 21h comes through the protected-mode interrupt
+// table to a handler here, which serves 09h and 4Ch; any other vector there
+// is reported as a fault. Interrupts stay off: no hardware one comes in.
+    .equ code_selector, 0x08
+    .equ data_selector, 0x10
+    .equ tss_selector, 0x18
+    .equ monitor_stack, 0x7000
+    .equ v86_vectors, 0x22
+
+start_in_virtual_8086_mode:
+    // The interrupt table: every gate to `unexpected` but 0Dh and 21h.
+    movw $idt, %di
+    xorw %bx, %bx
+1:  movw $v86_unexpected, %ax
+    movw $0x8E00, %dx           // present, ring 0, 32-bit interrupt gate
+    cmpw $0x0D, %bx
+    jne 2f
+    movw $v86_general_protection, %ax
+2:  cmpw $0x21, %bx
+    jne 3f
+    movw $v86_dos_call, %ax
+    movw $0xEE00, %dx           // the same, open to ring 3
+3:  movw %ax, (%di)
+    movw $code_selector, 2(%di)
+    movw %dx, 4(%di)
+    movw $0, 6(%di)
+    addw $8, %di
+    incw %bx
+    cmpw $v86_vectors, %bx
+    jne 1b
+    movw $psp_segment, %ax
+    movw %ax, %es
+    movw $0, %es:0xFFFE         // the zero word on top of the stack
+
+    cli
+    lgdtl gdt_pointer
+    lidtl idt_pointer
+    movl %cr0, %eax
+    orb $1, %al
+    movl %eax, %cr0
+    ljmpl $code_selector, $1f
+    .code32
+1:  movw $data_selector, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    movl $monitor_stack, %esp
+    movw $tss_selector, %ax
+    ltr %ax
+    // An IRET into virtual-8086 mode takes GS, FS, DS, ES, SS, ESP, EFLAGS
+    // (VM, IOPL 3, interrupts off), CS and EIP.
+    pushl $psp_segment
+    pushl $psp_segment
+    pushl $psp_segment
+    pushl $psp_segment
+    pushl $psp_segment
+    pushl $0xFFFE
+    pushl $0x00023002
+    pushl $psp_segment
+    pushl $0x100
+    iretl
+
+// Sends AL as stub.S's two bytes, from protected mode.
+v86_send_byte:
+    pushl %eax
+    movb %al, %ah
+    shrb $4, %al
+    orb $0xA0, %al
+    outb %al, $debug_port
+    movb %ah, %al
+    andb $0x0F, %al
+    orb $0xB0, %al
+    outb %al, $debug_port
+    popl %eax
+    ret
+
+// A record: tag AL, ECX bytes from ESI.
+v86_send_record:
+    call v86_send_byte
+    movb %cl, %al
+    call v86_send_byte
+    movb %ch, %al
+    call v86_send_byte
+    jecxz 2f
+1:  lodsb
+    call v86_send_byte
+    loop 1b
+2:  ret
+
+v86_shut_down:
+    movl $shutdown_word, %esi
+    movw $shutdown_port, %dx
+1:  lodsb
+    testb %al, %al
+    jz 2f
+    outb %al, %dx
+    jmp 1b
+2:  hlt
+    jmp 2b
+
+// From virtual-8086 mode the CPU pushes EIP, CS, EFLAGS, ESP, SS, ES, DS, FS
+// and GS, and enters with null data segments.
+v86_dos_call:
+    pushl %eax
+    movw $data_selector, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    popl %eax
+    cmpb $0x09, %ah
+    je 1f
+    cmpb $0x4C, %ah
+    je 3f
+    movw %ax, v86_report + 1
+    movb $'U', %al
+    movl $2, %ecx
+    jmp v86_report_and_end
+1:  pushal
+    movzwl 32 + 24(%esp), %esi
+    shll $4, %esi
+    movzwl %dx, %edx
+    addl %edx, %esi
+    movl %esi, %edi
+    xorl %ecx, %ecx
+2:  cmpb $'$', (%edi)
+    je 4f
+    incl %edi
+    incl %ecx
+    jmp 2b
+4:  movb $'T', %al
+    call v86_send_record
+    popal
+    iretl
+3:  movb %al, v86_report + 1
+    movb $'X', %al
+    movl $1, %ecx
+    jmp v86_report_and_end
+
+v86_general_protection:
+    movw $data_selector, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movb $0x0D, v86_report + 1
+    movl 4(%esp), %eax          // past the error code: EIP, then CS
+    movw %ax, v86_report + 2
+    movl 8(%esp), %eax
+    movw %ax, v86_report + 4
+    movb $'F', %al
+    movl $5, %ecx
+    jmp v86_report_and_end
+
+v86_unexpected:
+    movw $data_selector, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movl $0xFFFFFFFF, v86_report + 1
+    movb $'F', %al
+    movl $5, %ecx
+v86_report_and_end:
+    movl $v86_report + 1, %esi
+    call v86_send_record
+    jmp v86_shut_down
+    .code16
+
+v86_report:
+    .byte 0, 0, 0, 0, 0, 0
+
+    .balign 8
+gdt:
+    .quad 0
+    .word 0xFFFF, 0x0000        // code: base 0, 4 GB, 32-bit, ring 0
+    .byte 0x00, 0x9A, 0xCF, 0x00
+    .word 0xFFFF, 0x0000        // data: base 0, 4 GB
+    .byte 0x00, 0x92, 0xCF, 0x00
+    .word 0x67, tss             // the task state, for the stack of ring 0
+    .byte 0x00, 0x89, 0x00, 0x00
+gdt_end:
+gdt_pointer:
+    .word gdt_end - gdt - 1
+    .long gdt
+idt_pointer:
+    .word v86_vectors * 8 - 1
+    .long idt
+    .balign 4
+// Only ESP0 and SS0 matter; the I/O map lies past the limit, so every port
+// access from virtual-8086 mode faults.
+tss:
+    .long 0, monitor_stack, data_selector
+    .space 0x68 - 12, 0
+    .balign 8
+idt:
+    .space v86_vectors * 8, 0
 
     .balign 8
 // The descriptor table INT 15h AH=87h takes: the BIOS fills in all but the

@@ -12,6 +12,9 @@ system tests of the floppies the build made (dos/bochs/make-floppy.sh).
     test.py failure PROGRAMS
         PHOSPHOR.COM with too little memory prints exactly "SICK?", LF, CR and
         ends with code 1; with just enough, the intro runs.
+    test.py v86 PROGRAMS
+        PHOSPHOR.COM in virtual-8086 mode, as under a memory manager, prints
+        one line and ends with code 1 (in real mode it would run the intro).
 """
 import os
 import subprocess
@@ -114,6 +117,15 @@ def failure(programs):
     print("every way out of memory printed SICK? and ended with code 1; with just enough, the intro ran")
 
 
+def virtual_8086(programs):
+    result = run.run(os.path.join(programs, "PHOSPHOR.IMG"), v86=True, timeout=30)
+    line = result.stdout
+    if result.exit_code != 1 or not line.endswith(b"\r\n") or b"\n" in line[:-1] or len(line) < 10:
+        fail(f"in virtual-8086 mode: {result.ending()}, standard output {line!r}; "
+             "expected one line and exit code 1", result)
+    print(f"in virtual-8086 mode it printed {line!r} and ended with code 1")
+
+
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "frames":
         frames(sys.argv[2], sys.argv[3], "--hostile" in sys.argv[4:])
@@ -121,6 +133,8 @@ def main():
         without_reopen(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "failure":
         failure(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "v86":
+        virtual_8086(sys.argv[2])
     else:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
