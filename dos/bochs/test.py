@@ -17,6 +17,7 @@ system tests of the floppies the build made (dos/bochs/make-floppy.sh).
         one line and ends with code 1 (in real mode it would run the intro).
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -27,10 +28,19 @@ import run  # noqa: E402
 FRAMES = 400
 # The stand-in puts the program segment prefix here (stub.S).
 PSP = 0x1000
-# What the intro claims, in paragraphs (src/control/intro.hpp): its own
-# block, then five buffers one after the other.
-BLOCK = 6400
-BUFFERS = [4000, 4000, 5000, 5000, 5000]
+INTRO_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "control", "intro.hpp")
+
+
+def claims():
+    """What the intro claims, in paragraphs, as src/control/intro.hpp says:
+    the block it keeps, then its five buffers in the order it claims them."""
+    with open(INTRO_HEADER) as f:
+        sizes = re.findall(r"Paragraphs (\w+)_paragraphs = (\d+);", f.read())
+    named = dict(sizes)
+    buffers = [int(size) for name, size in sizes if name != "program_block"]
+    if "program_block" not in named or len(buffers) != 5:
+        fail(f"{INTRO_HEADER} no longer names the block and five buffers: {sizes}")
+    return int(named["program_block"]), buffers
 
 
 def fail(message, result=None):
@@ -87,8 +97,9 @@ def without_reopen(programs, frames_tool):
 
 
 def failure(programs):
-    block_end = PSP + BLOCK
-    buffer_ends = [block_end + sum(BUFFERS[:i + 1]) for i in range(len(BUFFERS))]
+    block, buffers = claims()
+    block_end = PSP + block
+    buffer_ends = [block_end + sum(buffers[:i + 1]) for i in range(len(buffers))]
     # Memory top (segment) and what runs short there.
     cases = [
         (PSP + 45 * 64, "the block, shorter than the program's 64 KB segment"),
