@@ -117,7 +117,12 @@ std::uint32_t periods_since_last_frame() {
 
 void load_palette(const std::uint8_t (&dac)[dac_bytes]) { send_to_dac(dac, dac_bytes); }
 
+// The display's cost of opening the limits again once a frame, but with
+// interrupts on throughout: the BIOS tick count must not lose a tick when a
+// frame takes longer than one.
 void wait_vertical_retrace() {
+    reopen_segment_limits();
+    asm volatile("sti" ::: "memory");
     if (!started) {
         waits_for_retrace = command_tail_says_retrace();
         if (waits_for_retrace) {

@@ -10,9 +10,12 @@ using namespace dos;
 
 void load_palette(const std::uint8_t (&dac)[dac_bytes]) { send_to_dac(dac, dac_bytes); }
 
+// Once a frame, while nothing but the status port is read, interrupts run.
 void wait_vertical_retrace() {
-    while ((in8(pc::input_status_port) & pc::vertical_retrace_bit) == 0) {
-    }
+    let_interrupts_in([] {
+        while ((in8(pc::input_status_port) & pc::vertical_retrace_bit) == 0) {
+        }
+    });
 }
 
 void copy_to_video_memory(const std::uint8_t* frame) {

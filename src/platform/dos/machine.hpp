@@ -8,6 +8,10 @@
 
 #include "platform/pc.hpp"
 
+// start.S: opens the limits again after interrupts may have closed them, and
+// leaves interrupts off.
+extern "C" void reopen_segment_limits();
+
 namespace platform::dos {
 
 inline std::uint16_t data_segment() {
@@ -72,12 +76,29 @@ inline Registers interrupt(Registers in, std::uint16_t ds) {
         : [vector] "i"(vector)
         : "esi", "memory", "cc");
     carry = std::uint8_t(bx);
+    // The BIOS or DOS may have let interrupts in, or passed through
+    // protected mode itself.
+    reopen_segment_limits();
     return {std::uint16_t(ax), std::uint16_t(di), std::uint16_t(cx), std::uint16_t(dx), carry != 0};
 }
 
 inline Registers interrupt_10h(Registers in) { return interrupt<0x10>(in, data_segment()); }
 inline Registers interrupt_21h(Registers in, std::uint16_t ds) { return interrupt<0x21>(in, ds); }
 inline Registers interrupt_21h(Registers in) { return interrupt<0x21>(in, data_segment()); }
+
+// Interrupts wait while the program works, because any of them may close the
+// limits (start.S). Here those that waited run, and the limits are opened
+// again; `wait` runs meanwhile and must touch nothing past the first 64 KB.
+template <typename Wait>
+inline void let_interrupts_in(Wait wait) {
+    // STI takes effect after the next instruction, so there is at least one.
+    asm volatile("sti\n\tnop" ::: "memory");
+    wait();
+    reopen_segment_limits();
+}
+inline void let_interrupts_in() {
+    let_interrupts_in([] {});
+}
 
 // The VGA DAC: entry index to 3C8h, then red, green and blue of each entry
 // in turn to 3C9h.

@@ -66,9 +66,11 @@ in_virtual_8086_mode:
     movw $0x4C01, %ax
     int $0x21
 
-// Big real mode: load DS, ES, FS and GS once in protected mode from a flat
-// 4 GB descriptor, go back to real mode and reload the segment values. A
-// real-mode segment load changes only the base, so the 4 GB limits stay.
+// Big real mode: load DS, ES, FS, GS and SS once in protected mode from a
+// flat 4 GB descriptor, go back to real mode and reload the segment values.
+// A real-mode segment load changes only the base, so the 4 GB limits stay.
+// SS needs them as much as DS: the compiled code also addresses the buffers
+// through EBP, which goes through SS. Returns with interrupts off.
 open_segment_limits:
     cli
     movw %ds, %ax
@@ -81,11 +83,13 @@ open_segment_limits:
     orb $1, %al
     movl %eax, %cr0
     jmp 1f
+    // No stack until SS is a real-mode segment again.
 1:  movw $8, %bx
     movw %bx, %ds
     movw %bx, %es
     movw %bx, %fs
     movw %bx, %gs
+    movw %bx, %ss
     andb $0xFE, %al
     movl %eax, %cr0
     jmp 2f
@@ -94,16 +98,33 @@ open_segment_limits:
     movw %ax, %es
     movw %ax, %fs
     movw %ax, %gs
-    sti
+    movw %ax, %ss
     ret
+
+// The limits stay open only until something else passes through protected
+// mode. A BIOS block move (INT 15h, AH=87h), which disk caches and XMS
+// drivers make even from the timer interrupt, comes back to real mode with
+// 64 KB limits on DS, ES and SS, and the next 32-bit offset past 64 KB
+// faults. So the program works with interrupts off and lets them in only
+// where it touches nothing past 64 KB: once a frame, and inside BIOS and
+// DOS calls; after each it comes here, which opens the limits again and
+// leaves interrupts off. For the compiled code: extern "C", keeps EBX.
+    .globl reopen_segment_limits
+reopen_segment_limits:
+    cli
+    pushl %ebx
+    call open_segment_limits
+    popl %ebx
+    retl
 
     .section .data
     .balign 8
 flat_gdt:
     .quad 0
-    // data, base 0, limit FFFFFh pages (4 GB), present, ring 0, writable
+    // data, base 0, limit FFFFFh pages (4 GB), present, ring 0, writable,
+    // 16-bit (so that as SS, pushes and pops still move SP, not ESP)
     .word 0xFFFF, 0x0000
-    .byte 0x00, 0x92, 0xCF, 0x00
+    .byte 0x00, 0x92, 0x8F, 0x00
 flat_gdt_end:
 flat_gdt_pointer:
     .word flat_gdt_end - flat_gdt - 1
