@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/builtin_advert.hpp"
 #include "assets/picture.hpp"
 #include "background/compose.hpp"
 #include "background/waves.hpp"
@@ -88,7 +89,7 @@ void render_mosaic(benchmark::State& state) {
     Buffers b;
     for (auto _ : state)
         for (int i = 0; i < cycle_frames; ++i) {
-            background::render_mosaic(cycle().zoom[i], assets::picture.data(), b.mosaic.data());
+            background::render_mosaic(cycle().zoom[i], builtin::picture.data(), b.mosaic.data());
             benchmark::ClobberMemory();
         }
     count_cycle(state, mosaic_written);
@@ -96,7 +97,7 @@ void render_mosaic(benchmark::State& state) {
 
 void apply_row_wave(benchmark::State& state) {
     Buffers b;
-    background::render_mosaic(cycle().zoom[0], assets::picture.data(), b.mosaic.data());
+    background::render_mosaic(cycle().zoom[0], builtin::picture.data(), b.mosaic.data());
     for (auto _ : state)
         for (int i = 0; i < cycle_frames; ++i) {
             background::WaveState waves = cycle().waves[i];
@@ -144,7 +145,7 @@ void frame(benchmark::State& state) {
     for (auto _ : state)
         for (int i = 0; i < cycle_frames; ++i) {
             background::WaveState waves = cycle().waves[i];
-            background::render_mosaic(cycle().zoom[i], assets::picture.data(), b.mosaic.data());
+            background::render_mosaic(cycle().zoom[i], builtin::picture.data(), b.mosaic.data());
             background::apply_row_wave(waves, b.mosaic.data(), b.row_wave.data());
             background::apply_column_wave(waves, b.row_wave.data(), b.column_wave.data());
             background::tile_frame(b.column_wave.data(), b.frame.data());
@@ -159,7 +160,7 @@ void frame_per_pixel(benchmark::State& state) {
     Buffers b;
     for (auto _ : state)
         for (int n = cycle_first; n <= cycle_last; ++n) {
-            reference::background_frame(n, assets::picture.data(), b.mosaic.data(), b.row_wave.data(),
+            reference::background_frame(n, builtin::picture.data(), b.mosaic.data(), b.row_wave.data(),
                                         b.column_wave.data(), b.frame.data());
             reference::overlay(b.text_layer.data(), b.frame.data());
             std::memcpy(b.video.data(), b.frame.data(), frame_written);

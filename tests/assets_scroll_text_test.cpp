@@ -7,18 +7,19 @@
 
 #include "assets/rules.hpp"
 #include "assets/scroll_text.hpp"
+#include "support/builtin_advert.hpp"
 
 namespace {
 
 std::string line(int page, int j) {
-    const auto* start = assets::scroll_text.data() + 121 * page + 20 * j;
+    const auto* start = builtin::scroll_text.data() + 121 * page + 20 * j;
     return std::string(start, start + 19);
 }
 
 TEST(ScrollText, KeepsTheRulesOfEveryMessage) {
     assets::Diagnostic diagnostic;
     char text[256] = {};
-    const bool kept = assets::check_scroll_text(assets::scroll_text.data(), diagnostic);
+    const bool kept = assets::check_scroll_text(builtin::scroll_text.data(), diagnostic);
     assets::format_diagnostic("scroll_text", diagnostic, text, sizeof text);
     EXPECT_TRUE(kept) << text;
 }

@@ -7,13 +7,14 @@
 #include <map>
 #include <set>
 
+#include "support/builtin_advert.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
 #include "assets/sine_table.hpp"
 
 namespace {
 
-using assets::picture;
+using builtin::picture;
 
 std::uint8_t pixel(int x, int y) { return picture[std::size_t(320 * y + x)]; }
 
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(AllCells, Glyph, testing::Range(0, 40), [](const testin
 });
 
 TEST(Palette, StoredEntriesAreTheLogoColoursThenBlack) {
-    const assets::Palette& p = assets::stored_palette;
+    const assets::Palette& p = builtin::stored_palette();
     // A few entries written out, against a typo in the table.
     const std::uint8_t expected[][4] = {{0, 0, 0, 0},   {1, 24, 13, 9}, {8, 31, 20, 12},
                                         {13, 19, 3, 9}, {16, 0, 0, 8},  {21, 29, 16, 11}};

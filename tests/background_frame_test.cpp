@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "support/builtin_advert.hpp"
 #include "assets/picture.hpp"
 #include "platform/virtual_pc/machine.hpp"
 #include "support/background_reference.hpp"
@@ -53,7 +54,7 @@ TEST(WholeFrame, ShowsTheReferenceBackgroundOutsideTheWindowInEveryFrameChecked)
     for (const int n : frames) {
         ASSERT_EQ(recorder.shown.count(n), 1u) << "frame " << n << " was not shown";
         const std::vector<std::uint8_t>& screen = recorder.shown[n];
-        reference::background_frame(n, assets::picture.data(), mosaic.data(), row_wave.data(), column_wave.data(),
+        reference::background_frame(n, builtin::picture.data(), mosaic.data(), row_wave.data(), column_wave.data(),
                                     expected.data());
         EXPECT_TRUE(background_testing::same_pixels(expected.data(), screen.data(), 0, platform::screen_bytes,
                                                     [](int x, int y) { return !reference::in_window(x, y); }))

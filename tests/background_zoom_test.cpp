@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/builtin_advert.hpp"
 #include "assets/picture.hpp"
 #include "background/zoom.hpp"
 #include "support/background_reference.hpp"
@@ -192,7 +193,7 @@ TEST(RenderMosaic, ShowsOnlyTheLogoAreaOfTheRealPictureInRows0To75) {
         WorkBuffer mosaic(background_testing::mosaic_bytes, 1);
         const int level = reference::zoom_level_of_frame(n);
         const ZoomState zoom{std::uint8_t(level / 10), std::uint8_t(level % 10), 0};
-        background::render_mosaic(zoom, assets::picture.data(), mosaic.data());
+        background::render_mosaic(zoom, builtin::picture.data(), mosaic.data());
         for (int i = 0; i < 76 * 320; ++i) {
             ASSERT_GE(mosaic[std::size_t(i)], 1) << "x " << i % 320 << ", y " << i / 320 << " at pitch " << level;
             ASSERT_LE(mosaic[std::size_t(i)], 21) << "x " << i % 320 << ", y " << i / 320 << " at pitch " << level;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/builtin_advert.hpp"
 #include "assets/palette.hpp"
 #include "text_window/text_window.hpp"
 
@@ -52,7 +53,7 @@ assets::Rgb entry(const assets::Palette& palette, int i) {
 }
 
 TEST(DerivedPalette, TintsTheLogoColoursAndFillsTheWhiteAndInkRanges) {
-    assets::Palette palette = assets::stored_palette;
+    assets::Palette palette = builtin::stored_palette();
     derive_palette(palette);
 
     struct Range {
@@ -78,7 +79,7 @@ TEST(DerivedPalette, TintsTheLogoColoursAndFillsTheWhiteAndInkRanges) {
                 << ")";
         }
     }
-    for (int c = 0; c < 3 * range_entries; ++c) EXPECT_EQ(palette.rgb[c], assets::stored_palette.rgb[c]) << "component " << c;
+    for (int c = 0; c < 3 * range_entries; ++c) EXPECT_EQ(palette.rgb[c], builtin::stored_palette().rgb[c]) << "component " << c;
 }
 
 TEST(DerivedPalette, RaisesEveryTintedRedHalfwayToFullRoundingDown) {

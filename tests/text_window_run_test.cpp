@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "support/builtin_advert.hpp"
 #include "assets/picture.hpp"
 #include "assets/scroll_text.hpp"
 #include "control/intro.hpp"
@@ -176,7 +177,7 @@ TEST_F(TextWindowRun, StartsEveryPageAtXTwoYTenOnALayerWithTheLastPageErased) {
     for (int pass = 0; pass < passes; ++pass) {
         for (const PageTiming& page : timing) {
             const PageTiming t = in_pass(page, pass);
-            const std::uint8_t b = assets::scroll_text[std::size_t(t.first_byte)];
+            const std::uint8_t b = builtin::scroll_text[std::size_t(t.first_byte)];
             EXPECT_EQ(frame(t.typed_first).after.text_cursor, first_cell) << "page " << t.page << ", frame " << t.typed_first;
             if (t.typed_first > 1) {
                 EXPECT_GT(frame(t.typed_first - 1).ink_bytes, 0) << "the previous page is still inked before frame " << t.typed_first;
@@ -186,7 +187,7 @@ TEST_F(TextWindowRun, StartsEveryPageAtXTwoYTenOnALayerWithTheLastPageErased) {
                 for (int dy = 0; dy < 6; ++dy)
                     for (int dx = 0; dx < 8; ++dx)
                         want[std::size_t(first_cell + 320 * dy + dx)] |=
-                            assets::picture[std::size_t(assets::font_strip_offset + 320 * dy + cell_of(b) + dx)];
+                            builtin::picture[std::size_t(assets::font_strip_offset + 320 * dy + cell_of(b) + dx)];
             }
             const std::vector<std::uint8_t>& got = recorder_->layers.at(t.typed_first);
             for (int i = 0; i < text_window::layer_used_bytes; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/builtin_advert.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
 #include "text_window/text_window.hpp"
@@ -17,7 +18,7 @@ using namespace text_window;
 constexpr int first_cell = 3202;  // position 0 of line 1: x 2, y 10
 
 std::uint8_t strip(int cell_x, int dx, int dy) {
-    return assets::picture[std::size_t(assets::font_strip_offset + assets::picture_width * dy + cell_x + dx)];
+    return builtin::picture[std::size_t(assets::font_strip_offset + assets::picture_width * dy + cell_x + dx)];
 }
 
 TEST(GlyphColumn, GivesEachFontCharacterItsCellInTheStrip) {
@@ -47,7 +48,7 @@ struct Typing : ::testing::Test {
     // Appends the bytes to the message and types them.
     void type(const std::string& bytes) {
         message.insert(message.end(), bytes.begin(), bytes.end());
-        for (std::size_t i = 0; i < bytes.size(); ++i) type_next_byte(typewriter, layer.data(), message.data());
+        for (std::size_t i = 0; i < bytes.size(); ++i) type_next_byte(typewriter, layer.data(), message.data(), builtin::picture.data());
     }
     // The first layer byte that differs from a freshly built box, or -1.
     int first_ink() const {
@@ -141,7 +142,7 @@ TEST_F(Typing, ShowsOnlyTheFirstTwoColumnsOfAGlyphAtPositionSeventeen) {
 }
 
 TEST(FadeStep, MovesEachInkComponentOneStepTowardItsTintAndNoFurther) {
-    assets::Palette palette = assets::stored_palette;
+    assets::Palette palette = builtin::stored_palette();
     derive_palette(palette);
     std::vector<std::uint8_t> layer(80000, 0);
     Typewriter typewriter{first_cell, 121, fade_frames, 0};
@@ -157,7 +158,7 @@ TEST(FadeStep, MovesEachInkComponentOneStepTowardItsTintAndNoFurther) {
 }
 
 TEST(FadeStep, EndsWithWhiteInkAnErasedLayerAndTypingOn) {
-    assets::Palette palette = assets::stored_palette;
+    assets::Palette palette = builtin::stored_palette();
     derive_palette(palette);
     std::vector<std::uint8_t> layer(80000, 0);
     build_text_box(layer.data());

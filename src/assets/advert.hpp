@@ -32,3 +32,87 @@ struct Tables {
 };
 
 }  // namespace assets
+
+namespace assets {
+
+// The magic that opens a block, "PHOSPHOR ADVERT" and 1Ah. The program keeps
+// it only in this shifted form (each byte one more), so that a search of an
+// executable for the block never stops in the code that searches.
+inline constexpr std::uint8_t advert_magic_shifted[advert_magic_bytes] = {
+    'P' + 1, 'H' + 1, 'O' + 1, 'S' + 1, 'P' + 1, 'H' + 1, 'O' + 1, 'R' + 1,
+    ' ' + 1, 'A' + 1, 'D' + 1, 'V' + 1, 'E' + 1, 'R' + 1, 'T' + 1, 0x1A + 1};
+
+// The shift, as a variable the compiler cannot see through, so that code
+// writing the magic cannot be folded into a stored copy of it either.
+extern std::uint8_t magic_shift;
+
+// The packed form the DOS programs carry at the end of their file: a header
+// of its own, then the block as one LZ4 block (no frame). docs/advert.md.
+inline constexpr std::size_t packed_magic_bytes = 16;  // "PHOSPHOR PACKED" and 1Ah
+inline constexpr std::uint16_t packed_version = 1;
+inline constexpr std::size_t packed_header_bytes = 32;  // magic, u16 version, u16 0, u32 packed size, u32 unpacked size, u32 CRC-32 of the packed bytes, u32 0
+inline constexpr std::uint8_t packed_magic_shifted[packed_magic_bytes] = {
+    'P' + 1, 'H' + 1, 'O' + 1, 'S' + 1, 'P' + 1, 'H' + 1, 'O' + 1, 'R' + 1,
+    ' ' + 1, 'P' + 1, 'A' + 1, 'C' + 1, 'K' + 1, 'E' + 1, 'D' + 1, 0x1A + 1};
+
+// The most an LZ4 block of the advert block can take (LZ4's own bound for
+// incompressible input), and the room that unpacking it in place needs: the
+// packed bytes are moved to the end of the room and unpacked from its start,
+// which LZ4 allows when the room exceeds the unpacked size by a 256th of the
+// packed size and 32 bytes.
+inline constexpr std::size_t packed_max_bytes = advert_block_bytes + advert_block_bytes / 255 + 16;
+inline constexpr std::size_t packed_room_bytes = packed_header_bytes + advert_block_bytes + packed_max_bytes / 256 + 32;
+
+// Little-endian fields.
+constexpr std::uint16_t read_u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+constexpr std::uint32_t read_u32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+constexpr void write_u16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+constexpr void write_u32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+// Writes the block of `tables`: header, the three tables, CRC-32.
+void write_block(const Tables& tables, std::uint8_t (&block)[advert_block_bytes]);
+
+// The tables of a block known to be whole (the program's own, checked when
+// it was built), without checking anything.
+constexpr Tables tables_of_block(const std::uint8_t* block) {
+    return {block + advert_picture_offset, block + advert_palette_offset, block + advert_message_offset};
+}
+
+// Where the first byte of a block's magic lies in `bytes`, or `size` when
+// the magic occurs nowhere. One pass over the bytes.
+std::size_t find_magic(const std::uint8_t* bytes, std::size_t size, std::size_t from);
+
+// Why a block was refused, one line, e.g. "FILE: no advert block".
+struct BlockError {
+    char message[256] = {};
+};
+
+// Checks the block at the start of `bytes` (`size` bytes from it): magic,
+// version, sizes, CRC-32, but not the rules. On success `tables` points into
+// the bytes; on failure `tables` is left alone and `error` says why.
+bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error);
+
+// Finds the advert block in the bytes of any file (an executable of ours or
+// a .advert file) and reads it: open_block, then every rule of rules.hpp.
+// Stray copies of the magic are passed over; when no candidate opens, the
+// first one's fault is reported, or "no advert block". On failure `tables`
+// is left alone. Linear in `size`: at most `advert_crc_candidates` whole
+// candidates have their CRC-32 computed.
+inline constexpr int advert_crc_candidates = 8;
+bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error);
+
+// The same search without the rules, for a program that trusts its maker.
+bool find_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error);
+
+// The block the host and web programs carry in their data, written by
+// phosphor-embed at build time (the DOS programs carry the packed form).
+alignas(16) extern const std::uint8_t builtin_block[advert_block_bytes];
+
+}  // namespace assets

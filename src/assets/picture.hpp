@@ -21,7 +21,4 @@ inline constexpr int glyph_width = 8;  // ink in columns 0-6, column 7 spaces th
 inline constexpr int glyph_height = 6;
 inline constexpr std::uint8_t glyph_ink = 0x80;
 
-// Generated at build time from the pixel maps beside this header.
-extern const std::array<std::uint8_t, picture_bytes> picture;
-
 }  // namespace assets

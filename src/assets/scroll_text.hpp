@@ -10,7 +10,4 @@ namespace assets {
 
 inline constexpr int scroll_text_bytes = 484;
 
-// Generated at build time from scroll_text.txt beside this header.
-extern const std::array<std::uint8_t, scroll_text_bytes> scroll_text;
-
 }  // namespace assets

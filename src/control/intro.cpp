@@ -1,14 +1,22 @@
 #include "control/intro.hpp"
 
-#include "assets/picture.hpp"
 #include "background/compose.hpp"
 #include "background/zoom.hpp"
 
 namespace control {
 
 Program program = initial_program;
+assets::Tables advert = {nullptr, nullptr, nullptr};
 
-void load_program() { program = initial_program; }
+void load_program() {
+    program = initial_program;
+    __builtin_memcpy(program.palette.rgb, advert.palette, sizeof program.palette.rgb);
+}
+
+void load_advert(const assets::Tables& tables) {
+    advert = tables;
+    load_program();
+}
 
 namespace {
 
@@ -54,11 +62,11 @@ void run_frame_loop() {
     const Buffers& buffers = program.buffers;
     background::ZoomState zoom = background::initial_zoom;
     for (;;) {
-        background::render_mosaic(zoom, assets::picture.data(), buffers.mosaic_buffer);
+        background::render_mosaic(zoom, advert.picture, buffers.mosaic_buffer);
         background::apply_row_wave(program.waves, buffers.mosaic_buffer, buffers.row_wave_buffer);
         background::apply_column_wave(program.waves, buffers.row_wave_buffer, buffers.column_wave_buffer);
         background::tile_frame(buffers.column_wave_buffer, buffers.frame_buffer);
-        text_window::update_text_window(program.typewriter, program.palette, buffers.text_layer);
+        text_window::update_text_window(program.typewriter, program.palette, advert, buffers.text_layer);
         background::overlay_text_layer(buffers.text_layer, buffers.frame_buffer);
         background::present_frame(buffers.frame_buffer);
         background::step_zoom(zoom);

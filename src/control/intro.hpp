@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "assets/advert.hpp"
 #include "assets/palette.hpp"
 #include "background/waves.hpp"
 #include "platform/platform.hpp"
@@ -34,7 +35,8 @@ struct Buffers {
     std::uint8_t* text_layer;
 };
 
-// Everything that lives for the whole run, as stored in the executable.
+// Everything that lives for the whole run, as stored in the executable; the
+// palette starts as the stored palette of the advert (load_program).
 struct Program {
     Buffers buffers;
     background::WaveState waves;
@@ -46,16 +48,24 @@ inline constexpr Program initial_program{
     {nullptr, nullptr, nullptr, nullptr, nullptr},
     background::initial_waves,
     text_window::initial_typewriter,
-    assets::stored_palette,
+    {},
 };
 
-// The run's state. It starts as initial_program because the executable
-// stores it that way.
+// The run's state.
 extern Program program;
 
-// A host that runs the intro more than once in one process puts the stored
-// values back first, as a fresh load of the executable would.
+// The advert the intro plays: its picture, stored palette and message. Each
+// platform sets it before start_up (the built-in block, or one read from a
+// file) and then calls load_program.
+extern assets::Tables advert;
+
+// Puts the stored values back, as a fresh load of the executable would, with
+// the stored palette of the current advert. A host that runs the intro more
+// than once in one process calls it before each run.
 void load_program();
+
+// Makes `tables` the advert the intro plays and calls load_program.
+void load_advert(const assets::Tables& tables);
 
 // The entry point: sets the display up, claims the buffers and runs the loop.
 // Should a buffer not be had, it puts the text mode back, prints

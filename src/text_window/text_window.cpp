@@ -1,7 +1,6 @@
 #include "text_window/text_window.hpp"
 
 #include "assets/picture.hpp"
-#include "assets/scroll_text.hpp"
 #include "platform/platform.hpp"
 
 namespace text_window {
@@ -80,7 +79,8 @@ std::int16_t glyph_column(Typewriter& typewriter, std::uint8_t byte) {
     }
 }
 
-void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std::uint8_t* message) {
+void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std::uint8_t* message,
+                    const std::uint8_t* picture) {
     const std::uint8_t byte = message[typewriter.text_index];
     typewriter.text_index = static_cast<std::uint16_t>(typewriter.text_index + 1);
     typewriter.text_cursor = static_cast<std::uint16_t>(typewriter.text_cursor + cell_step);
@@ -90,7 +90,7 @@ void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std:
     if (x == no_glyph) return;
     // The strip holds only paper 0 and ink 80h, so ORing the whole cell sets
     // the ink bit where the glyph has ink and leaves the box values alone.
-    const std::uint8_t* glyph = assets::picture.data() + assets::font_strip_offset + x;
+    const std::uint8_t* glyph = picture + assets::font_strip_offset + x;
     std::uint8_t* cell = text_layer + typewriter.text_cursor;
     for (int dy = 0; dy < assets::glyph_height; ++dy) {
         for (int dx = 0; dx < assets::glyph_width; ++dx) {
@@ -99,13 +99,14 @@ void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std:
     }
 }
 
-void update_text_window(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* text_layer) {
+void update_text_window(Typewriter& typewriter, assets::Palette& palette, const assets::Tables& advert,
+                        std::uint8_t* text_layer) {
     // The palette goes out before anything changes, so a page's first fade
     // frame still shows white ink and the fade's last step is never shown.
     platform::load_palette(palette.rgb);
     if (typewriter.typing_enabled == 0) fade_step(typewriter, palette, text_layer);
     if (typewriter.typing_enabled == 0) return;
-    type_next_byte(typewriter, text_layer, assets::scroll_text.data());
+    type_next_byte(typewriter, text_layer, advert.scroll_text, advert.picture);
 }
 
 }  // namespace text_window

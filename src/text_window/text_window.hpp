@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "assets/advert.hpp"
 #include "assets/palette.hpp"
 
 namespace text_window {
@@ -67,16 +68,19 @@ void build_text_box(std::uint8_t* text_layer);
 // Fills the tinted, border and ink ranges of the palette from entries 0-31.
 void derive_palette(assets::Palette& palette);
 
-// Sends the palette, then fades the finished page one step or types one byte.
-void update_text_window(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* text_layer);
+// Sends the palette, then fades the finished page one step or types the
+// next byte of the advert's message in the glyphs of its picture.
+void update_text_window(Typewriter& typewriter, assets::Palette& palette, const assets::Tables& advert,
+                        std::uint8_t* text_layer);
 
 // One step of the page fade: the ink entries move toward the tint; after the
 // last step they are white again, the ink is erased and typing resumes.
 void fade_step(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* text_layer);
 
-// Types message[text_index] at the next cell; update_text_window passes the
-// built-in message.
-void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std::uint8_t* message);
+// Types message[text_index] at the next cell with the glyph from the font
+// strip of `picture`; update_text_window passes the advert's tables.
+void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std::uint8_t* message,
+                    const std::uint8_t* picture);
 
 // The x of the byte's cell in the font strip, or no_glyph. A control byte
 // moves the cursor or ends the page instead.

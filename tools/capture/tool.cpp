@@ -96,7 +96,7 @@ VideoWriter* open_outputs(const Options& options, WriterList& outputs) {
         outputs.add(std::make_unique<PngWriter>(*options.png_dir, options.frames.last, options.image_scale(),
                                                 options.aspect));
     }
-    if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir));
+    if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir, assets::tables_of_block(assets::builtin_block)));
     if (options.dump_file) outputs.add(std::make_unique<DumpWriter>(*options.dump_file));
     if (options.gif_file) {
         outputs.add(std::make_unique<GifWriter>(*options.gif_file, options.image_scale(), options.aspect));

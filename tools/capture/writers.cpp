@@ -13,9 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets/palette.hpp"
-#include "assets/picture.hpp"
-#include "assets/scroll_text.hpp"
+#include "assets/advert.hpp"
 #include "platform/platform.hpp"
 #include "platform/virtual_pc/machine.hpp"
 #include "process.hpp"
@@ -505,18 +503,18 @@ std::string WriterList::summary() const {
 
 // ---- Assets ----------------------------------------------------------------
 
-AssetsWriter::AssetsWriter(const std::string& directory)
+AssetsWriter::AssetsWriter(const std::string& directory, const assets::Tables& advert)
     : folder_(directory),
       picture_png_(folder_.file(asset_file_names[0])),
       picture_raw_(folder_.file(asset_file_names[1])),
       palette_raw_(folder_.file(asset_file_names[2])),
       scroll_text_raw_(folder_.file(asset_file_names[3])) {
-    const IndexedImage picture = scale_image(assets::picture.data(), assets::picture_width, assets::picture_height, 1, false);
-    const std::vector<std::uint8_t> png = encode_png(picture, assets::stored_palette.rgb);
+    const IndexedImage picture = scale_image(advert.picture, assets::picture_width, assets::picture_height, 1, false);
+    const std::vector<std::uint8_t> png = encode_png(picture, advert.palette);
     picture_png_.write(png.data(), png.size());
-    picture_raw_.write(assets::picture.data(), assets::picture.size());
-    palette_raw_.write(assets::stored_palette.rgb, sizeof assets::stored_palette.rgb);
-    scroll_text_raw_.write(assets::scroll_text.data(), assets::scroll_text.size());
+    picture_raw_.write(advert.picture, assets::picture_bytes);
+    palette_raw_.write(advert.palette, platform::dac_bytes);
+    scroll_text_raw_.write(advert.scroll_text, assets::scroll_text_bytes);
 }
 
 void AssetsWriter::finish() {

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "assets/advert.hpp"
 #include "image.hpp"
 #include "options.hpp"
 #include "output_file.hpp"
@@ -203,11 +204,11 @@ private:
 
 inline constexpr const char* asset_file_names[] = {"picture.png", "picture.raw", "palette.raw", "scroll_text.raw"};
 
-// picture.png, picture.raw, palette.raw and scroll_text.raw into the
-// directory, written when made.
+// picture.png, picture.raw, palette.raw and scroll_text.raw of the advert
+// into the directory, written when made.
 class AssetsWriter final : public Output {
 public:
-    explicit AssetsWriter(const std::string& directory);
+    AssetsWriter(const std::string& directory, const assets::Tables& advert);
     void finish() override;
     void publish() override;
     std::string summary() const override;

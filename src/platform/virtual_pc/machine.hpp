@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/advert.hpp"
 #include "platform/pc.hpp"
 #include "platform/platform.hpp"
 
@@ -214,7 +215,10 @@ private:
 // The machine whose program runs on this thread, or null.
 Machine* current_machine();
 
-// Runs the intro on the machine, from a fresh load; returns its exit code.
+// Runs the intro on the machine, from a fresh load, playing the advert whose
+// tables are given (a block read with assets::read_block, say) or the
+// built-in one; returns its exit code.
+int run_intro(Machine& machine, const assets::Tables& advert);
 int run_intro(Machine& machine);
 
 }  // namespace platform::virtual_pc

@@ -1,0 +1,182 @@
+#include "assets/advert.hpp"
+
+#include "assets/crc32.hpp"
+
+namespace assets {
+
+std::uint8_t magic_shift = 1;
+
+namespace {
+
+// A line of text built into a fixed buffer, cut to fit, always terminated.
+struct Line {
+    char* out;
+    std::size_t size;
+    std::size_t length = 0;
+
+    Line& text(const char* s) {
+        while (*s != '\0' && length + 1 < size) out[length++] = *s++;
+        out[length] = '\0';
+        return *this;
+    }
+    Line& number(std::uint32_t value) {
+        char digits[10];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count > 0 && length + 1 < size) out[length++] = digits[--count];
+        out[length] = '\0';
+        return *this;
+    }
+    Line& hex(std::uint32_t value) {
+        for (int shift = 28; shift >= 0 && length + 1 < size; shift -= 4) out[length++] = "0123456789ABCDEF"[(value >> shift) & 15];
+        out[length] = '\0';
+        return *this;
+    }
+};
+
+Line start_error(BlockError& error, const char* file) {
+    Line line{error.message, sizeof error.message};
+    line.text(file).text(": ");
+    return line;
+}
+
+struct TableSize {
+    const char* name;
+    std::size_t offset;  // of its size field
+    std::uint32_t bytes;
+};
+constexpr TableSize table_sizes[] = {
+    {"picture", advert_magic_bytes + 4, picture_bytes},
+    {"palette", advert_magic_bytes + 8, platform::dac_bytes},
+    {"message", advert_magic_bytes + 12, scroll_text_bytes},
+};
+
+bool is_magic_at(const std::uint8_t* bytes) {
+    for (std::size_t i = 0; i < advert_magic_bytes; ++i) {
+        if (std::uint8_t(bytes[i] + magic_shift) != advert_magic_shifted[i]) return false;
+    }
+    return true;
+}
+
+// The header's fields, all but the CRC; false with the fault otherwise.
+bool check_header(const std::uint8_t* bytes, std::size_t size, const char* file, BlockError& error) {
+    if (size < advert_header_bytes) {
+        start_error(error, file).text("damaged advert block: cut short at ").number(std::uint32_t(size)).text(" of ").number(advert_block_bytes).text(" bytes");
+        return false;
+    }
+    const std::uint16_t version = read_u16(bytes + advert_magic_bytes);
+    if (version != advert_version) {
+        start_error(error, file).text("unknown advert version ").number(version).text(" (this program reads version ").number(advert_version).text(")");
+        return false;
+    }
+    const std::uint16_t reserved = read_u16(bytes + advert_magic_bytes + 2);
+    if (reserved != 0) {
+        start_error(error, file).text("damaged advert block: the field after the version is ").number(reserved).text(", not 0");
+        return false;
+    }
+    for (const TableSize& table : table_sizes) {
+        const std::uint32_t stated = read_u32(bytes + table.offset);
+        if (stated != table.bytes) {
+            start_error(error, file).text("damaged advert block: the ").text(table.name).text(" is said to be ").number(stated).text(" bytes, not ").number(table.bytes);
+            return false;
+        }
+    }
+    if (size < advert_block_bytes) {
+        start_error(error, file).text("damaged advert block: cut short at ").number(std::uint32_t(size)).text(" of ").number(advert_block_bytes).text(" bytes");
+        return false;
+    }
+    return true;
+}
+
+bool check_crc(const std::uint8_t* bytes, const char* file, BlockError& error) {
+    const std::uint32_t computed = crc32(bytes, advert_crc_offset);
+    const std::uint32_t stored = read_u32(bytes + advert_crc_offset);
+    if (computed == stored) return true;
+    start_error(error, file).text("damaged advert block: its CRC-32 is ").hex(computed).text("h, the block says ").hex(stored).text("h");
+    return false;
+}
+
+bool check_rules(const Tables& tables, const char* file, BlockError& error) {
+    Diagnostic diagnostic;
+    const bool kept = check_picture(tables.picture, diagnostic) && check_palette(tables.palette, diagnostic) &&
+                      check_scroll_text(tables.scroll_text, diagnostic);
+    if (!kept) format_diagnostic(file, diagnostic, error.message, sizeof error.message);
+    return kept;
+}
+
+}  // namespace
+
+void write_block(const Tables& tables, std::uint8_t (&block)[advert_block_bytes]) {
+    for (std::size_t i = 0; i < advert_magic_bytes; ++i) block[i] = std::uint8_t(advert_magic_shifted[i] - magic_shift);
+    write_u16(block + advert_magic_bytes, advert_version);
+    write_u16(block + advert_magic_bytes + 2, 0);
+    for (const TableSize& table : table_sizes) write_u32(block + table.offset, table.bytes);
+    __builtin_memcpy(block + advert_picture_offset, tables.picture, picture_bytes);
+    __builtin_memcpy(block + advert_palette_offset, tables.palette, platform::dac_bytes);
+    __builtin_memcpy(block + advert_message_offset, tables.scroll_text, scroll_text_bytes);
+    write_u32(block + advert_crc_offset, crc32(block, advert_crc_offset));
+}
+
+std::size_t find_magic(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+    // The magic's first byte, 'P', recurs in it only as "PHOR", which no
+    // other start matches, so a mismatch never hides a start inside the
+    // bytes just compared and the scan can move on by one.
+    if (size < advert_magic_bytes) return size;
+    for (std::size_t i = from; i + advert_magic_bytes <= size; ++i) {
+        if (is_magic_at(bytes + i)) return i;
+    }
+    return size;
+}
+
+bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error) {
+    if (size < advert_magic_bytes || !is_magic_at(bytes)) {
+        start_error(error, file).text("no advert block");
+        return false;
+    }
+    if (!check_header(bytes, size, file, error) || !check_crc(bytes, file, error)) return false;
+    tables = tables_of_block(bytes);
+    return true;
+}
+
+namespace {
+
+bool search(const std::uint8_t* bytes, std::size_t size, const char* file, bool with_rules, Tables& tables, BlockError& error) {
+    bool fault_kept = false;
+    int crc_checks = 0;
+    for (std::size_t at = find_magic(bytes, size, 0); at < size; at = find_magic(bytes, size, at + 1)) {
+        BlockError fault;
+        const bool whole = check_header(bytes + at, size - at, file, fault);
+        bool opened = false;
+        if (whole && crc_checks < advert_crc_candidates) {
+            ++crc_checks;
+            opened = check_crc(bytes + at, file, fault);
+        }
+        if (opened) {
+            const Tables found = tables_of_block(bytes + at);
+            if (with_rules && !check_rules(found, file, error)) return false;
+            tables = found;
+            return true;
+        }
+        if (!fault_kept && fault.message[0] != '\0') {
+            error = fault;
+            fault_kept = true;
+        }
+    }
+    if (!fault_kept) start_error(error, file).text("no advert block");
+    return false;
+}
+
+}  // namespace
+
+bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error) {
+    return search(bytes, size, file, true, tables, error);
+}
+
+bool find_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error) {
+    return search(bytes, size, file, false, tables, error);
+}
+
+}  // namespace assets

@@ -1,0 +1,362 @@
+// phosphor-embed: turns the editable sources of the built-in data into what
+// the executables carry.
+//
+//   phosphor-embed sine SINE.txt OUT.cpp
+//   phosphor-embed block LOGO.txt FONT.txt MESSAGE.txt OUT.cpp
+//   phosphor-embed packed LOGO.txt FONT.txt MESSAGE.txt OUT.bin
+//   phosphor-embed advert LOGO.txt FONT.txt MESSAGE.txt OUT.advert
+//
+// `block` writes the advert block as a C++ byte array (host and web
+// programs), `packed` the packed form the DOS programs carry at the end of
+// their file, `advert` the bare block, a .advert file. The palette comes
+// from assets/palette.hpp. Every source is checked while it is read and the
+// composed tables keep every rule of assets/rules.hpp; a fault stops the
+// build with the file, the line and the rule (exit code 2) and nothing is
+// written. docs/advert.md describes the block and the packed form.
+#include <fcntl.h>
+#include <lz4hc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/advert.hpp"
+#include "assets/crc32.hpp"
+#include "assets/palette.hpp"
+#include "assets/rules.hpp"
+
+namespace {
+
+// A fault in a source: its message is the whole line printed.
+struct Fault {
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& file, int line, const std::string& reason) {
+    throw Fault{file + ":" + std::to_string(line) + ": " + reason};
+}
+
+std::string base_name(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Fault{path + ": cannot read: " + std::strerror(errno)};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct SourceLine {
+    int number;
+    std::string text;
+};
+
+// The lines of a source with their numbers, comment lines left out. A
+// comment is '#' alone or followed by a space, which no pixel row can hold.
+std::vector<SourceLine> content_lines(const std::string& path) {
+    const std::string text = read_text(path);
+    std::vector<SourceLine> lines;
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        ++number;
+        start = end + 1;
+        if (line == "#" || line.rfind("# ", 0) == 0) continue;
+        lines.push_back({number, line});
+    }
+    return lines;
+}
+
+constexpr int width = assets::picture_width;
+// Indices of the logo map: one character a pixel, base 22; '.' is the background.
+constexpr const char* logo_digits = "0123456789abcdefghijkl";
+constexpr const char* font_order = "abcdefghijklmnopqrstuvwxyz0123456789!-/.";
+// Glyphs whose ink starts in the strip's top row; all others start one lower.
+constexpr const char* tall_glyphs = "adefjkoprtuy!/";
+
+// Where each pixel of the picture came from, so that a broken rule found in
+// the composed tables can be reported at its line.
+struct Origin {
+    std::string logo_file, font_file;
+    int logo_line[assets::logo_rows] = {};
+    int glyph_line[assets::glyph_cells][assets::glyph_height] = {};
+};
+
+void read_logo(const std::string& path, std::uint8_t* picture, Origin& origin) {
+    int rows = 0, number = 0;
+    for (const SourceLine& line : content_lines(path)) {
+        number = line.number;
+        if (rows == assets::logo_rows) fail(path, number, "the logo area has more than " + std::to_string(assets::logo_rows) + " rows");
+        if (int(line.text.size()) != width)
+            fail(path, number, "a row must be " + std::to_string(width) + " pixels wide, not " + std::to_string(line.text.size()));
+        for (int x = 0; x < width; ++x) {
+            const char ch = line.text[std::size_t(x)];
+            int value;
+            if (ch == '.') {
+                value = assets::logo_background;
+            } else if (const char* digit = std::strchr(logo_digits, ch); digit != nullptr && ch != '\0') {
+                value = int(digit - logo_digits);
+            } else {
+                fail(path, number, "column " + std::to_string(x) + ": '" + std::string(1, ch) + "' is not a pixel character");
+            }
+            if (value == 0) fail(path, number, "column " + std::to_string(x) + ": index 0 may not appear in the logo area");
+            if (value != assets::logo_background && !(rows >= 10 && rows <= 56 && x >= 8 && x <= 316))
+                fail(path, number, "column " + std::to_string(x) + ": lettering outside rows 10-56, columns 8-316");
+            picture[width * rows + x] = std::uint8_t(value);
+        }
+        origin.logo_line[rows] = number;
+        ++rows;
+    }
+    if (rows != assets::logo_rows)
+        fail(path, number, "the logo area has " + std::to_string(rows) + " rows, not " + std::to_string(assets::logo_rows));
+    origin.logo_file = path;
+}
+
+void check_glyph(const std::string& path, int number, char label, const bool (&bitmap)[6][7]) {
+    const std::string name = std::string("glyph '") + label + "'";
+    if (label == '-' || label == '.') {
+        const int lo = label == '-' ? 0 : 1, hi = label == '-' ? 5 : 4;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 7; ++x)
+                if (bitmap[y][x] != (y >= 2 && y <= 4 && x >= lo && x <= hi))
+                    fail(path, number, name + " must be a solid block in rows 2-4, columns " + std::to_string(lo) + "-" + std::to_string(hi));
+        return;
+    }
+    bool top = false, bottom = false;
+    for (int x = 0; x < 7; ++x) {
+        top = top || bitmap[0][x];
+        bottom = bottom || bitmap[5][x];
+    }
+    const bool tall = std::strchr(tall_glyphs, label) != nullptr;
+    if (top != tall) fail(path, number, name + (tall ? " must" : " must not") + " reach the top row");
+    if (!bottom) fail(path, number, name + " must reach the bottom row");
+}
+
+void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
+    const std::vector<SourceLine> lines = content_lines(path);
+    int glyphs = 0;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        const SourceLine& label = lines[i];
+        if (label.text.empty()) {
+            ++i;
+            continue;
+        }
+        if (label.text.size() != 1) fail(path, label.number, "expected a glyph's character alone on its line");
+        if (glyphs == assets::glyph_cells || label.text[0] != font_order[glyphs])
+            fail(path, label.number, "glyph '" + label.text + "' out of order, expected " +
+                                         (glyphs == assets::glyph_cells ? std::string("none") : "'" + std::string(1, font_order[glyphs]) + "'"));
+        if (i + 1 + assets::glyph_height > lines.size())
+            fail(path, label.number, "glyph '" + label.text + "' needs " + std::to_string(assets::glyph_height) + " rows");
+        bool bitmap[6][7] = {};
+        for (int dy = 0; dy < assets::glyph_height; ++dy) {
+            const SourceLine& row = lines[i + 1 + std::size_t(dy)];
+            if (row.text.size() != 7 || row.text.find_first_not_of(".#") != std::string::npos)
+                fail(path, row.number, "a glyph row is 7 characters of '.' and '#'");
+            for (int dx = 0; dx < 7; ++dx) {
+                bitmap[dy][dx] = row.text[std::size_t(dx)] == '#';
+                if (bitmap[dy][dx]) picture[assets::font_strip_offset + width * dy + assets::glyph_width * glyphs + dx] = assets::glyph_ink;
+            }
+            origin.glyph_line[glyphs][dy] = row.number;
+        }
+        check_glyph(path, label.number, label.text[0], bitmap);
+        ++glyphs;
+        i += 1 + assets::glyph_height;
+    }
+    if (glyphs != assets::glyph_cells)
+        fail(path, lines.empty() ? 1 : lines.back().number,
+             "the font has " + std::to_string(glyphs) + " glyphs, not " + std::to_string(assets::glyph_cells));
+    origin.font_file = path;
+}
+
+// A broken rule of the composed tables, at the source line it came from.
+[[noreturn]] void fail_rule(const std::string& file, assets::Diagnostic diagnostic) {
+    char line[512];
+    assets::format_diagnostic(file.c_str(), diagnostic, line, sizeof line);
+    throw Fault{line};
+}
+
+[[noreturn]] void fail_picture_rule(const Origin& origin, assets::Diagnostic diagnostic) {
+    const int x = diagnostic.x, y = diagnostic.y;
+    if (y >= 0 && y < assets::logo_rows && origin.logo_line[y] != 0) {
+        diagnostic.line = origin.logo_line[y];
+        diagnostic.column = x + 1;
+        diagnostic.x = diagnostic.y = -1;
+        fail_rule(origin.logo_file, diagnostic);
+    }
+    const int dy = y - assets::font_strip_row;
+    if (x >= 0 && dy >= 0 && dy < assets::glyph_height && origin.glyph_line[x / assets::glyph_width][dy] != 0) {
+        diagnostic.line = origin.glyph_line[x / assets::glyph_width][dy];
+        diagnostic.column = x % assets::glyph_width + 1;
+        diagnostic.x = diagnostic.y = -1;
+        fail_rule(origin.font_file, diagnostic);
+    }
+    // A row neither source writes.
+    fail_rule(origin.logo_file + " and " + origin.font_file, diagnostic);
+}
+
+struct Advert {
+    std::uint8_t picture[assets::picture_bytes] = {};
+    std::uint8_t palette[platform::dac_bytes] = {};
+    std::uint8_t scroll_text[assets::scroll_text_bytes] = {};
+    std::uint8_t block[assets::advert_block_bytes] = {};
+};
+
+void compose(const std::string& logo, const std::string& font, const std::string& message, Advert& advert) {
+    Origin origin;
+    read_logo(logo, advert.picture, origin);
+    read_font(font, advert.picture, origin);
+    __builtin_memcpy(advert.palette, assets::stored_palette.rgb, sizeof advert.palette);
+
+    const std::string text = read_text(message);
+    assets::Diagnostic diagnostic;
+    if (!assets::parse_message(text.data(), text.size(), advert.scroll_text, diagnostic)) fail_rule(message, diagnostic);
+
+    if (!assets::check_picture(advert.picture, diagnostic)) fail_picture_rule(origin, diagnostic);
+    if (!assets::check_palette(advert.palette, diagnostic)) fail_rule("assets/palette.hpp", diagnostic);
+    if (!assets::check_scroll_text(advert.scroll_text, diagnostic)) fail_rule(message, diagnostic);
+
+    assets::write_block({advert.picture, advert.palette, advert.scroll_text}, advert.block);
+}
+
+std::string c_array(const std::uint8_t* bytes, std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        out += (i % 20 == 0 ? "    " : " ") + std::to_string(bytes[i]) + ",";
+        if (i % 20 == 19 || i + 1 == size) out += "\n";
+    }
+    return out;
+}
+
+// The packed form: its header, then the block as one LZ4 block.
+std::vector<std::uint8_t> pack(const std::uint8_t (&block)[assets::advert_block_bytes]) {
+    std::vector<std::uint8_t> packed(assets::packed_header_bytes + assets::packed_max_bytes);
+    std::uint8_t* data = packed.data() + assets::packed_header_bytes;
+    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(block), reinterpret_cast<char*>(data), int(sizeof block),
+                                     int(assets::packed_max_bytes), LZ4HC_CLEVEL_MAX);
+    if (size <= 0) throw Fault{"LZ4 could not pack the advert block"};
+    packed.resize(assets::packed_header_bytes + std::size_t(size));
+    std::uint8_t* header = packed.data();
+    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i) header[i] = std::uint8_t(assets::packed_magic_shifted[i] - assets::magic_shift);
+    assets::write_u16(header + 16, assets::packed_version);
+    assets::write_u16(header + 18, 0);
+    assets::write_u32(header + 20, std::uint32_t(size));
+    assets::write_u32(header + 24, assets::advert_block_bytes);
+    assets::write_u32(header + 28, assets::crc32(data, std::size_t(size)));
+    return packed;
+}
+
+// All or nothing: a temporary file beside the target, synced, renamed over it.
+void write_file(const std::string& path, const void* bytes, std::size_t size) {
+    std::string temporary = path + ".partial-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw Fault{"cannot write " + path + ": " + std::strerror(errno)};
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    std::size_t left = size;
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) {
+            p += n;
+            left -= std::size_t(n);
+        }
+    }
+    const int error = ok ? 0 : errno;
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int reason = error != 0 ? error : errno;
+        ::unlink(temporary.c_str());
+        throw Fault{"cannot write " + path + ": " + std::strerror(reason)};
+    }
+}
+
+void write_text(const std::string& path, const std::string& text) { write_file(path, text.data(), text.size()); }
+
+void emit_sine(const std::string& path, const std::string& out) {
+    std::vector<int> values;
+    int number = 0;
+    for (const SourceLine& line : content_lines(path)) {
+        number = line.number;
+        std::istringstream words(line.text);
+        std::string word;
+        while (words >> word) {
+            std::size_t used = 0;
+            int value = 0;
+            try {
+                value = std::stoi(word, &used);
+            } catch (...) {
+                used = 0;
+            }
+            if (used != word.size()) fail(path, number, "'" + word + "' is not an integer");
+            values.push_back(value);
+        }
+    }
+    if (values.size() != 360) fail(path, number, "the table has " + std::to_string(values.size()) + " entries, not 360");
+    std::string text = "// Generated by phosphor-embed from " + base_name(path) + "; edit that.\n"
+                       "#include \"assets/sine_table.hpp\"\n\nnamespace assets {\n\n"
+                       "const std::array<std::int16_t, 360> sine_table{{\n";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += (i % 10 == 0 ? "    " : " ") + std::to_string(values[i]) + ",";
+        if (i % 10 == 9) text += "\n";
+    }
+    write_text(out, text + "}};\n\n}  // namespace assets\n");
+}
+
+int usage() {
+    std::fputs("usage: phosphor-embed sine SINE.txt OUT.cpp\n"
+               "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    try {
+        if (command == "sine" && argc == 4) {
+            emit_sine(argv[2], argv[3]);
+            return 0;
+        }
+        if ((command == "block" || command == "packed" || command == "advert") && argc == 6) {
+            auto advert = std::make_unique<Advert>();
+            compose(argv[2], argv[3], argv[4], *advert);
+            const std::string out = argv[5];
+            if (command == "advert") {
+                write_file(out, advert->block, sizeof advert->block);
+            } else if (command == "packed") {
+                const std::vector<std::uint8_t> packed = pack(advert->block);
+                write_file(out, packed.data(), packed.size());
+            } else {
+                write_text(out, "// Generated by phosphor-embed from " + base_name(argv[2]) + ", " + base_name(argv[3]) +
+                                    ", palette.hpp and " + base_name(argv[4]) +
+                                    "; edit those.\n#include \"assets/advert.hpp\"\n\nnamespace assets {\n\n"
+                                    "alignas(16) const std::uint8_t builtin_block[advert_block_bytes] = {\n" +
+                                    c_array(advert->block, sizeof advert->block) + "};\n\n}  // namespace assets\n");
+            }
+            return 0;
+        }
+    } catch (const Fault& fault) {
+        std::fprintf(stderr, "error: %s\n", fault.message.c_str());
+        return 2;
+    }
+    return usage();
+}
