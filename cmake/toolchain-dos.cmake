@@ -17,7 +17,7 @@ set(PHOSPHOR_TARGET "dos" CACHE STRING "What to build for: host, dos or web" FOR
 # their own, with 32-bit addressing (src/background/block_copy.hpp).
 set(CMAKE_CXX_FLAGS_INIT
     "-DPHOSPHOR_DOS -m16 -march=i386 -mstringop-strategy=libcall -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti \
--fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector")
+-fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -ffunction-sections -fdata-sections")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Optimisation of the DOS build")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,--build-id=none -Wl,--no-warn-rwx-segments")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,--gc-sections")

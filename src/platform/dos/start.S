@@ -42,6 +42,8 @@ _start:
     jnz in_virtual_8086_mode
 
     call open_segment_limits
+    // The advert block, packed at the end of the file, into the room behind it.
+    calll unpack_advert
     calll _ZN7control8start_upEv
     // start_up ends the process itself; should it ever return:
     movw $0x4C00, %ax
