@@ -171,6 +171,64 @@ bool search(const std::uint8_t* bytes, std::size_t size, const char* file, bool 
 
 }  // namespace
 
+namespace {
+
+bool is_packed_magic_at(const std::uint8_t* bytes) {
+    for (std::size_t i = 0; i < packed_magic_bytes; ++i) {
+        if (std::uint8_t(bytes[i] + magic_shift) != packed_magic_shifted[i]) return false;
+    }
+    return true;
+}
+
+bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file, bool check_crc, BlockError& error) {
+    if (size < packed_header_bytes) {
+        start_error(error, file).text("damaged packed advert block: cut short in its header");
+        return false;
+    }
+    const std::uint16_t version = read_u16(bytes + 16);
+    if (version != packed_version) {
+        start_error(error, file).text("unknown packed advert version ").number(version);
+        return false;
+    }
+    const std::uint32_t packed = read_u32(bytes + 20), unpacked = read_u32(bytes + 24);
+    if (read_u16(bytes + 18) != 0 || unpacked != advert_block_bytes || packed > packed_max_bytes) {
+        start_error(error, file).text("damaged packed advert block: it says ").number(packed).text(" bytes unpack into ").number(unpacked);
+        return false;
+    }
+    if (size - packed_header_bytes < packed) {
+        start_error(error, file).text("damaged packed advert block: cut short at ").number(std::uint32_t(size - packed_header_bytes)).text(" of ").number(packed).text(" packed bytes");
+        return false;
+    }
+    if (!check_crc) return true;
+    const std::uint32_t computed = crc32(bytes + packed_header_bytes, packed), stored = read_u32(bytes + 28);
+    if (computed == stored) return true;
+    start_error(error, file).text("damaged packed advert block: its CRC-32 is ").hex(computed).text("h, the header says ").hex(stored).text("h");
+    return false;
+}
+
+}  // namespace
+
+bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed, BlockError& error) {
+    bool fault_kept = false;
+    int crc_checks = 0;
+    for (std::size_t at = 0; at + packed_magic_bytes <= size; ++at) {
+        if (!is_packed_magic_at(bytes + at)) continue;
+        BlockError fault;
+        bool opened = check_packed(bytes + at, size - at, file, false, fault);
+        if (opened) opened = crc_checks++ < advert_crc_candidates && check_packed(bytes + at, size - at, file, true, fault);
+        if (opened) {
+            packed = {at, bytes + at + packed_header_bytes, read_u32(bytes + at + 20)};
+            return true;
+        }
+        if (!fault_kept && fault.message[0] != '\0') {
+            error = fault;
+            fault_kept = true;
+        }
+    }
+    if (!fault_kept) start_error(error, file).text("no packed advert block");
+    return false;
+}
+
 bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error) {
     return search(bytes, size, file, true, tables, error);
 }

@@ -111,6 +111,19 @@ bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, T
 // The same search without the rules, for a program that trusts its maker.
 bool find_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error);
 
+// The packed form found in a file: where its header starts and its LZ4 bytes.
+struct PackedBlock {
+    std::size_t offset;
+    const std::uint8_t* data;
+    std::uint32_t size;
+};
+
+// Finds the packed form in the bytes of a file (a DOS program of ours) and
+// checks its header and the CRC-32 of its packed bytes; the block inside is
+// checked once unpacked (read_block). Stray copies of its magic are passed
+// over like those of the block's.
+bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed, BlockError& error);
+
 // The block the host and web programs carry in their data, written by
 // phosphor-embed at build time (the DOS programs carry the packed form).
 alignas(16) extern const std::uint8_t builtin_block[advert_block_bytes];

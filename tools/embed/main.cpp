@@ -5,6 +5,7 @@
 //   phosphor-embed block LOGO.txt FONT.txt MESSAGE.txt OUT.cpp
 //   phosphor-embed packed LOGO.txt FONT.txt MESSAGE.txt OUT.bin
 //   phosphor-embed advert LOGO.txt FONT.txt MESSAGE.txt OUT.advert
+//   phosphor-embed find FILE
 //
 // `block` writes the advert block as a C++ byte array (host and web
 // programs), `packed` the packed form the DOS programs carry at the end of
@@ -12,8 +13,12 @@
 // from assets/palette.hpp. Every source is checked while it is read and the
 // composed tables keep every rule of assets/rules.hpp; a fault stops the
 // build with the file, the line and the rule (exit code 2) and nothing is
-// written. docs/advert.md describes the block and the packed form.
+// written. `find` reports where the block (or the packed form) of an
+// executable or .advert file lies, after checking it and every rule; exit
+// code 1 with the fault otherwise. docs/advert.md describes the block and
+// the packed form.
 #include <fcntl.h>
+#include <lz4.h>
 #include <lz4hc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -319,9 +324,45 @@ void emit_sine(const std::string& path, const std::string& out) {
     write_text(out, text + "}};\n\n}  // namespace assets\n");
 }
 
+int find(const std::string& path) {
+    const std::string bytes = read_text(path);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    assets::Tables tables;
+    assets::BlockError error;
+    if (assets::read_block(data, bytes.size(), path.c_str(), tables, error)) {
+        const std::size_t offset = std::size_t(tables.picture - data) - assets::advert_picture_offset;
+        std::printf("%s: advert block at offset %zu, CRC-32 %08Xh\n", path.c_str(), offset,
+                    assets::read_u32(data + offset + assets::advert_crc_offset));
+        return 0;
+    }
+    assets::PackedBlock packed;
+    assets::BlockError packed_error;
+    if (!assets::find_packed(data, bytes.size(), path.c_str(), packed, packed_error)) {
+        // A file with neither form: the plain block's fault says most.
+        std::fprintf(stderr, "%s\n", error.message);
+        return 1;
+    }
+    static std::uint8_t block[assets::advert_block_bytes];
+    const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data), reinterpret_cast<char*>(block),
+                                         int(packed.size), int(sizeof block));
+    if (size != int(sizeof block)) {
+        std::fprintf(stderr, "%s: damaged packed advert block: it does not unpack into %zu bytes\n", path.c_str(),
+                     sizeof block);
+        return 1;
+    }
+    if (!assets::read_block(block, sizeof block, path.c_str(), tables, error)) {
+        std::fprintf(stderr, "%s\n", error.message);
+        return 1;
+    }
+    std::printf("%s: packed advert block at offset %zu, %u packed bytes, CRC-32 %08Xh\n", path.c_str(), packed.offset,
+                packed.size, assets::read_u32(block + assets::advert_crc_offset));
+    return 0;
+}
+
 int usage() {
     std::fputs("usage: phosphor-embed sine SINE.txt OUT.cpp\n"
-               "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n",
+               "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n"
+               "       phosphor-embed find FILE\n",
                stderr);
     return 2;
 }
@@ -332,6 +373,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
     try {
+        if (command == "find" && argc == 3) return find(argv[2]);
         if (command == "sine" && argc == 4) {
             emit_sine(argv[2], argv[3]);
             return 0;
