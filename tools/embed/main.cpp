@@ -6,6 +6,7 @@
 //   phosphor-embed packed LOGO.txt FONT.txt MESSAGE.txt OUT.bin
 //   phosphor-embed advert LOGO.txt FONT.txt MESSAGE.txt OUT.advert
 //   phosphor-embed find FILE
+//   phosphor-embed wasm MODULE.wasm
 //
 // `block` writes the advert block as a C++ byte array (host and web
 // programs), `packed` the packed form the DOS programs carry at the end of
@@ -15,14 +16,17 @@
 // build with the file, the line and the rule (exit code 2) and nothing is
 // written. `find` reports where the block (or the packed form) of an
 // executable or .advert file lies, after checking it and every rule; exit
-// code 1 with the fault otherwise. docs/advert.md describes the block and
-// the packed form.
+// code 1 with the fault otherwise. `wasm` puts the block of a linked web
+// module back into one data segment: the optimiser leaves the runs of zero
+// bytes out of the module's data (its memory starts zeroed), which splits
+// the block. docs/advert.md describes the block and the packed form.
 #include <fcntl.h>
 #include <lz4.h>
 #include <lz4hc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -359,10 +363,133 @@ int find(const std::string& path) {
     return 0;
 }
 
+// ---- The web module's data ------------------------------------------------
+
+std::uint32_t read_leb(const std::string& bytes, std::size_t& at, bool is_signed = false) {
+    std::uint64_t value = 0;
+    int shift = 0;
+    std::uint8_t byte;
+    do {
+        if (at >= bytes.size() || shift > 35) throw Fault{"the module is cut short or malformed"};
+        byte = std::uint8_t(bytes[at++]);
+        value |= std::uint64_t(byte & 0x7F) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    if (is_signed && (byte & 0x40) && shift < 64) value |= ~std::uint64_t(0) << shift;
+    return std::uint32_t(value);
+}
+
+void put_leb(std::string& out, std::uint32_t value) {
+    do {
+        std::uint8_t byte = value & 0x7F;
+        value >>= 7;
+        if (value != 0) byte |= 0x80;
+        out += char(byte);
+    } while (value != 0);
+}
+
+void put_sleb(std::string& out, std::int32_t value) {
+    for (;;) {
+        const std::uint8_t byte = value & 0x7F;
+        value >>= 7;
+        if ((value == 0 && !(byte & 0x40)) || (value == -1 && (byte & 0x40))) {
+            out += char(byte);
+            return;
+        }
+        out += char(byte | 0x80);
+    }
+}
+
+struct Segment {
+    std::uint32_t address;
+    std::string bytes;
+};
+
+void restore_wasm_block(const std::string& path) {
+    const std::string module = read_text(path);
+    if (module.compare(0, 8, std::string("\0asm\1\0\0\0", 8)) != 0) throw Fault{path + ": not a WebAssembly module"};
+    std::size_t at = 8, data_start = 0, data_end = 0;
+    while (at < module.size()) {
+        const std::size_t start = at;
+        const std::uint8_t id = std::uint8_t(module[at++]);
+        const std::uint32_t size = read_leb(module, at);
+        if (id == 12) throw Fault{path + ": a data count section, which this tool does not rewrite"};
+        if (id == 11) {
+            data_start = start;
+            data_end = at + size;
+        }
+        at += size;
+    }
+    if (data_start == 0) throw Fault{path + ": no data section"};
+
+    at = data_start + 1;
+    read_leb(module, at);
+    std::vector<Segment> segments(read_leb(module, at));
+    for (Segment& segment : segments) {
+        // Emscripten writes active segments of memory 0 at constant addresses.
+        if (read_leb(module, at) != 0 || std::uint8_t(module[at++]) != 0x41) throw Fault{path + ": a data segment other than at a constant address"};
+        segment.address = read_leb(module, at, true);
+        if (std::uint8_t(module[at++]) != 0x0B) throw Fault{path + ": a data segment other than at a constant address"};
+        const std::uint32_t size = read_leb(module, at);
+        segment.bytes = module.substr(at, size);
+        at += size;
+    }
+
+    // The block is where a segment holds its magic and the memory there,
+    // zeros between the segments included, is a whole block.
+    constexpr std::size_t n = assets::advert_block_bytes;
+    for (const Segment& candidate : segments) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(candidate.bytes.data());
+        for (std::size_t k = assets::find_magic(bytes, candidate.bytes.size(), 0); k < candidate.bytes.size();
+             k = assets::find_magic(bytes, candidate.bytes.size(), k + 1)) {
+            std::string image(n, '\0');
+            const std::uint32_t address = candidate.address + std::uint32_t(k);
+            for (const Segment& s : segments)
+                for (std::size_t i = 0; i < s.bytes.size(); ++i)
+                    if (s.address + i >= address && s.address + i < address + n) image[s.address + i - address] = s.bytes[i];
+            assets::Tables tables;
+            assets::BlockError error;
+            if (!assets::open_block(reinterpret_cast<const std::uint8_t*>(image.data()), n, path.c_str(), tables, error)) continue;
+
+            // Every segment loses its bytes inside the block, which becomes a
+            // segment of its own.
+            std::vector<Segment> rewritten;
+            for (const Segment& s : segments) {
+                const std::uint32_t end = s.address + std::uint32_t(s.bytes.size());
+                if (s.address < address) rewritten.push_back({s.address, s.bytes.substr(0, std::min<std::uint32_t>(end, address) - s.address)});
+                if (end > address + n) {
+                    const std::uint32_t from = std::max<std::uint32_t>(s.address, address + std::uint32_t(n));
+                    rewritten.push_back({from, s.bytes.substr(from - s.address)});
+                }
+            }
+            rewritten.push_back({address, image});
+            std::sort(rewritten.begin(), rewritten.end(), [](const Segment& a, const Segment& b) { return a.address < b.address; });
+
+            std::string content;
+            put_leb(content, std::uint32_t(rewritten.size()));
+            for (const Segment& s : rewritten) {
+                content += '\0';
+                content += '\x41';
+                put_sleb(content, std::int32_t(s.address));
+                content += '\x0B';
+                put_leb(content, std::uint32_t(s.bytes.size()));
+                content += s.bytes;
+            }
+            std::string section(1, '\x0B');
+            put_leb(section, std::uint32_t(content.size()));
+            const std::string out = module.substr(0, data_start) + section + content + module.substr(data_end);
+            write_file(path, out.data(), out.size());
+            return;
+        }
+    }
+    throw Fault{path + ": no advert block in the module's data"};
+}
+
 int usage() {
     std::fputs("usage: phosphor-embed sine SINE.txt OUT.cpp\n"
                "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n"
-               "       phosphor-embed find FILE\n",
+               "       phosphor-embed find FILE\n"
+               "       phosphor-embed wasm MODULE.wasm\n",
                stderr);
     return 2;
 }
@@ -374,6 +501,10 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     try {
         if (command == "find" && argc == 3) return find(argv[2]);
+        if (command == "wasm" && argc == 3) {
+            restore_wasm_block(argv[2]);
+            return 0;
+        }
         if (command == "sine" && argc == 4) {
             emit_sine(argv[2], argv[3]);
             return 0;
