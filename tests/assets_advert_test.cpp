@@ -116,7 +116,8 @@ class DamagedBlock : public testing::TestWithParam<Damage> {};
 // A plain advert whose CRC-32s do not change with the artwork: the faults
 // here are all found before the rules are asked.
 Bytes plain_block() {
-    static std::uint8_t picture[assets::picture_bytes], palette[platform::dac_bytes], message[assets::scroll_text_bytes];
+    static std::uint8_t picture[assets::picture_bytes], palette[platform::dac_bytes],
+        message[assets::scroll_text_bytes];
     std::memset(picture, 16, sizeof picture);
     std::memset(message, ' ', sizeof message);
     return block_of({picture, palette, message});
@@ -150,8 +151,9 @@ TEST(AdvertBlock, WithABrokenRuleIsRefusedWithTheRulesOwnLine) {
 
 Bytes lz4(const Bytes& bytes) {
     Bytes packed(assets::packed_max_bytes);
-    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(bytes.data()), reinterpret_cast<char*>(packed.data()),
-                                     int(bytes.size()), int(packed.size()), LZ4HC_CLEVEL_MAX);
+    const int size =
+        LZ4_compress_HC(reinterpret_cast<const char*>(bytes.data()), reinterpret_cast<char*>(packed.data()),
+                        int(bytes.size()), int(packed.size()), LZ4HC_CLEVEL_MAX);
     packed.resize(std::size_t(size));
     return packed;
 }
@@ -166,7 +168,8 @@ TEST(PackedAdvert, UnpacksInPlaceFromTheEndOfItsRoomIntoTheBlock) {
         ASSERT_LE(packed.size(), assets::packed_max_bytes);
         Bytes room(assets::packed_room_bytes, 0xEE);
         std::copy(packed.begin(), packed.end(), room.end() - std::ptrdiff_t(packed.size()));
-        ASSERT_TRUE(platform::dos::unpack_lz4(&room[room.size() - packed.size()], packed.size(), room.data(), block.size()));
+        ASSERT_TRUE(platform::dos::unpack_lz4(&room[room.size() - packed.size()], packed.size(), room.data(),
+                                              block.size()));
         EXPECT_TRUE(std::equal(block.begin(), block.end(), room.begin()));
     }
 }
@@ -176,14 +179,20 @@ TEST(PackedAdvert, DamagedPackedBytesFailWithoutWritingPastTheOutput) {
     const struct {
         const char* name;
         std::size_t keep;
-    } cuts[] = {{"cut after its first token", 1}, {"cut in half", packed.size() / 2}, {"one byte short", packed.size() - 1}};
+    } cuts[] = {{"cut after its first token", 1},
+                {"cut in half", packed.size() / 2},
+                {"one byte short", packed.size() - 1}};
     for (const auto& cut : cuts) {
         Bytes out(assets::advert_block_bytes + 16, 0xEE);
-        EXPECT_FALSE(platform::dos::unpack_lz4(packed.data(), cut.keep, out.data(), assets::advert_block_bytes)) << cut.name;
-        EXPECT_TRUE(std::all_of(out.end() - 16, out.end(), [](std::uint8_t b) { return b == 0xEE; })) << cut.name;
+        EXPECT_FALSE(
+            platform::dos::unpack_lz4(packed.data(), cut.keep, out.data(), assets::advert_block_bytes))
+            << cut.name;
+        EXPECT_TRUE(std::all_of(out.end() - 16, out.end(), [](std::uint8_t b) { return b == 0xEE; }))
+            << cut.name;
     }
     Bytes out(100);
-    EXPECT_FALSE(platform::dos::unpack_lz4(packed.data(), packed.size(), out.data(), out.size())) << "output too small";
+    EXPECT_FALSE(platform::dos::unpack_lz4(packed.data(), packed.size(), out.data(), out.size()))
+        << "output too small";
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ struct Line {
         return *this;
     }
     Line& hex(std::uint32_t value) {
-        for (int shift = 28; shift >= 0 && length + 1 < size; shift -= 4) out[length++] = "0123456789ABCDEF"[(value >> shift) & 15];
+        for (int shift = 28; shift >= 0 && length + 1 < size; shift -= 4)
+            out[length++] = "0123456789ABCDEF"[(value >> shift) & 15];
         out[length] = '\0';
         return *this;
     }
@@ -49,9 +50,9 @@ struct TableSize {
     std::uint32_t bytes;
 };
 constexpr TableSize table_sizes[] = {
-    {"picture", advert_magic_bytes + 4, picture_bytes},
-    {"palette", advert_magic_bytes + 8, platform::dac_bytes},
-    {"message", advert_magic_bytes + 12, scroll_text_bytes},
+    {"picture", advert_sizes_offset, picture_bytes},
+    {"palette", advert_sizes_offset + 4, platform::dac_bytes},
+    {"message", advert_sizes_offset + 8, scroll_text_bytes},
 };
 
 bool is_magic_at(const std::uint8_t* bytes) {
@@ -64,28 +65,52 @@ bool is_magic_at(const std::uint8_t* bytes) {
 // The header's fields, all but the CRC; false with the fault otherwise.
 bool check_header(const std::uint8_t* bytes, std::size_t size, const char* file, BlockError& error) {
     if (size < advert_header_bytes) {
-        start_error(error, file).text("damaged advert block: cut short at ").number(std::uint32_t(size)).text(" of ").number(advert_block_bytes).text(" bytes");
+        start_error(error, file)
+            .text("damaged advert block: cut short at ")
+            .number(std::uint32_t(size))
+            .text(" of ")
+            .number(advert_block_bytes)
+            .text(" bytes");
         return false;
     }
-    const std::uint16_t version = read_u16(bytes + advert_magic_bytes);
+    const std::uint16_t version = read_u16(bytes + advert_version_offset);
     if (version != advert_version) {
-        start_error(error, file).text("unknown advert version ").number(version).text(" (this program reads version ").number(advert_version).text(")");
+        start_error(error, file)
+            .text("unknown advert version ")
+            .number(version)
+            .text(" (this program reads version ")
+            .number(advert_version)
+            .text(")");
         return false;
     }
-    const std::uint16_t reserved = read_u16(bytes + advert_magic_bytes + 2);
+    const std::uint16_t reserved = read_u16(bytes + advert_version_offset + 2);
     if (reserved != 0) {
-        start_error(error, file).text("damaged advert block: the field after the version is ").number(reserved).text(", not 0");
+        start_error(error, file)
+            .text("damaged advert block: the field after the version is ")
+            .number(reserved)
+            .text(", not 0");
         return false;
     }
     for (const TableSize& table : table_sizes) {
         const std::uint32_t stated = read_u32(bytes + table.offset);
         if (stated != table.bytes) {
-            start_error(error, file).text("damaged advert block: the ").text(table.name).text(" is said to be ").number(stated).text(" bytes, not ").number(table.bytes);
+            start_error(error, file)
+                .text("damaged advert block: the ")
+                .text(table.name)
+                .text(" is said to be ")
+                .number(stated)
+                .text(" bytes, not ")
+                .number(table.bytes);
             return false;
         }
     }
     if (size < advert_block_bytes) {
-        start_error(error, file).text("damaged advert block: cut short at ").number(std::uint32_t(size)).text(" of ").number(advert_block_bytes).text(" bytes");
+        start_error(error, file)
+            .text("damaged advert block: cut short at ")
+            .number(std::uint32_t(size))
+            .text(" of ")
+            .number(advert_block_bytes)
+            .text(" bytes");
         return false;
     }
     return true;
@@ -95,13 +120,19 @@ bool check_crc(const std::uint8_t* bytes, const char* file, BlockError& error) {
     const std::uint32_t computed = crc32(bytes, advert_crc_offset);
     const std::uint32_t stored = read_u32(bytes + advert_crc_offset);
     if (computed == stored) return true;
-    start_error(error, file).text("damaged advert block: its CRC-32 is ").hex(computed).text("h, the block says ").hex(stored).text("h");
+    start_error(error, file)
+        .text("damaged advert block: its CRC-32 is ")
+        .hex(computed)
+        .text("h, the block says ")
+        .hex(stored)
+        .text("h");
     return false;
 }
 
 bool check_rules(const Tables& tables, const char* file, BlockError& error) {
     Diagnostic diagnostic;
-    const bool kept = check_picture(tables.picture, diagnostic) && check_palette(tables.palette, diagnostic) &&
+    const bool kept = check_picture(tables.picture, diagnostic) &&
+                      check_palette(tables.palette, diagnostic) &&
                       check_scroll_text(tables.scroll_text, diagnostic);
     if (!kept) format_diagnostic(file, diagnostic, error.message, sizeof error.message);
     return kept;
@@ -110,9 +141,10 @@ bool check_rules(const Tables& tables, const char* file, BlockError& error) {
 }  // namespace
 
 void write_block(const Tables& tables, std::uint8_t (&block)[advert_block_bytes]) {
-    for (std::size_t i = 0; i < advert_magic_bytes; ++i) block[i] = std::uint8_t(advert_magic_shifted[i] - magic_shift);
-    write_u16(block + advert_magic_bytes, advert_version);
-    write_u16(block + advert_magic_bytes + 2, 0);
+    for (std::size_t i = 0; i < advert_magic_bytes; ++i)
+        block[i] = std::uint8_t(advert_magic_shifted[i] - magic_shift);
+    write_u16(block + advert_version_offset, advert_version);
+    write_u16(block + advert_version_offset + 2, 0);
     for (const TableSize& table : table_sizes) write_u32(block + table.offset, table.bytes);
     __builtin_memcpy(block + advert_picture_offset, tables.picture, picture_bytes);
     __builtin_memcpy(block + advert_palette_offset, tables.palette, platform::dac_bytes);
@@ -121,9 +153,7 @@ void write_block(const Tables& tables, std::uint8_t (&block)[advert_block_bytes]
 }
 
 std::size_t find_magic(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
-    // The magic's first byte, 'P', recurs in it only as "PHOR", which no
-    // other start matches, so a mismatch never hides a start inside the
-    // bytes just compared and the scan can move on by one.
+    // At most 16 comparisons at each position: linear in the size.
     if (size < advert_magic_bytes) return size;
     for (std::size_t i = from; i + advert_magic_bytes <= size; ++i) {
         if (is_magic_at(bytes + i)) return i;
@@ -131,7 +161,8 @@ std::size_t find_magic(const std::uint8_t* bytes, std::size_t size, std::size_t 
     return size;
 }
 
-bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error) {
+bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables,
+                BlockError& error) {
     if (size < advert_magic_bytes || !is_magic_at(bytes)) {
         start_error(error, file).text("no advert block");
         return false;
@@ -143,7 +174,85 @@ bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, T
 
 namespace {
 
-bool search(const std::uint8_t* bytes, std::size_t size, const char* file, bool with_rules, Tables& tables, BlockError& error) {
+bool is_packed_magic_at(const std::uint8_t* bytes) {
+    for (std::size_t i = 0; i < packed_magic_bytes; ++i) {
+        if (std::uint8_t(bytes[i] + magic_shift) != packed_magic_shifted[i]) return false;
+    }
+    return true;
+}
+
+bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file, bool check_crc,
+                  BlockError& error) {
+    if (size < packed_header_bytes) {
+        start_error(error, file).text("damaged packed advert block: cut short in its header");
+        return false;
+    }
+    const std::uint16_t version = read_u16(bytes + packed_version_offset);
+    if (version != packed_version) {
+        start_error(error, file).text("unknown packed advert version ").number(version);
+        return false;
+    }
+    const std::uint32_t packed = read_u32(bytes + packed_size_offset),
+                        unpacked = read_u32(bytes + packed_unpacked_size_offset);
+    if (read_u16(bytes + packed_version_offset + 2) != 0 || unpacked != advert_block_bytes ||
+        packed > packed_max_bytes) {
+        start_error(error, file)
+            .text("damaged packed advert block: it says ")
+            .number(packed)
+            .text(" bytes unpack into ")
+            .number(unpacked);
+        return false;
+    }
+    if (size - packed_header_bytes < packed) {
+        start_error(error, file)
+            .text("damaged packed advert block: cut short at ")
+            .number(std::uint32_t(size - packed_header_bytes))
+            .text(" of ")
+            .number(packed)
+            .text(" packed bytes");
+        return false;
+    }
+    if (!check_crc) return true;
+    const std::uint32_t computed = crc32(bytes + packed_header_bytes, packed),
+                        stored = read_u32(bytes + packed_crc_offset);
+    if (computed == stored) return true;
+    start_error(error, file)
+        .text("damaged packed advert block: its CRC-32 is ")
+        .hex(computed)
+        .text("h, the header says ")
+        .hex(stored)
+        .text("h");
+    return false;
+}
+
+}  // namespace
+
+bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed,
+                 BlockError& error) {
+    bool fault_kept = false;
+    int crc_checks = 0;
+    for (std::size_t at = 0; at + packed_magic_bytes <= size; ++at) {
+        if (!is_packed_magic_at(bytes + at)) continue;
+        BlockError fault;
+        bool opened = check_packed(bytes + at, size - at, file, false, fault);
+        if (opened)
+            opened = crc_checks++ < advert_crc_candidates &&
+                     check_packed(bytes + at, size - at, file, true, fault);
+        if (opened) {
+            packed = {at, bytes + at + packed_header_bytes, read_u32(bytes + at + packed_size_offset)};
+            return true;
+        }
+        if (!fault_kept && fault.message[0] != '\0') {
+            error = fault;
+            fault_kept = true;
+        }
+    }
+    if (!fault_kept) start_error(error, file).text("no packed advert block");
+    return false;
+}
+
+bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables,
+                BlockError& error) {
     bool fault_kept = false;
     int crc_checks = 0;
     for (std::size_t at = find_magic(bytes, size, 0); at < size; at = find_magic(bytes, size, at + 1)) {
@@ -156,7 +265,7 @@ bool search(const std::uint8_t* bytes, std::size_t size, const char* file, bool 
         }
         if (opened) {
             const Tables found = tables_of_block(bytes + at);
-            if (with_rules && !check_rules(found, file, error)) return false;
+            if (!check_rules(found, file, error)) return false;
             tables = found;
             return true;
         }
@@ -167,74 +276,6 @@ bool search(const std::uint8_t* bytes, std::size_t size, const char* file, bool 
     }
     if (!fault_kept) start_error(error, file).text("no advert block");
     return false;
-}
-
-}  // namespace
-
-namespace {
-
-bool is_packed_magic_at(const std::uint8_t* bytes) {
-    for (std::size_t i = 0; i < packed_magic_bytes; ++i) {
-        if (std::uint8_t(bytes[i] + magic_shift) != packed_magic_shifted[i]) return false;
-    }
-    return true;
-}
-
-bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file, bool check_crc, BlockError& error) {
-    if (size < packed_header_bytes) {
-        start_error(error, file).text("damaged packed advert block: cut short in its header");
-        return false;
-    }
-    const std::uint16_t version = read_u16(bytes + 16);
-    if (version != packed_version) {
-        start_error(error, file).text("unknown packed advert version ").number(version);
-        return false;
-    }
-    const std::uint32_t packed = read_u32(bytes + 20), unpacked = read_u32(bytes + 24);
-    if (read_u16(bytes + 18) != 0 || unpacked != advert_block_bytes || packed > packed_max_bytes) {
-        start_error(error, file).text("damaged packed advert block: it says ").number(packed).text(" bytes unpack into ").number(unpacked);
-        return false;
-    }
-    if (size - packed_header_bytes < packed) {
-        start_error(error, file).text("damaged packed advert block: cut short at ").number(std::uint32_t(size - packed_header_bytes)).text(" of ").number(packed).text(" packed bytes");
-        return false;
-    }
-    if (!check_crc) return true;
-    const std::uint32_t computed = crc32(bytes + packed_header_bytes, packed), stored = read_u32(bytes + 28);
-    if (computed == stored) return true;
-    start_error(error, file).text("damaged packed advert block: its CRC-32 is ").hex(computed).text("h, the header says ").hex(stored).text("h");
-    return false;
-}
-
-}  // namespace
-
-bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed, BlockError& error) {
-    bool fault_kept = false;
-    int crc_checks = 0;
-    for (std::size_t at = 0; at + packed_magic_bytes <= size; ++at) {
-        if (!is_packed_magic_at(bytes + at)) continue;
-        BlockError fault;
-        bool opened = check_packed(bytes + at, size - at, file, false, fault);
-        if (opened) opened = crc_checks++ < advert_crc_candidates && check_packed(bytes + at, size - at, file, true, fault);
-        if (opened) {
-            packed = {at, bytes + at + packed_header_bytes, read_u32(bytes + at + 20)};
-            return true;
-        }
-        if (!fault_kept && fault.message[0] != '\0') {
-            error = fault;
-            fault_kept = true;
-        }
-    }
-    if (!fault_kept) start_error(error, file).text("no packed advert block");
-    return false;
-}
-
-bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error) {
-    return search(bytes, size, file, true, tables, error);
-}
-
-bool find_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error) {
-    return search(bytes, size, file, false, tables, error);
 }
 
 }  // namespace assets

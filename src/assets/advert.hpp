@@ -16,11 +16,15 @@ namespace assets {
 // All numbers little-endian.
 inline constexpr std::size_t advert_magic_bytes = 16;  // "PHOSPHOR ADVERT" and 1Ah
 inline constexpr std::uint16_t advert_version = 1;
-inline constexpr std::size_t advert_header_bytes = 32;  // magic, u16 version, u16 0, u32 sizes of the three tables
+inline constexpr std::size_t advert_header_bytes =
+    32;  // magic, u16 version, u16 0, u32 sizes of the three tables
+inline constexpr std::size_t advert_version_offset = advert_magic_bytes;
+inline constexpr std::size_t advert_sizes_offset = advert_version_offset + 4;
 inline constexpr std::size_t advert_picture_offset = advert_header_bytes;
 inline constexpr std::size_t advert_palette_offset = advert_picture_offset + picture_bytes;
 inline constexpr std::size_t advert_message_offset = advert_palette_offset + platform::dac_bytes;
-inline constexpr std::size_t advert_crc_offset = advert_message_offset + scroll_text_bytes;  // CRC-32 of every byte before it
+inline constexpr std::size_t advert_crc_offset =
+    advert_message_offset + scroll_text_bytes;  // CRC-32 of every byte before it
 inline constexpr std::size_t advert_block_bytes = advert_crc_offset + 4;
 
 // The three tables of one advert, pointing into a block or into buffers of
@@ -50,7 +54,11 @@ extern std::uint8_t magic_shift;
 // of its own, then the block as one LZ4 block (no frame). docs/advert.md.
 inline constexpr std::size_t packed_magic_bytes = 16;  // "PHOSPHOR PACKED" and 1Ah
 inline constexpr std::uint16_t packed_version = 1;
-inline constexpr std::size_t packed_header_bytes = 32;  // magic, u16 version, u16 0, u32 packed size, u32 unpacked size, u32 CRC-32 of the packed bytes, u32 0
+inline constexpr std::size_t packed_header_bytes = 32;
+inline constexpr std::size_t packed_version_offset = 16;        // u16, then u16 0
+inline constexpr std::size_t packed_size_offset = 20;           // u32, the LZ4 bytes after the header
+inline constexpr std::size_t packed_unpacked_size_offset = 24;  // u32, advert_block_bytes
+inline constexpr std::size_t packed_crc_offset = 28;            // u32, CRC-32 of the LZ4 bytes
 inline constexpr std::uint8_t packed_magic_shifted[packed_magic_bytes] = {
     'P' + 1, 'H' + 1, 'O' + 1, 'S' + 1, 'P' + 1, 'H' + 1, 'O' + 1, 'R' + 1,
     ' ' + 1, 'P' + 1, 'A' + 1, 'C' + 1, 'K' + 1, 'E' + 1, 'D' + 1, 0x1A + 1};
@@ -61,12 +69,14 @@ inline constexpr std::uint8_t packed_magic_shifted[packed_magic_bytes] = {
 // which LZ4 allows when the room exceeds the unpacked size by a 256th of the
 // packed size and 32 bytes.
 inline constexpr std::size_t packed_max_bytes = advert_block_bytes + advert_block_bytes / 255 + 16;
-inline constexpr std::size_t packed_room_bytes = packed_header_bytes + advert_block_bytes + packed_max_bytes / 256 + 32;
+inline constexpr std::size_t packed_room_bytes =
+    packed_header_bytes + advert_block_bytes + packed_max_bytes / 256 + 32;
 
 // Little-endian fields.
 constexpr std::uint16_t read_u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 constexpr std::uint32_t read_u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 constexpr void write_u16(std::uint8_t* p, std::uint16_t v) {
     p[0] = std::uint8_t(v);
@@ -97,7 +107,8 @@ struct BlockError {
 // Checks the block at the start of `bytes` (`size` bytes from it): magic,
 // version, sizes, CRC-32, but not the rules. On success `tables` points into
 // the bytes; on failure `tables` is left alone and `error` says why.
-bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error);
+bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables,
+                BlockError& error);
 
 // Finds the advert block in the bytes of any file (an executable of ours or
 // a .advert file) and reads it: open_block, then every rule of rules.hpp.
@@ -106,10 +117,8 @@ bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, T
 // is left alone. Linear in `size`: at most `advert_crc_candidates` whole
 // candidates have their CRC-32 computed.
 inline constexpr int advert_crc_candidates = 8;
-bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error);
-
-// The same search without the rules, for a program that trusts its maker.
-bool find_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables, BlockError& error);
+bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables,
+                BlockError& error);
 
 // The packed form found in a file: where its header starts and its LZ4 bytes.
 struct PackedBlock {
@@ -122,7 +131,8 @@ struct PackedBlock {
 // checks its header and the CRC-32 of its packed bytes; the block inside is
 // checked once unpacked (read_block). Stray copies of its magic are passed
 // over like those of the block's.
-bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed, BlockError& error);
+bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed,
+                 BlockError& error);
 
 // The block the host and web programs carry in their data, written by
 // phosphor-embed at build time (the DOS programs carry the packed form).

@@ -10,9 +10,10 @@
 namespace builtin {
 
 inline constexpr assets::Tables tables = assets::tables_of_block(assets::builtin_block);
-inline constexpr std::span<const std::uint8_t, assets::picture_bytes> picture{tables.picture, assets::picture_bytes};
-inline constexpr std::span<const std::uint8_t, assets::scroll_text_bytes> scroll_text{tables.scroll_text,
-                                                                                       assets::scroll_text_bytes};
+inline constexpr std::span<const std::uint8_t, assets::picture_bytes> picture{tables.picture,
+                                                                              assets::picture_bytes};
+inline constexpr std::span<const std::uint8_t, assets::scroll_text_bytes> scroll_text{
+    tables.scroll_text, assets::scroll_text_bytes};
 
 // The stored palette as the program-wide table starts.
 inline assets::Palette stored_palette() {

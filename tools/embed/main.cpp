@@ -109,9 +109,12 @@ void read_logo(const std::string& path, std::uint8_t* picture, Origin& origin) {
     int rows = 0, number = 0;
     for (const SourceLine& line : content_lines(path)) {
         number = line.number;
-        if (rows == assets::logo_rows) fail(path, number, "the logo area has more than " + std::to_string(assets::logo_rows) + " rows");
+        if (rows == assets::logo_rows)
+            fail(path, number, "the logo area has more than " + std::to_string(assets::logo_rows) + " rows");
         if (int(line.text.size()) != width)
-            fail(path, number, "a row must be " + std::to_string(width) + " pixels wide, not " + std::to_string(line.text.size()));
+            fail(path, number,
+                 "a row must be " + std::to_string(width) + " pixels wide, not " +
+                     std::to_string(line.text.size()));
         for (int x = 0; x < width; ++x) {
             const char ch = line.text[std::size_t(x)];
             int value;
@@ -120,18 +123,24 @@ void read_logo(const std::string& path, std::uint8_t* picture, Origin& origin) {
             } else if (const char* digit = std::strchr(logo_digits, ch); digit != nullptr && ch != '\0') {
                 value = int(digit - logo_digits);
             } else {
-                fail(path, number, "column " + std::to_string(x) + ": '" + std::string(1, ch) + "' is not a pixel character");
+                fail(path, number,
+                     "column " + std::to_string(x) + ": '" + std::string(1, ch) +
+                         "' is not a pixel character");
             }
-            if (value == 0) fail(path, number, "column " + std::to_string(x) + ": index 0 may not appear in the logo area");
+            if (value == 0)
+                fail(path, number,
+                     "column " + std::to_string(x) + ": index 0 may not appear in the logo area");
             if (value != assets::logo_background && !(rows >= 10 && rows <= 56 && x >= 8 && x <= 316))
-                fail(path, number, "column " + std::to_string(x) + ": lettering outside rows 10-56, columns 8-316");
+                fail(path, number,
+                     "column " + std::to_string(x) + ": lettering outside rows 10-56, columns 8-316");
             picture[width * rows + x] = std::uint8_t(value);
         }
         origin.logo_line[rows] = number;
         ++rows;
     }
     if (rows != assets::logo_rows)
-        fail(path, number, "the logo area has " + std::to_string(rows) + " rows, not " + std::to_string(assets::logo_rows));
+        fail(path, number,
+             "the logo area has " + std::to_string(rows) + " rows, not " + std::to_string(assets::logo_rows));
     origin.logo_file = path;
 }
 
@@ -142,7 +151,9 @@ void check_glyph(const std::string& path, int number, char label, const bool (&b
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 7; ++x)
                 if (bitmap[y][x] != (y >= 2 && y <= 4 && x >= lo && x <= hi))
-                    fail(path, number, name + " must be a solid block in rows 2-4, columns " + std::to_string(lo) + "-" + std::to_string(hi));
+                    fail(path, number,
+                         name + " must be a solid block in rows 2-4, columns " + std::to_string(lo) + "-" +
+                             std::to_string(hi));
         return;
     }
     bool top = false, bottom = false;
@@ -165,12 +176,16 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
             ++i;
             continue;
         }
-        if (label.text.size() != 1) fail(path, label.number, "expected a glyph's character alone on its line");
+        if (label.text.size() != 1)
+            fail(path, label.number, "expected a glyph's character alone on its line");
         if (glyphs == assets::glyph_cells || label.text[0] != font_order[glyphs])
-            fail(path, label.number, "glyph '" + label.text + "' out of order, expected " +
-                                         (glyphs == assets::glyph_cells ? std::string("none") : "'" + std::string(1, font_order[glyphs]) + "'"));
+            fail(path, label.number,
+                 "glyph '" + label.text + "' out of order, expected " +
+                     (glyphs == assets::glyph_cells ? std::string("none")
+                                                    : "'" + std::string(1, font_order[glyphs]) + "'"));
         if (i + 1 + assets::glyph_height > lines.size())
-            fail(path, label.number, "glyph '" + label.text + "' needs " + std::to_string(assets::glyph_height) + " rows");
+            fail(path, label.number,
+                 "glyph '" + label.text + "' needs " + std::to_string(assets::glyph_height) + " rows");
         bool bitmap[6][7] = {};
         for (int dy = 0; dy < assets::glyph_height; ++dy) {
             const SourceLine& row = lines[i + 1 + std::size_t(dy)];
@@ -178,7 +193,9 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
                 fail(path, row.number, "a glyph row is 7 characters of '.' and '#'");
             for (int dx = 0; dx < 7; ++dx) {
                 bitmap[dy][dx] = row.text[std::size_t(dx)] == '#';
-                if (bitmap[dy][dx]) picture[assets::font_strip_offset + width * dy + assets::glyph_width * glyphs + dx] = assets::glyph_ink;
+                if (bitmap[dy][dx])
+                    picture[assets::font_strip_offset + width * dy + assets::glyph_width * glyphs + dx] =
+                        assets::glyph_ink;
             }
             origin.glyph_line[glyphs][dy] = row.number;
         }
@@ -187,8 +204,9 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
         i += 1 + assets::glyph_height;
     }
     if (glyphs != assets::glyph_cells)
-        fail(path, lines.empty() ? 1 : lines.back().number,
-             "the font has " + std::to_string(glyphs) + " glyphs, not " + std::to_string(assets::glyph_cells));
+        fail(
+            path, lines.empty() ? 1 : lines.back().number,
+            "the font has " + std::to_string(glyphs) + " glyphs, not " + std::to_string(assets::glyph_cells));
     origin.font_file = path;
 }
 
@@ -208,7 +226,8 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
         fail_rule(origin.logo_file, diagnostic);
     }
     const int dy = y - assets::font_strip_row;
-    if (x >= 0 && dy >= 0 && dy < assets::glyph_height && origin.glyph_line[x / assets::glyph_width][dy] != 0) {
+    if (x >= 0 && dy >= 0 && dy < assets::glyph_height &&
+        origin.glyph_line[x / assets::glyph_width][dy] != 0) {
         diagnostic.line = origin.glyph_line[x / assets::glyph_width][dy];
         diagnostic.column = x % assets::glyph_width + 1;
         diagnostic.x = diagnostic.y = -1;
@@ -233,7 +252,8 @@ void compose(const std::string& logo, const std::string& font, const std::string
 
     const std::string text = read_text(message);
     assets::Diagnostic diagnostic;
-    if (!assets::parse_message(text.data(), text.size(), advert.scroll_text, diagnostic)) fail_rule(message, diagnostic);
+    if (!assets::parse_message(text.data(), text.size(), advert.scroll_text, diagnostic))
+        fail_rule(message, diagnostic);
 
     if (!assets::check_picture(advert.picture, diagnostic)) fail_picture_rule(origin, diagnostic);
     if (!assets::check_palette(advert.palette, diagnostic)) fail_rule("assets/palette.hpp", diagnostic);
@@ -255,17 +275,18 @@ std::string c_array(const std::uint8_t* bytes, std::size_t size) {
 std::vector<std::uint8_t> pack(const std::uint8_t (&block)[assets::advert_block_bytes]) {
     std::vector<std::uint8_t> packed(assets::packed_header_bytes + assets::packed_max_bytes);
     std::uint8_t* data = packed.data() + assets::packed_header_bytes;
-    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(block), reinterpret_cast<char*>(data), int(sizeof block),
-                                     int(assets::packed_max_bytes), LZ4HC_CLEVEL_MAX);
+    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(block), reinterpret_cast<char*>(data),
+                                     int(sizeof block), int(assets::packed_max_bytes), LZ4HC_CLEVEL_MAX);
     if (size <= 0) throw Fault{"LZ4 could not pack the advert block"};
     packed.resize(assets::packed_header_bytes + std::size_t(size));
     std::uint8_t* header = packed.data();
-    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i) header[i] = std::uint8_t(assets::packed_magic_shifted[i] - assets::magic_shift);
-    assets::write_u16(header + 16, assets::packed_version);
-    assets::write_u16(header + 18, 0);
-    assets::write_u32(header + 20, std::uint32_t(size));
-    assets::write_u32(header + 24, assets::advert_block_bytes);
-    assets::write_u32(header + 28, assets::crc32(data, std::size_t(size)));
+    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i)
+        header[i] = std::uint8_t(assets::packed_magic_shifted[i] - assets::magic_shift);
+    assets::write_u16(header + assets::packed_version_offset, assets::packed_version);
+    assets::write_u16(header + assets::packed_version_offset + 2, 0);
+    assets::write_u32(header + assets::packed_size_offset, std::uint32_t(size));
+    assets::write_u32(header + assets::packed_unpacked_size_offset, assets::advert_block_bytes);
+    assets::write_u32(header + assets::packed_crc_offset, assets::crc32(data, std::size_t(size)));
     return packed;
 }
 
@@ -296,7 +317,9 @@ void write_file(const std::string& path, const void* bytes, std::size_t size) {
     }
 }
 
-void write_text(const std::string& path, const std::string& text) { write_file(path, text.data(), text.size()); }
+void write_text(const std::string& path, const std::string& text) {
+    write_file(path, text.data(), text.size());
+}
 
 void emit_sine(const std::string& path, const std::string& out) {
     std::vector<int> values;
@@ -317,8 +340,10 @@ void emit_sine(const std::string& path, const std::string& out) {
             values.push_back(value);
         }
     }
-    if (values.size() != 360) fail(path, number, "the table has " + std::to_string(values.size()) + " entries, not 360");
-    std::string text = "// Generated by phosphor-embed from " + base_name(path) + "; edit that.\n"
+    if (values.size() != 360)
+        fail(path, number, "the table has " + std::to_string(values.size()) + " entries, not 360");
+    std::string text = "// Generated by phosphor-embed from " + base_name(path) +
+                       "; edit that.\n"
                        "#include \"assets/sine_table.hpp\"\n\nnamespace assets {\n\n"
                        "const std::array<std::int16_t, 360> sine_table{{\n";
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -347,19 +372,19 @@ int find(const std::string& path) {
         return 1;
     }
     static std::uint8_t block[assets::advert_block_bytes];
-    const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data), reinterpret_cast<char*>(block),
-                                         int(packed.size), int(sizeof block));
+    const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data),
+                                         reinterpret_cast<char*>(block), int(packed.size), int(sizeof block));
     if (size != int(sizeof block)) {
-        std::fprintf(stderr, "%s: damaged packed advert block: it does not unpack into %zu bytes\n", path.c_str(),
-                     sizeof block);
+        std::fprintf(stderr, "%s: damaged packed advert block: it does not unpack into %zu bytes\n",
+                     path.c_str(), sizeof block);
         return 1;
     }
     if (!assets::read_block(block, sizeof block, path.c_str(), tables, error)) {
         std::fprintf(stderr, "%s\n", error.message);
         return 1;
     }
-    std::printf("%s: packed advert block at offset %zu, %u packed bytes, CRC-32 %08Xh\n", path.c_str(), packed.offset,
-                packed.size, assets::read_u32(block + assets::advert_crc_offset));
+    std::printf("%s: packed advert block at offset %zu, %u packed bytes, CRC-32 %08Xh\n", path.c_str(),
+                packed.offset, packed.size, assets::read_u32(block + assets::advert_crc_offset));
     return 0;
 }
 
@@ -407,7 +432,8 @@ struct Segment {
 
 void restore_wasm_block(const std::string& path) {
     const std::string module = read_text(path);
-    if (module.compare(0, 8, std::string("\0asm\1\0\0\0", 8)) != 0) throw Fault{path + ": not a WebAssembly module"};
+    if (module.compare(0, 8, std::string("\0asm\1\0\0\0", 8)) != 0)
+        throw Fault{path + ": not a WebAssembly module"};
     std::size_t at = 8, data_start = 0, data_end = 0;
     while (at < module.size()) {
         const std::size_t start = at;
@@ -427,9 +453,11 @@ void restore_wasm_block(const std::string& path) {
     std::vector<Segment> segments(read_leb(module, at));
     for (Segment& segment : segments) {
         // Emscripten writes active segments of memory 0 at constant addresses.
-        if (read_leb(module, at) != 0 || std::uint8_t(module[at++]) != 0x41) throw Fault{path + ": a data segment other than at a constant address"};
+        if (read_leb(module, at) != 0 || std::uint8_t(module[at++]) != 0x41)
+            throw Fault{path + ": a data segment other than at a constant address"};
         segment.address = read_leb(module, at, true);
-        if (std::uint8_t(module[at++]) != 0x0B) throw Fault{path + ": a data segment other than at a constant address"};
+        if (std::uint8_t(module[at++]) != 0x0B)
+            throw Fault{path + ": a data segment other than at a constant address"};
         const std::uint32_t size = read_leb(module, at);
         segment.bytes = module.substr(at, size);
         at += size;
@@ -446,24 +474,30 @@ void restore_wasm_block(const std::string& path) {
             const std::uint32_t address = candidate.address + std::uint32_t(k);
             for (const Segment& s : segments)
                 for (std::size_t i = 0; i < s.bytes.size(); ++i)
-                    if (s.address + i >= address && s.address + i < address + n) image[s.address + i - address] = s.bytes[i];
+                    if (s.address + i >= address && s.address + i < address + n)
+                        image[s.address + i - address] = s.bytes[i];
             assets::Tables tables;
             assets::BlockError error;
-            if (!assets::open_block(reinterpret_cast<const std::uint8_t*>(image.data()), n, path.c_str(), tables, error)) continue;
+            if (!assets::open_block(reinterpret_cast<const std::uint8_t*>(image.data()), n, path.c_str(),
+                                    tables, error))
+                continue;
 
             // Every segment loses its bytes inside the block, which becomes a
             // segment of its own.
             std::vector<Segment> rewritten;
             for (const Segment& s : segments) {
                 const std::uint32_t end = s.address + std::uint32_t(s.bytes.size());
-                if (s.address < address) rewritten.push_back({s.address, s.bytes.substr(0, std::min<std::uint32_t>(end, address) - s.address)});
+                if (s.address < address)
+                    rewritten.push_back(
+                        {s.address, s.bytes.substr(0, std::min<std::uint32_t>(end, address) - s.address)});
                 if (end > address + n) {
                     const std::uint32_t from = std::max<std::uint32_t>(s.address, address + std::uint32_t(n));
                     rewritten.push_back({from, s.bytes.substr(from - s.address)});
                 }
             }
             rewritten.push_back({address, image});
-            std::sort(rewritten.begin(), rewritten.end(), [](const Segment& a, const Segment& b) { return a.address < b.address; });
+            std::sort(rewritten.begin(), rewritten.end(),
+                      [](const Segment& a, const Segment& b) { return a.address < b.address; });
 
             std::string content;
             put_leb(content, std::uint32_t(rewritten.size()));
@@ -477,7 +511,8 @@ void restore_wasm_block(const std::string& path) {
             }
             std::string section(1, '\x0B');
             put_leb(section, std::uint32_t(content.size()));
-            const std::string out = module.substr(0, data_start) + section + content + module.substr(data_end);
+            const std::string out =
+                module.substr(0, data_start) + section + content + module.substr(data_end);
             write_file(path, out.data(), out.size());
             return;
         }
@@ -486,11 +521,12 @@ void restore_wasm_block(const std::string& path) {
 }
 
 int usage() {
-    std::fputs("usage: phosphor-embed sine SINE.txt OUT.cpp\n"
-               "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n"
-               "       phosphor-embed find FILE\n"
-               "       phosphor-embed wasm MODULE.wasm\n",
-               stderr);
+    std::fputs(
+        "usage: phosphor-embed sine SINE.txt OUT.cpp\n"
+        "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n"
+        "       phosphor-embed find FILE\n"
+        "       phosphor-embed wasm MODULE.wasm\n",
+        stderr);
     return 2;
 }
 
@@ -519,11 +555,12 @@ int main(int argc, char** argv) {
                 const std::vector<std::uint8_t> packed = pack(advert->block);
                 write_file(out, packed.data(), packed.size());
             } else {
-                write_text(out, "// Generated by phosphor-embed from " + base_name(argv[2]) + ", " + base_name(argv[3]) +
-                                    ", palette.hpp and " + base_name(argv[4]) +
+                write_text(out, "// Generated by phosphor-embed from " + base_name(argv[2]) + ", " +
+                                    base_name(argv[3]) + ", palette.hpp and " + base_name(argv[4]) +
                                     "; edit those.\n#include \"assets/advert.hpp\"\n\nnamespace assets {\n\n"
                                     "alignas(16) const std::uint8_t builtin_block[advert_block_bytes] = {\n" +
-                                    c_array(advert->block, sizeof advert->block) + "};\n\n}  // namespace assets\n");
+                                    c_array(advert->block, sizeof advert->block) +
+                                    "};\n\n}  // namespace assets\n");
             }
             return 0;
         }

@@ -3,6 +3,7 @@
 // start of advert_room, the room behind the loaded image that com.ld keeps
 // clear of the BSS; it is unpacked there, in place, before the intro starts.
 #include "assets/advert.hpp"
+
 #include "control/intro.hpp"
 #include "platform/dos/lz4.hpp"
 #include "platform/platform.hpp"
@@ -29,10 +30,12 @@ alignas(16) __attribute__((section(".advert_room"))) std::uint8_t advert_room[as
 // Called by start.S once the BSS is clear, before control::start_up.
 extern "C" void unpack_advert() {
     const std::uint8_t* header = advert_room;
-    const std::uint32_t packed = assets::read_u32(header + 20);
+    const std::uint32_t packed = assets::read_u32(header + assets::packed_size_offset);
     assets::BlockError error;
-    const bool fits = assets::read_u16(header + 16) == assets::packed_version &&
-                      assets::read_u32(header + 24) == assets::advert_block_bytes && packed <= assets::packed_max_bytes;
+    const bool fits =
+        assets::read_u16(header + assets::packed_version_offset) == assets::packed_version &&
+        assets::read_u32(header + assets::packed_unpacked_size_offset) == assets::advert_block_bytes &&
+        packed <= assets::packed_max_bytes;
     // Moved to the end of the room, the packed bytes are then read ahead of
     // the block that grows from the room's start.
     std::uint8_t* const in = advert_room + sizeof advert_room - (fits ? packed : 0);

@@ -42,7 +42,8 @@ inline bool unpack_lz4(const std::uint8_t* in, std::size_t in_size, std::uint8_t
         std::size_t match;
         if (!length(token & 15, match)) return false;
         match += 4;
-        if (offset == 0 || offset > std::size_t(out - out_start) || match > std::size_t(out_end - out)) return false;
+        if (offset == 0 || offset > std::size_t(out - out_start) || match > std::size_t(out_end - out))
+            return false;
         const std::uint8_t* from = out - offset;
         for (std::size_t i = 0; i < match; ++i) *out++ = *from++;
     }
