@@ -41,7 +41,8 @@ extern "C" void unpack_advert() {
     std::uint8_t* const in = advert_room + sizeof advert_room - (fits ? packed : 0);
     if (fits) __builtin_memmove(in, advert_room + assets::packed_header_bytes, packed);
     if (!fits || !platform::dos::unpack_lz4(in, packed, advert_room, assets::advert_block_bytes)) {
-        __builtin_memcpy(error.message, "damaged packed advert block", 28);
+        constexpr char damaged[] = "advert: damaged packed advert block";
+        __builtin_memcpy(error.message, damaged, sizeof damaged);
         refuse(error);
     }
     assets::Tables tables;
