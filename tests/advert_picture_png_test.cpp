@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/builtin_advert.hpp"
 #include "advert/picture_png.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
@@ -18,10 +19,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // What `phosphor-capture --assets` writes as picture.png.
-Bytes captured_picture_png(const std::uint8_t* picture = assets::picture.data()) {
+Bytes captured_picture_png(const std::uint8_t* picture = builtin::picture.data()) {
     const capture::IndexedImage image =
         capture::scale_image(picture, assets::picture_width, assets::picture_height, 1, false);
-    return capture::encode_png(image, assets::stored_palette.rgb);
+    return capture::encode_png(image, builtin::palette.data());
 }
 
 // A PNG file written here, as another paint program might.
@@ -34,11 +35,11 @@ struct PngFile {
 
     PngFile() {
         for (int i = 0; i < 256; ++i) {
-            const std::uint8_t* rgb = assets::stored_palette.rgb + 3 * i;
+            const std::uint8_t* rgb = builtin::palette.data() + 3 * i;
             colours.push_back({platform::pc::dac_to_8bit(rgb[0]), platform::pc::dac_to_8bit(rgb[1]),
                                platform::pc::dac_to_8bit(rgb[2])});
         }
-        pixels.assign(assets::picture.begin(), assets::picture.end());
+        pixels.assign(builtin::picture.begin(), builtin::picture.end());
     }
     std::size_t row_bytes() const {
         const int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
@@ -94,16 +95,16 @@ std::string read(const Bytes& bytes, advert::PictureTables* tables = nullptr) {
 TEST(PicturePng, ReadsTheCapturedPictureBackExactly) {
     advert::PictureTables tables;
     ASSERT_EQ(read(captured_picture_png(), &tables), "accepted");
-    EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), assets::picture.begin()));
+    EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), builtin::picture.begin()));
     EXPECT_TRUE(
-        std::equal(tables.palette.begin(), tables.palette.end(), std::begin(assets::stored_palette.rgb)));
+        std::equal(tables.palette.begin(), tables.palette.end(), builtin::palette.begin()));
 }
 
 // The first ink of the built-in picture, top row first: the first pixel
 // beyond a colour table too short for it.
 std::string first_ink_pixel() {
-    for (std::size_t i = 0; i < assets::picture.size(); ++i)
-        if (assets::picture[i] == 0x80)
+    for (std::size_t i = 0; i < builtin::picture.size(); ++i)
+        if (builtin::picture[i] == 0x80)
             return "pixel (" + std::to_string(i % 320) + ", " + std::to_string(i / 320) + ")";
     return "no ink";
 }

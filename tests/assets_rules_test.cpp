@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/builtin_advert.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
 #include "assets/rules.hpp"
@@ -54,16 +55,16 @@ std::string parsed(const std::string& text,
 
 TEST(BuiltInPictureAndPalette, KeepEveryRule) {
     assets::Diagnostic diagnostic;
-    EXPECT_TRUE(assets::check_picture(assets::picture.data(), diagnostic))
+    EXPECT_TRUE(assets::check_picture(builtin::picture.data(), diagnostic))
         << formatted("picture", diagnostic);
-    EXPECT_TRUE(assets::check_palette(assets::stored_palette.rgb, diagnostic))
+    EXPECT_TRUE(assets::check_palette(builtin::palette.data(), diagnostic))
         << formatted("palette", diagnostic);
 }
 
 TEST(ParseMessage, TurnsTheBuiltInTextIntoTheBuiltInBytes) {
     std::array<std::uint8_t, assets::scroll_text_bytes> bytes{};
     ASSERT_EQ(parsed(built_in_message(), &bytes), "accepted");
-    EXPECT_EQ(bytes, assets::scroll_text);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), builtin::scroll_text.begin()));
 }
 
 TEST(ParseMessage, ReadsLinesEndedByCarriageReturnsAndALastLineWithoutABreak) {
@@ -71,7 +72,7 @@ TEST(ParseMessage, ReadsLinesEndedByCarriageReturnsAndALastLineWithoutABreak) {
     std::string text = joined(lines_of(built_in_message()), "\r\n");
     text.resize(text.size() - 2);
     ASSERT_EQ(parsed(text, &bytes), "accepted");
-    EXPECT_EQ(bytes, assets::scroll_text);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), builtin::scroll_text.begin()));
 }
 
 TEST(ParseMessage, CentresPlainLinesAndPlacesIndentedOnesAsWritten) {
@@ -240,7 +241,7 @@ class BrokenScrollText : public testing::TestWithParam<ByteFault> {};
 
 TEST_P(BrokenScrollText, IsRefusedAtTheLineAndPositionOfTheFault) {
     const ByteFault& fault = GetParam();
-    std::array<std::uint8_t, assets::scroll_text_bytes> bytes = assets::scroll_text;
+    std::array<std::uint8_t, assets::scroll_text_bytes> bytes = builtin::scroll_text_copy();
     bytes[std::size_t(fault.offset)] = fault.value;
     assets::Diagnostic diagnostic;
     ASSERT_FALSE(assets::check_scroll_text(bytes.data(), diagnostic));
@@ -274,12 +275,12 @@ void move_glyph(Picture& p, int cell, int dx, int dy) {
 // row of a column, each counted in the cell.
 int first_ink_column(int cell, int row) {
     for (int dx = 0; dx < 8; ++dx)
-        if (assets::picture[std::size_t(320 * (78 + row) + 8 * cell + dx)] == 0x80) return dx;
+        if (builtin::picture[std::size_t(320 * (78 + row) + 8 * cell + dx)] == 0x80) return dx;
     return -1;
 }
 int first_ink_row(int cell, int column) {
     for (int dy = 0; dy < 6; ++dy)
-        if (assets::picture[std::size_t(320 * (78 + dy) + 8 * cell + column)] == 0x80) return dy;
+        if (builtin::picture[std::size_t(320 * (78 + dy) + 8 * cell + column)] == 0x80) return dy;
     return -1;
 }
 std::string pixel(int x, int y) { return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
@@ -340,7 +341,7 @@ const PictureFault picture_faults[] = {
 class BrokenPicture : public testing::TestWithParam<PictureFault> {};
 
 TEST_P(BrokenPicture, IsRefusedAtThePixelThatBreaksItsRule) {
-    Picture picture = assets::picture;
+    Picture picture = builtin::picture_copy();
     GetParam().change(picture);
     assets::Diagnostic diagnostic;
     ASSERT_FALSE(assets::check_picture(picture.data(), diagnostic));
@@ -375,7 +376,7 @@ const PaletteFault palette_faults[] = {
 class BrokenPalette : public testing::TestWithParam<PaletteFault> {};
 
 TEST_P(BrokenPalette, IsRefusedAtTheEntryThatBreaksItsRule) {
-    assets::Palette palette = assets::stored_palette;
+    assets::Palette palette = builtin::stored_palette();
     palette.rgb[GetParam().component] = GetParam().value;
     assets::Diagnostic diagnostic;
     ASSERT_FALSE(assets::check_palette(palette.rgb, diagnostic));
