@@ -35,10 +35,6 @@ struct Tables {
     const std::uint8_t* scroll_text;  // scroll_text_bytes
 };
 
-}  // namespace assets
-
-namespace assets {
-
 // The magic that opens a block, "PHOSPHOR ADVERT" and 1Ah. The program keeps
 // it only in this shifted form (each byte one more), so that a search of an
 // executable for the block never stops in the code that searches.
