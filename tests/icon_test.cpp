@@ -5,6 +5,7 @@
 
 #include "assets/picture.hpp"
 #include "icon/icon.hpp"
+#include "support/builtin_advert.hpp"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(Icon, LeavesOutTheSecondLetterThatReachesIntoTheCrop) {
     int cut = 0;
     for (int y = 0; y < icon::crop_height; ++y) {
         for (int x = 0; x < icon::crop_width; ++x) {
-            const std::uint8_t logo = assets::picture[std::size_t(y + icon::crop_y) * assets::picture_width +
+            const std::uint8_t logo = builtin::picture[std::size_t(y + icon::crop_y) * assets::picture_width +
                                                       std::size_t(x + icon::crop_x)];
             if (logo != at(crop, x, y)) {
                 EXPECT_EQ(at(crop, x, y), assets::logo_background);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/palette.hpp"
+#include "assets/advert.hpp"
 #include "assets/picture.hpp"
 #include "capture/image.hpp"
 
@@ -14,8 +14,11 @@ namespace {
 static_assert(crop_x >= 0 && crop_x + crop_width <= assets::picture_width);
 static_assert(crop_y >= 0 && crop_y + crop_height <= assets::logo_rows);
 
+// The built-in advert's logo and colours.
+constexpr assets::Tables advert = assets::tables_of_block(assets::builtin_block);
+
 std::uint8_t logo_pixel(int x, int y) {
-    return assets::picture[std::size_t(y) * assets::picture_width + std::size_t(x)];
+    return advert.picture[std::size_t(y) * assets::picture_width + std::size_t(x)];
 }
 
 bool inside_crop(int x, int y) {
@@ -90,7 +93,7 @@ RgbaImage render_icon(int size) {
     // The logo's stored colours use only the lower half of the DAC's range
     // (the text window adds to them); the icon is twice as bright, so that
     // the letter reads on a light panel as on a dark one.
-    std::vector<std::uint8_t> rgb = capture::dac_to_rgb(assets::stored_palette.rgb);
+    std::vector<std::uint8_t> rgb = capture::dac_to_rgb(advert.palette);
     for (std::uint8_t& level : rgb) level = std::uint8_t(std::min(2 * level, 255));
 
     RgbaImage image;
