@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 size=$(stat -c %s "$programs/PHOSPHOR.COM")
 # The packed header starts with its magic; its version follows it.
-header=$(grep -obUaP 'PHOSPHOR PACKED\x1A' "$programs/PHOSPHOR.COM" | tail -1 | cut -d: -f1)
+header=$(grep -obUaP 'PHOSPHOR PACKED\x1A' "$programs/PHOSPHOR.COM" | cut -d: -f1 | tail -n 1)
 flip() { # FILE OFFSET
   local byte
   byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')

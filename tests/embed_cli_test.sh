@@ -17,16 +17,18 @@ sources=("$scratch/logo.txt" "$scratch/font.txt" "$scratch/scroll_text.txt")
 "$tool" advert "${sources[@]}" "$scratch/one.advert"
 "$tool" advert "${sources[@]}" "$scratch/two.advert"
 cmp "$scratch/one.advert" "$scratch/two.advert" || fail "two runs wrote different blocks"
-"$tool" find "$scratch/one.advert" | grep -q "advert block at offset 0," || fail "the .advert file does not read back"
+[[ $("$tool" find "$scratch/one.advert") == *": advert block at offset 0,"* ]] || fail "the .advert file does not read back"
 "$tool" packed "${sources[@]}" "$scratch/one.packed"
-"$tool" find "$scratch/one.packed" | grep -q "packed advert block at offset 0," || fail "the packed form does not read back"
+[[ $("$tool" find "$scratch/one.packed") == *": packed advert block at offset 0,"* ]] || fail "the packed form does not read back"
 
-# The first content line of a source, to break it.
-first_row=$(grep -vn '^#' "$assets/logo.txt" | head -1 | cut -d: -f1)
-last_row=$(grep -vn '^#' "$assets/logo.txt" | tail -1 | cut -d: -f1)
-glyph_b=$(grep -nx 'b' "$assets/font.txt" | head -1 | cut -d: -f1)
-first_sine=$(grep -vn '^#' "$assets/sine_table.txt" | head -1 | cut -d: -f1)
-last_sine=$(grep -vn '^#' "$assets/sine_table.txt" | tail -1 | cut -d: -f1)
+# The content lines of the sources (comments left out), to break them.
+first_content() { awk '!/^#/ { print NR; exit }' "$1"; }
+last_content() { awk '!/^#/ { n = NR } END { print n }' "$1"; }
+first_row=$(first_content "$assets/logo.txt")
+last_row=$(last_content "$assets/logo.txt")
+glyph_b=$(awk '$0 == "b" { print NR; exit }' "$assets/font.txt")
+first_sine=$(first_content "$assets/sine_table.txt")
+last_sine=$(last_content "$assets/sine_table.txt")
 
 # name | command | source to break | sed script | expected line
 cases=(
@@ -54,7 +56,7 @@ for entry in "${cases[@]}"; do
   [[ $code == 2 ]] || fail "$name: exit code $code, not 2"
   [[ $err == "error: $scratch/$expected" ]] || fail "$name: said '$err', expected 'error: $scratch/$expected'"
   [[ $(cat "$out") == old ]] || fail "$name: the output was changed"
-  ls -A "$scratch" | grep -q partial && fail "$name: a temporary file was left behind"
+  compgen -G "$scratch/*partial*" >/dev/null && fail "$name: a temporary file was left behind"
   good "$source"
 done
 
