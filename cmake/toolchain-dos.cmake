@@ -15,6 +15,8 @@ set(PHOSPHOR_TARGET "dos" CACHE STRING "What to build for: host, dos or web" FOR
 # 64 KB; every block copy goes through the platform's memcpy/memset instead.
 # PHOSPHOR_DOS: the core's passes copy rows and runs with string moves of
 # their own, with 32-bit addressing (src/background/block_copy.hpp).
+# -ffunction-sections with --gc-sections: a program links only the code it
+# reaches, so that the advert reader's rules stay out of the .COM files.
 set(CMAKE_CXX_FLAGS_INIT
     "-DPHOSPHOR_DOS -m16 -march=i386 -mstringop-strategy=libcall -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti \
 -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -ffunction-sections -fdata-sections")
