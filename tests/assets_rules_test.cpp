@@ -94,7 +94,7 @@ TEST(BoardName, IsTheSecondLineOfTheFirstPageWithoutItsSpaces) {
     const auto name = [](const assets::BoardName& board) {
         return std::string(reinterpret_cast<const char*>(board.text), std::size_t(board.length));
     };
-    EXPECT_EQ(name(assets::board_name(assets::scroll_text.data())), "phosphor bbs");
+    EXPECT_EQ(name(assets::board_name(builtin::scroll_text.data())), "phosphor bbs");
     std::vector<std::string> lines = lines_of(built_in_message());
     for (std::string& line : lines) {
         if (line == "phosphor bbs") line = "  the dark side";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "assets/advert.hpp"
 #include "assets/rules.hpp"
 #include "assets/scroll_text.hpp"
 #include "platform/keyboard/scan_codes.hpp"
@@ -160,10 +161,11 @@ EMSCRIPTEN_KEEPALIVE void phosphor_key(int usage, int pressed) {
     web::send(pressed ? keyboard::press_bytes(id) : keyboard::release_bytes(id));
 }
 
-// The board's name from the message the intro types, for the page's caption.
+// The board's name from the message the intro types (the built-in advert's),
+// for the page's caption.
 EMSCRIPTEN_KEEPALIVE const char* phosphor_board_name() {
     using namespace platform::web;
-    const assets::BoardName board = assets::board_name(assets::scroll_text.data());
+    const assets::BoardName board = assets::board_name(assets::tables_of_block(assets::builtin_block).scroll_text);
     for (int i = 0; i < board.length; ++i) board_name_text[i] = char(board.text[i]);
     board_name_text[board.length] = '\0';
     return board_name_text;
