@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # A boot floppy for the tests under Bochs: the DOS stand-in (stub.S), then a
-# .COM program, on a 1.44 MB image (run.py fills in the stand-in's settings).
-#   dos/bochs/make-floppy.sh STUB.elf PROGRAM.elf OUT.IMG [--without-reopen]
+# .COM program as the build made it, with its packed advert block at the end
+# (PROGRAM.elf gives its symbols), on a 1.44 MB image (run.py fills in the
+# stand-in's settings).
+#   dos/bochs/make-floppy.sh STUB.elf PROGRAM.elf PROGRAM.COM OUT.IMG [--without-reopen]
 # With --without-reopen the program's reopen_segment_limits returns right
 # after its CLI: the control case, which the hostile timer must make fault.
 set -euo pipefail
 stub="$1"
 program="$2"
-out="$3"
-variant="${4:-}"
+com="$3"
+out="$4"
+variant="${5:-}"
 tmp="$(mktemp "$out.XXXXXX")"
 trap 'rm -f "$tmp" "$tmp.com"' EXIT
 
 objcopy -O binary "$stub" "$tmp"
-objcopy -O binary "$program" "$tmp.com"
+cp "$com" "$tmp.com"
 if [[ "$variant" == --without-reopen ]]; then
   address="$(nm "$program" | awk '$3 == "reopen_segment_limits" { print $1 }')"
   [[ -n "$address" ]] || { echo "$program has no reopen_segment_limits" >&2; exit 1; }
