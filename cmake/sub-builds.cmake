@@ -38,14 +38,21 @@ if(PHOSPHOR_DOS)
       SOURCE_DIR ${PROJECT_SOURCE_DIR}
       BINARY_DIR ${PHOSPHOR_DOS_BUILD_DIR}
       PREFIX ${CMAKE_BINARY_DIR}/sub-builds
-      CMAKE_ARGS
+      # A toolchain file's flags reach a build folder only when its cache is
+      # first made, so a changed toolchain starts the sub-build afresh.
+      CONFIGURE_COMMAND
+        ${CMAKE_COMMAND} -E rm -f <BINARY_DIR>/CMakeCache.txt
+      COMMAND
+        ${CMAKE_COMMAND} -G ${CMAKE_GENERATOR} -S <SOURCE_DIR> -B <BINARY_DIR>
         -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-dos.cmake
         -DCMAKE_BUILD_TYPE=Release
         -DPHOSPHOR_WERROR=${PHOSPHOR_WERROR}
+      BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
       BUILD_ALWAYS TRUE
       INSTALL_COMMAND ""
       USES_TERMINAL_CONFIGURE TRUE
       USES_TERMINAL_BUILD TRUE)
+    ExternalProject_Add_StepDependencies(phosphor_dos configure ${PROJECT_SOURCE_DIR}/cmake/toolchain-dos.cmake)
   else()
     message(WARNING "DOS programs: not built, and their tests not run: "
                    "g++ cannot compile C++ for -m16 (install g++-multilib, see scripts/packages.txt)")
@@ -73,6 +80,8 @@ if(PHOSPHOR_WEB)
       BINARY_DIR ${PHOSPHOR_WEB_BUILD_DIR}
       PREFIX ${CMAKE_BINARY_DIR}/sub-builds
       CONFIGURE_COMMAND
+        ${CMAKE_COMMAND} -E rm -f <BINARY_DIR>/CMakeCache.txt
+      COMMAND
         ${web_env} ${CMAKE_COMMAND} -G ${CMAKE_GENERATOR} -S <SOURCE_DIR> -B <BINARY_DIR>
         -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-web.cmake
         -DCMAKE_BUILD_TYPE=Release
@@ -83,6 +92,7 @@ if(PHOSPHOR_WEB)
       INSTALL_COMMAND ""
       USES_TERMINAL_CONFIGURE TRUE
       USES_TERMINAL_BUILD TRUE)
+    ExternalProject_Add_StepDependencies(phosphor_web configure ${PROJECT_SOURCE_DIR}/cmake/toolchain-web.cmake)
     # The page's favicon and link preview, drawn from the intro by the host's
     # tools (scripts/web-images.sh), beside the files the web build wrote.
     set(web_images ${PHOSPHOR_WEB_PAGE}/favicon.png ${PHOSPHOR_WEB_PAGE}/icon-192.png ${PHOSPHOR_WEB_PAGE}/og-image.png)
