@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--frames", "2-3", "--png", "@d", "--dump", "@d/frame_00001.png"}, 0, "",
                   {"d", "d/frame_00001.png", "d/frame_00002.png", "d/frame_00003.png"}},
         FaultCase{"two_outputs_in_one_folder", {"--frames", "1", "--png", "@d", "--assets", "@d"}, 0, "",
-                  {"d", "d/frame_00001.png", "d/palette.raw", "d/picture.png", "d/picture.raw", "d/scroll_text.raw"}}),
+                  {"d", "d/frame_00001.png", "d/message.txt", "d/palette.raw", "d/picture.png", "d/picture.raw",
+                   "d/scroll_text.raw"}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // Running to frame 100,000 takes too long for a test; the names are what matter.

@@ -3,9 +3,11 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
+#include "assets/rules.hpp"
 #include "capture/image.hpp"
 #include "capture/writers.hpp"
 #include "capture_support.hpp"
@@ -295,7 +297,16 @@ TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {
     ASSERT_EQ(picture.size(), 32000u);
     const std::vector<std::uint8_t> palette = read_bytes(scratch / "assets/palette.raw");
     ASSERT_EQ(palette.size(), 768u);
-    EXPECT_EQ(read_bytes(scratch / "assets/scroll_text.raw").size(), 484u);
+    const std::vector<std::uint8_t> scroll_text = read_bytes(scratch / "assets/scroll_text.raw");
+    ASSERT_EQ(scroll_text.size(), 484u);
+    // message.txt is the message in the advert maker's text form.
+    const std::vector<std::uint8_t> message = read_bytes(scratch / "assets/message.txt");
+    std::uint8_t parsed[assets::scroll_text_bytes];
+    assets::Diagnostic diagnostic;
+    ASSERT_TRUE(assets::parse_message(reinterpret_cast<const char*>(message.data()), message.size(), parsed,
+                                      diagnostic))
+        << diagnostic.rule;
+    EXPECT_TRUE(std::equal(scroll_text.begin(), scroll_text.end(), parsed));
     const PngImage image = read_png(scratch / "assets/picture.png");
     ASSERT_EQ(image.width, 320);
     ASSERT_EQ(image.height, 100);

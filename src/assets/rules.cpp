@@ -401,6 +401,10 @@ class Lines {
     int number_ = 0;
 };
 
+// Marks a line placed from position 0 exactly as written; not a character
+// of the font, so no message line is mistaken for it.
+constexpr char exact_placement = '|';
+
 // A comment is '#' followed by a space, which no message line can hold.
 bool comment(const TextLine& line) {
     return line.length >= 1 && line.text[0] == '#' && (line.length == 1 || line.text[1] == ' ');
@@ -437,39 +441,44 @@ struct Origin {
 };
 
 // The 19 positions of one message line, centred in positions 0-16 unless
-// written indented (an odd spare space goes to the right).
+// written indented or after a bar (an odd spare space goes to the right).
 bool place_line(const TextLine& line, std::uint8_t* out, Origin& origin, Diagnostic& diagnostic) {
-    int length = line.length;
-    while (length > 0 && line.text[length - 1] == ' ') --length;
+    // A bar in the first column places the text after it from position 0,
+    // exactly as written: text that starts at position 0 without filling
+    // the line could otherwise only be centred.
+    const int bar = line.length > 0 && line.text[0] == exact_placement ? 1 : 0;
+    const char* text = line.text + bar;
+    int length = line.length - bar;
+    while (length > 0 && text[length - 1] == ' ') --length;
     for (int x = 0; x < length; ++x) {
-        const std::uint8_t c = std::uint8_t(line.text[x]);
+        const std::uint8_t c = std::uint8_t(text[x]);
         if (c != ' ' && !font_character(c)) {
             not_a_font_character(rule_of(diagnostic), c);
-            return text_fault(diagnostic, line.number, x + 1);
+            return text_fault(diagnostic, line.number, bar + x + 1);
         }
     }
-    const bool indented = length > 0 && line.text[0] == ' ';
-    if (indented && length > line_positions) {
+    const bool exact = bar == 1 || (length > 0 && text[0] == ' ');
+    if (exact && length > line_positions) {
         rule_of(diagnostic) << "line too long: " << length << " positions, a line has " << line_positions;
-        return text_fault(diagnostic, line.number, line_positions + 1);
+        return text_fault(diagnostic, line.number, bar + line_positions + 1);
     }
-    if (indented && length > shown_positions) {
+    if (exact && length > shown_positions) {
         rule_of(diagnostic) << "positions " << shown_positions << '-' << line_positions - 1
                             << " must be blank, the window does not show them";
-        return text_fault(diagnostic, line.number, shown_positions + 1);
+        return text_fault(diagnostic, line.number, bar + shown_positions + 1);
     }
-    if (!indented && length > shown_positions) {
+    if (!exact && length > shown_positions) {
         rule_of(diagnostic) << "line too long: " << length << " characters, at most " << shown_positions
                             << " fit in the window";
         return text_fault(diagnostic, line.number, shown_positions + 1);
     }
-    const int left = indented ? 0 : (shown_positions - length) / 2;
+    const int left = exact ? 0 : (shown_positions - length) / 2;
     for (int k = 0; k < line_positions; ++k) {
         const int x = k - left;
-        out[k] = x >= 0 && x < length ? std::uint8_t(line.text[x]) : std::uint8_t(' ');
+        out[k] = x >= 0 && x < length ? std::uint8_t(text[x]) : std::uint8_t(' ');
     }
     out[line_positions] = end_of_line;
-    origin = {line.number, left};
+    origin = {line.number, left - bar};
     return true;
 }
 
@@ -602,6 +611,31 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scrol
     if (check_message(out, place, diagnostic)) return true;
     const Origin& origin = origins[place.page * page_lines + place.line];
     return text_fault(diagnostic, origin.number, place.position - origin.offset + 1);
+}
+
+std::size_t format_message(const std::uint8_t* scroll_text, char* out, std::size_t size) {
+    Text text(out, size);
+    std::size_t length = 0;  // of the whole text, even where it was cut
+    auto put = [&](char c) {
+        text.put(c);
+        ++length;
+    };
+    for (int p = 0; p < pages; ++p) {
+        char header[16];
+        Text(header, sizeof header) << "== page " << p + 1 << " ==";
+        for (const char* c = header; *c; ++c) put(*c);
+        put('\n');
+        for (int j = 0; j < page_lines; ++j) {
+            const Line l = line_of(scroll_text, p, j);
+            // Centred text is written as it reads; other text keeps its
+            // leading spaces, or takes the bar when it has none.
+            const bool centred = l.first == (shown_positions - (l.end - l.first)) / 2;
+            if (!l.blank() && !centred && l.first == 0) put(exact_placement);
+            for (int k = l.blank() || centred ? l.first : 0; k < l.end; ++k) put(char(l.bytes[k]));
+            put('\n');
+        }
+    }
+    return length;
 }
 
 }  // namespace assets

@@ -56,4 +56,14 @@ BoardName board_name(const std::uint8_t* scroll_text);
 // column otherwise, and then `out` is left unspecified.
 bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scroll_text_bytes], Diagnostic& diagnostic);
 
+// The text form of a message that keeps the rules (check_scroll_text): the
+// four page headers and one line for each line of the message, centred
+// where centring puts it in its place, else indented or after the bar '|'
+// that places it from position 0; no comments. parse_message reads it back
+// to the same 484 bytes. Writes at most `size` bytes, always terminated,
+// and returns the length of the whole text, which never exceeds
+// message_text_max_bytes - 1.
+inline constexpr std::size_t message_text_max_bytes = 4 * 13 + 24 * 21 + 1;
+std::size_t format_message(const std::uint8_t* scroll_text, char* out, std::size_t size);
+
 }  // namespace assets

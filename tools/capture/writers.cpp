@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "advert/message_text.hpp"
 #include "assets/advert.hpp"
 #include "platform/platform.hpp"
 #include "platform/virtual_pc/machine.hpp"
@@ -508,22 +509,25 @@ AssetsWriter::AssetsWriter(const std::string& directory, const assets::Tables& a
       picture_png_(folder_.file(asset_file_names[0])),
       picture_raw_(folder_.file(asset_file_names[1])),
       palette_raw_(folder_.file(asset_file_names[2])),
-      scroll_text_raw_(folder_.file(asset_file_names[3])) {
+      scroll_text_raw_(folder_.file(asset_file_names[3])),
+      message_txt_(folder_.file(asset_file_names[4])) {
     const IndexedImage picture = scale_image(advert.picture, assets::picture_width, assets::picture_height, 1, false);
     const std::vector<std::uint8_t> png = encode_png(picture, advert.palette);
     picture_png_.write(png.data(), png.size());
     picture_raw_.write(advert.picture, assets::picture_bytes);
     palette_raw_.write(advert.palette, platform::dac_bytes);
     scroll_text_raw_.write(advert.scroll_text, assets::scroll_text_bytes);
+    const std::string message = advert::message_text(advert.scroll_text);
+    message_txt_.write(message.data(), message.size());
 }
 
 void AssetsWriter::finish() {
-    for (OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_}) file->finish();
+    for (OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_, &message_txt_}) file->finish();
 }
 
 void AssetsWriter::publish() {
     folder_.keep();
-    for (OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_}) file->publish();
+    for (OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_, &message_txt_}) file->publish();
 }
 
 std::string AssetsWriter::summary() const {

@@ -202,10 +202,12 @@ private:
     std::vector<FrameWriter*> frame_writers_;
 };
 
-inline constexpr const char* asset_file_names[] = {"picture.png", "picture.raw", "palette.raw", "scroll_text.raw"};
+inline constexpr const char* asset_file_names[] = {"picture.png", "picture.raw", "palette.raw", "scroll_text.raw",
+                                                   "message.txt"};
 
-// picture.png, picture.raw, palette.raw and scroll_text.raw of the advert
-// into the directory, written when made.
+// picture.png, picture.raw, palette.raw, scroll_text.raw and message.txt
+// (the message in the advert maker's text form) of the advert into the
+// directory, written when made.
 class AssetsWriter final : public Output {
 public:
     AssetsWriter(const std::string& directory, const assets::Tables& advert);
@@ -219,6 +221,7 @@ private:
     OutputFile picture_raw_;
     OutputFile palette_raw_;
     OutputFile scroll_text_raw_;
+    OutputFile message_txt_;
 };
 
 }  // namespace capture
