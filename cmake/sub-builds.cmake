@@ -15,6 +15,8 @@ set(PHOSPHOR_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web-build)
 # Where the tests find them (dos/CMakeLists.txt, web/CMakeLists.txt).
 set(PHOSPHOR_DOS_PROGRAMS ${PHOSPHOR_DOS_BUILD_DIR}/bin)
 set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
+# The page's files, as a copy of the page needs them all.
+set(PHOSPHOR_WEB_PAGE_FILES index.html page.js page.css phosphor.js phosphor.wasm)
 set(PHOSPHOR_HAVE_DOS FALSE)
 set(PHOSPHOR_HAVE_WEB FALSE)
 
@@ -49,6 +51,9 @@ if(PHOSPHOR_DOS)
         -DPHOSPHOR_WERROR=${PHOSPHOR_WERROR}
       BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
       BUILD_ALWAYS TRUE
+      # Made by the sub-build; named so that phosphor-make, which embeds
+      # PHOSPHOR.COM, is linked again when it changes.
+      BUILD_BYPRODUCTS ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM ${PHOSPHOR_DOS_PROGRAMS}/RECORD.COM
       INSTALL_COMMAND ""
       USES_TERMINAL_CONFIGURE TRUE
       USES_TERMINAL_BUILD TRUE)
@@ -75,6 +80,10 @@ if(PHOSPHOR_WEB)
         list(APPEND web_env "NODE_PATH=/usr/share/nodejs")
       endif()
     endif()
+    set(web_page_files)
+    foreach(file ${PHOSPHOR_WEB_PAGE_FILES})
+      list(APPEND web_page_files ${PHOSPHOR_WEB_PAGE}/${file})
+    endforeach()
     ExternalProject_Add(phosphor_web
       SOURCE_DIR ${PROJECT_SOURCE_DIR}
       BINARY_DIR ${PHOSPHOR_WEB_BUILD_DIR}
@@ -89,6 +98,7 @@ if(PHOSPHOR_WEB)
         -DPHOSPHOR_WEB_DIST=${PHOSPHOR_WEB_PAGE}
       BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR>
       BUILD_ALWAYS TRUE
+      BUILD_BYPRODUCTS ${web_page_files}
       INSTALL_COMMAND ""
       USES_TERMINAL_CONFIGURE TRUE
       USES_TERMINAL_BUILD TRUE)

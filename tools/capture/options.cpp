@@ -7,8 +7,8 @@ namespace capture {
 
 const char* const usage_line =
     "usage: phosphor-capture [--frames A-B] [--png DIR] [--gif FILE] [--video FILE.mp4|FILE.mkv [--lossy]]\n"
-    "                        [--dump FILE|-] [--assets DIR] [--keys F:CODE,...] [--scale K] [--aspect]\n"
-    "                        [--quiet] [--help] [--version]";
+    "                        [--dump FILE|-] [--assets DIR] [--advert FILE] [--keys F:CODE,...]\n"
+    "                        [--scale K] [--aspect] [--quiet] [--help] [--version]";
 
 std::string help_text() {
     return std::string(usage_line) + R"(
@@ -44,8 +44,14 @@ holds at that copy. The same arguments give the same bytes on every run.
                    its pixels still scaled as sharp blocks
   --dump FILE      raw records for tools, one a frame: the 64000 pixel bytes,
                    then the 768 DAC bytes (6-bit values); - is standard output
-  --assets DIR     the built-in data: picture.png, picture.raw, palette.raw,
+  --assets DIR     the advert's tables: picture.png and message.txt (the
+                   inputs of phosphor-make), picture.raw, palette.raw,
                    scroll_text.raw
+  --advert FILE    play the advert FILE carries instead of the built-in one:
+                   a .advert file, or any of the intro's programs (a .COM of
+                   phosphor-make, phosphor.wasm, the desktop player). A file
+                   without a whole advert, or one that breaks a rule, is
+                   refused with one line and exit status 2
   --keys F:CODE,.. keys pressed or released: at frame F the key with scan
                    code CODE (0x01, 01h or decimal) goes down, or up for a
                    code of 80h and more, and stays so until the next change.
@@ -238,6 +244,8 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             path(options.dump_file);
         } else if (name == "--assets") {
             path(options.assets_dir);
+        } else if (name == "--advert") {
+            path(options.advert_file);
         } else if (name == "--scale") {
             if (options.scale) throw UsageError("--scale given twice");
             options.scale = parse_scale(value());

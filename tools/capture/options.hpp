@@ -48,6 +48,7 @@ struct Options {
     Action action = Action::capture;
     FrameRange frames;
     std::vector<KeyChange> keys;  // in frame order, one change a frame at most
+    std::optional<std::string> advert_file;  // the advert to play; the built-in one without
     std::optional<std::string> assets_dir;
     std::optional<std::string> png_dir;
     std::optional<std::string> gif_file;

@@ -90,12 +90,16 @@ private:
 }  // namespace
 
 Recording record(const FrameRange& range, const std::vector<KeyChange>& keys, FrameWriter& writer,
-                 const Progress& progress) {
+                 const Progress& progress, const assets::Tables* advert) {
     // The machine holds all of conventional memory; keep it off the stack.
     auto machine = std::make_unique<Machine>();
     FrameTap tap(*machine, range, keys, writer, progress);
     machine->set_observer(&tap);
-    platform::virtual_pc::run_intro(*machine);
+    if (advert) {
+        platform::virtual_pc::run_intro(*machine, *advert);
+    } else {
+        platform::virtual_pc::run_intro(*machine);
+    }
     machine->set_observer(nullptr);
     return tap.result();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/advert.hpp"
 #include "options.hpp"
 #include "writers.hpp"
 
@@ -25,7 +26,8 @@ using Progress = std::function<void(std::uint64_t frame)>;
 // range (then Esc ends it), until Esc from `keys`, until the writer fails,
 // or until a termination signal arrives.
 // The keyboard port reads 9Ch, then each key from its frame's poll on.
+// It plays `advert`, or the built-in advert when that is null.
 Recording record(const FrameRange& range, const std::vector<KeyChange>& keys, FrameWriter& writer,
-                 const Progress& progress = {});
+                 const Progress& progress = {}, const assets::Tables* advert = nullptr);
 
 }  // namespace capture

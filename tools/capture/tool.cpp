@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "advert/advert_file.hpp"
 #include "options.hpp"
 #include "output_places.hpp"
 #include "phosphor_version.hpp"
@@ -22,6 +23,12 @@ constexpr const char* program_name = "phosphor-capture";
 
 int usage_error(std::ostream& err, const std::string& message) {
     err << program_name << ": " << message << '\n' << usage_line << '\n';
+    return exit_usage;
+}
+
+// An input that cannot be used: one line, no usage.
+int usage_failure(std::ostream& err, const std::string& message) {
+    err << program_name << ": " << message << '\n';
     return exit_usage;
 }
 
@@ -85,7 +92,7 @@ VideoContainer container_for(const std::string& path) {
 // Every output is opened before the intro runs, so that a bad path is found
 // at once; each is written under a temporary name until the end. Returns the
 // video's writer, if there is one, for its progress.
-VideoWriter* open_outputs(const Options& options, WriterList& outputs) {
+VideoWriter* open_outputs(const Options& options, const assets::Tables& advert, WriterList& outputs) {
     for (const auto* path : {&options.png_dir, &options.gif_file, &options.video_file, &options.assets_dir}) {
         if (*path == "-") throw UsageError("only --dump can write to standard output");
     }
@@ -96,7 +103,7 @@ VideoWriter* open_outputs(const Options& options, WriterList& outputs) {
         outputs.add(std::make_unique<PngWriter>(*options.png_dir, options.frames.last, options.image_scale(),
                                                 options.aspect));
     }
-    if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir, assets::tables_of_block(assets::builtin_block)));
+    if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir, advert));
     if (options.dump_file) outputs.add(std::make_unique<DumpWriter>(*options.dump_file));
     if (options.gif_file) {
         outputs.add(std::make_unique<GifWriter>(*options.gif_file, options.image_scale(), options.aspect));
@@ -124,9 +131,20 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     if (options.action == Action::help) return print(out, err, help_text());
     if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
 
+    // The advert is read whole and checked before anything is made; one
+    // that is not is never played.
+    advert::Block block;
+    if (options.advert_file) {
+        std::string error;
+        if (!advert::read_advert_file(*options.advert_file, block, error)) return usage_failure(err, error);
+    } else {
+        std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
+    }
+    const assets::Tables advert = block.tables();
+
     try {
         WriterList outputs;
-        VideoWriter* const video = open_outputs(options, outputs);
+        VideoWriter* const video = open_outputs(options, advert, outputs);
         stop_if_signalled();
 
         std::unique_ptr<ProgressBar> bar;
@@ -142,7 +160,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                               video ? ", video: " + std::to_string(video->frames_encoded()) + " encoded" : std::string());
                 };
             }
-            recording = record(options.frames, options.keys, outputs, progress);
+            recording = record(options.frames, options.keys, outputs, progress, &advert);
             stop_if_signalled();
             if (bar) bar->clear();
             if (!recording.error.empty()) return failure(err, recording.error);

@@ -1,0 +1,381 @@
+// phosphor-make run in-process on programs of its own making: every broken
+// input refused with its place and rule, exit code 2 and no folder; every
+// output carrying the new advert.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "advert/advert_file.hpp"
+#include "advert/message_text.hpp"
+#include "assets/crc32.hpp"
+#include "capture/image.hpp"
+#include "capture_support.hpp"
+#include "make/maker.hpp"
+#include "support/builtin_advert.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using capture_testing::ScratchDirectory;
+
+advert::Block builtin_block() {
+    advert::Block block;
+    std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
+    return block;
+}
+
+// Stand-ins for the carried files, laid out like the real ones: a DOS
+// program ends in the packed form, the web module holds the plain block
+// among other bytes.
+struct Fixture {
+    Bytes dos_program, wasm, page = {'<', 'p', '>'};
+    Fixture() {
+        dos_program.assign(300, 0x90);
+        const Bytes packed = advert::packed_form(builtin_block());
+        dos_program.insert(dos_program.end(), packed.begin(), packed.end());
+        wasm.assign(100, 0);
+        const advert::Block block = builtin_block();
+        wasm.insert(wasm.end(), block.bytes.begin(), block.bytes.end());
+        wasm.insert(wasm.end(), 50, 7);
+    }
+    make::Carried carried() const {
+        return {{"PHOSPHOR.COM", dos_program.data(), dos_program.size()},
+                {{"index.html", page.data(), page.size()}, {"phosphor.wasm", wasm.data(), wasm.size()}}};
+    }
+};
+
+struct MakeRun {
+    int code;
+    std::string out, err;
+};
+
+MakeRun make_tool(const std::vector<std::string>& arguments) {
+    static const Fixture fixture;
+    std::ostringstream out, err;
+    const int code = make::run(arguments, out, err, fixture.carried());
+    return {code, out.str(), err.str()};
+}
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+Bytes picture_png(const std::uint8_t* picture, const std::uint8_t* palette) {
+    return capture::encode_png(
+        capture::scale_image(picture, assets::picture_width, assets::picture_height, 1, false), palette);
+}
+
+std::string builtin_message() { return advert::message_text(builtin::scroll_text.data()); }
+
+// The exported message with one line of text replaced.
+std::string message_with(const std::string& line, const std::string& replacement) {
+    std::string text = builtin_message();
+    text.replace(text.find(line), line.size(), replacement);
+    return text;
+}
+
+int line_of(const std::string& text, const std::string& line) {
+    return 1 + int(std::count(text.begin(), text.begin() + long(text.find(line)), '\n'));
+}
+
+// ---- Broken inputs ----------------------------------------------------------
+
+struct BrokenInput {
+    const char* name;
+    std::string message;   // message.txt's text, or empty for the built-in one
+    Bytes picture;         // picture.png's bytes, or empty for the built-in one
+    std::string expected;  // the line, with @ for the scratch folder
+};
+
+std::vector<BrokenInput> broken_inputs() {
+    const std::string text = builtin_message();
+    const std::string board = std::to_string(line_of(text, "phosphor bbs"));
+    const std::string slogan = std::to_string(line_of(text, "where the glow"));
+    auto picture = builtin::picture_copy();
+    picture[30 * assets::picture_width + 200] = 0;
+    auto ink_in_logo = builtin::picture_copy();
+    ink_in_logo[5 * assets::picture_width + 3] = 0x80;
+    std::string one_page_short = text.substr(0, text.find("== page 4 =="));
+    return {
+        {"capital_letter", message_with("phosphor bbs", "phosphor BBS"), {},
+         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)"},
+        {"line_too_long", message_with("where the glow", "where the glow never fades"), {},
+         "@/message.txt:" + slogan + ":18: line too long: 26 characters, at most 17 fit in the window"},
+        {"blank_board_name", message_with("phosphor bbs", ""), {},
+         "@/message.txt:" + board + ":1: page 1, line 2 must not be blank: it names the board"},
+        {"three_pages", one_page_short, {},
+         "@/message.txt:" + std::to_string(line_of(text, "== page 4 ==") - 1) +
+             ":1: the message has 3 pages, not 4"},
+        {"index_0_in_the_logo", {}, picture_png(picture.data(), builtin::palette.data()),
+         "@/picture.png: pixel (200, 30): index 0 inside the logo area"},
+        {"ink_in_the_logo", {}, picture_png(ink_in_logo.data(), builtin::palette.data()),
+         "@/picture.png: pixel (3, 5): index 128 above 21 inside the logo area"},
+        {"not_a_png", {}, Bytes{'G', 'I', 'F', '8', '9', 'a'}, "@/picture.png: not a PNG file"},
+    };
+}
+
+class MakeBrokenInput : public testing::TestWithParam<BrokenInput> {};
+
+TEST_P(MakeBrokenInput, IsRefusedWithItsPlaceAndRuleAndNothingIsWritten) {
+    const BrokenInput& input = GetParam();
+    ScratchDirectory scratch;
+    std::vector<std::string> arguments{"--out", scratch / "out"};
+    if (!input.message.empty()) {
+        write_file(scratch / "message.txt", input.message);
+        arguments.insert(arguments.end(), {"--message", scratch / "message.txt"});
+    }
+    if (!input.picture.empty()) {
+        write_file(scratch / "picture.png", input.picture);
+        arguments.insert(arguments.end(), {"--picture", scratch / "picture.png"});
+    }
+    const MakeRun run = make_tool(arguments);
+    EXPECT_EQ(run.code, 2);
+    std::string expected = input.expected;
+    expected.replace(expected.find('@'), 1, scratch.path());
+    EXPECT_EQ(run.err, expected + "\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
+    EXPECT_EQ(scratch.entries().size(), std::size_t(!input.message.empty()) + std::size_t(!input.picture.empty()))
+        << "something was left beside the folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakeBrokenInput, testing::ValuesIn(broken_inputs()),
+                         [](const testing::TestParamInfo<BrokenInput>& info) { return std::string(info.param.name); });
+
+struct BadPlace {
+    const char* name;
+    std::vector<std::string> arguments;  // @ is the scratch folder
+    std::string expected;
+};
+
+class MakeBadPlace : public testing::TestWithParam<BadPlace> {};
+
+TEST_P(MakeBadPlace, IsRefusedWithExitCode2AndLeavesEverythingAsItWas) {
+    ScratchDirectory scratch;
+    std::filesystem::create_directory(scratch / "taken");
+    write_file(scratch / "taken/keep.txt", std::string("kept"));
+    write_file(scratch / "a-file", std::string("a file"));
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& argument : arguments)
+        if (argument[0] == '@') argument = scratch.path() + argument.substr(1);
+    const MakeRun run = make_tool(arguments);
+    EXPECT_EQ(run.code, 2);
+    std::string expected = GetParam().expected;
+    for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, scratch.path());
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), expected + "\n");
+    std::vector<std::string> entries = scratch.entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"a-file", "taken"}));
+    EXPECT_EQ(scratch.entries().size(), 2u);
+    std::ifstream kept(scratch / "taken/keep.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MakeBadPlace,
+    testing::Values(BadPlace{"existing_folder", {"--out", "@/taken"}, "--out @/taken: exists; --force replaces it"},
+                    BadPlace{"a_file", {"--out", "@/a-file", "--force"}, "--out @/a-file: exists and is not a folder"},
+                    BadPlace{"missing_parent", {"--out", "@/missing/out"},
+                             "--out @/missing/out: the folder @/missing it goes into does not exist"},
+                    BadPlace{"missing_message", {"--out", "@/out", "--message", "@/none.txt"},
+                             "@/none.txt: cannot read: No such file or directory"},
+                    BadPlace{"long_name", {"--out", "@/out", "--name", "LONGERTHAN8"},
+                             "phosphor-make: --name 'LONGERTHAN8' has 11 characters; a DOS name has 1 to 8"}),
+    [](const testing::TestParamInfo<BadPlace>& info) { return std::string(info.param.name); });
+
+// ---- What it writes -----------------------------------------------------------
+
+advert::Block read_advert(const std::string& path) {
+    advert::Block block;
+    std::string error;
+    EXPECT_TRUE(advert::read_advert_file(path, block, error)) << error;
+    return block;
+}
+
+TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
+    ScratchDirectory scratch;
+    const std::string text = message_with("phosphor bbs", "|the other board");
+    write_file(scratch / "message.txt", text);
+    auto picture = builtin::picture_copy();
+    picture[20 * assets::picture_width + 100] = 9;
+    write_file(scratch / "picture.png", picture_png(picture.data(), builtin::palette.data()));
+    const MakeRun run = make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name",
+                               "other", "--out", scratch / "out"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    const advert::Block block = read_advert(scratch / "out/OTHER.advert");
+    EXPECT_EQ(std::filesystem::file_size(scratch / "out/OTHER.advert"), assets::advert_block_bytes);
+    EXPECT_EQ(std::memcmp(block.tables().picture, picture.data(), picture.size()), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.tables().scroll_text) + 20, 19),
+              "the other board    ");
+    EXPECT_EQ(read_advert(scratch / "out/OTHER.COM").bytes, block.bytes);
+    EXPECT_EQ(read_advert(scratch / "out/web/phosphor.wasm").bytes, block.bytes);
+    // The programs change in their advert only.
+    const Fixture fixture;
+    EXPECT_EQ(std::filesystem::file_size(scratch / "out/web/phosphor.wasm"), fixture.wasm.size());
+    std::ifstream page(scratch / "out/web/index.html");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "<p>");
+    std::ifstream diz(scratch / "out/FILE_ID.DIZ", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(diz), {}),
+              "you got this from\r\nthe other board\r\n\r\n0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
+    std::vector<std::string> entries = scratch.entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"message.txt", "out", "picture.png"}));
+}
+
+TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvert) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(make_tool({"--out", scratch / "out"}).code, 0);
+    EXPECT_EQ(read_advert(scratch / "out/PHOSPHOR.advert").bytes, builtin_block().bytes);
+}
+
+TEST(MakeTool, ReplacesAFolderOnlyWithForce) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(make_tool({"--out", scratch / "out", "--name", "first"}).code, 0);
+    EXPECT_EQ(make_tool({"--out", scratch / "out", "--name", "second"}).code, 2);
+    EXPECT_TRUE(std::filesystem::exists(scratch / "out/FIRST.COM"));
+    ASSERT_EQ(make_tool({"--out", scratch / "out", "--name", "second", "--force"}).code, 0);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out/FIRST.COM"));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "out/SECOND.COM"));
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"out"});
+}
+
+// ---- The round trip and phosphor-capture --advert ------------------------------
+
+using capture_testing::read_bytes;
+
+// The inputs phosphor-capture --assets exports, made into an advert again.
+Bytes remade_advert(const ScratchDirectory& scratch, const std::vector<std::string>& capture_from) {
+    std::vector<std::string> arguments = capture_from;
+    arguments.insert(arguments.end(), {"--assets", scratch / "assets"});
+    const capture_testing::ToolRun exported = capture_testing::run_tool(arguments);
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    const MakeRun made = make_tool({"--message", scratch / "assets/message.txt", "--picture",
+                                    scratch / "assets/picture.png", "--out", scratch / "remade"});
+    EXPECT_EQ(made.code, 0) << made.err;
+    return read_bytes(scratch / "remade/PHOSPHOR.advert");
+}
+
+TEST(MakeRoundTrip, OfTheBuiltInAdvertGivesTheBuiltInBlock) {
+    ScratchDirectory scratch;
+    EXPECT_EQ(remade_advert(scratch, {}), Bytes(assets::builtin_block, assets::builtin_block + assets::advert_block_bytes));
+}
+
+TEST(MakeRoundTrip, OfAMadeAdvertGivesItsBlockFromEveryFileThatCarriesIt) {
+    ScratchDirectory scratch;
+    write_file(scratch / "message.txt", message_with("where the glow", "|where the glow"));
+    auto picture = builtin::picture_copy();
+    picture[40 * assets::picture_width + 50] = 3;
+    write_file(scratch / "picture.png", picture_png(picture.data(), builtin::palette.data()));
+    ASSERT_EQ(make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name", "x",
+                         "--out", scratch / "made"})
+                  .code,
+              0);
+    const Bytes made = read_bytes(scratch / "made/X.advert");
+    for (const char* file : {"made/X.advert", "made/X.COM", "made/web/phosphor.wasm"}) {
+        ScratchDirectory again;
+        EXPECT_EQ(remade_advert(again, {"--advert", scratch / file}), made) << file;
+    }
+}
+
+TEST(CaptureAdvert, RecordsTheFramesOfTheAdvertTheFileCarries) {
+    ScratchDirectory scratch;
+    write_file(scratch / "message.txt", message_with("phosphor bbs", "another board"));
+    ASSERT_EQ(make_tool({"--message", scratch / "message.txt", "--out", scratch / "made"}).code, 0);
+    auto dump = [&](const std::vector<std::string>& advert, const std::string& name) {
+        std::vector<std::string> arguments = advert;
+        arguments.insert(arguments.end(), {"--frames", "1-60", "--dump", scratch / name});
+        EXPECT_EQ(capture_testing::run_tool(arguments).code, 0);
+        return read_bytes(scratch / name);
+    };
+    const Bytes builtin = dump({}, "builtin.raw");
+    const Bytes from_advert = dump({"--advert", scratch / "made/PHOSPHOR.advert"}, "advert.raw");
+    EXPECT_NE(from_advert, builtin) << "the board's line is typed by frame 60";
+    EXPECT_EQ(dump({"--advert", scratch / "made/PHOSPHOR.COM"}, "com.raw"), from_advert);
+}
+
+TEST(CaptureAdvert, RefusesADosProgramWhosePackedBlockIsCutShort) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(make_tool({"--out", scratch / "made"}).code, 0);
+    Bytes program = read_bytes(scratch / "made/PHOSPHOR.COM");
+    program.resize(program.size() - 10);
+    write_file(scratch / "CUT.COM", program);
+    const capture_testing::ToolRun run =
+        capture_testing::run_tool({"--advert", scratch / "CUT.COM", "--frames", "1", "--png", scratch / "png"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find(scratch / "CUT.COM" + ": damaged packed advert block: cut short at "), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "png"));
+}
+
+// A .advert file changed after it was made.
+struct BadAdvert {
+    const char* name;
+    void (*change)(Bytes& bytes);
+    std::string expected;  // after "FILE: "
+};
+
+void set_u16(Bytes& bytes, std::size_t at, std::uint16_t value) { assets::write_u16(bytes.data() + at, value); }
+
+// A block whose tables break a rule but whose header and CRC are whole.
+void rewrite_block(Bytes& bytes, std::size_t at, std::uint8_t value) {
+    bytes[at] = value;
+    std::uint8_t block[assets::advert_block_bytes];
+    assets::write_block(assets::tables_of_block(bytes.data()), block);
+    bytes.assign(block, block + sizeof block);
+}
+
+class CaptureBadAdvert : public testing::TestWithParam<BadAdvert> {};
+
+TEST_P(CaptureBadAdvert, IsRefusedWithOneLineAndExitCode2BeforeAnythingIsWritten) {
+    ScratchDirectory scratch;
+    Bytes bytes(assets::builtin_block, assets::builtin_block + assets::advert_block_bytes);
+    GetParam().change(bytes);
+    write_file(scratch / "bad.advert", bytes);
+    const capture_testing::ToolRun run =
+        capture_testing::run_tool({"--advert", scratch / "bad.advert", "--frames", "1-3", "--png", scratch / "png",
+                                   "--assets", scratch / "assets"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, "phosphor-capture: " + scratch / "bad.advert" + ": " + GetParam().expected + "\n");
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"bad.advert"});
+}
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+void flip_picture_bit(Bytes& bytes) { bytes[assets::advert_picture_offset + 5] ^= 1; }
+
+std::string crc_fault() {
+    Bytes bytes(assets::builtin_block, assets::builtin_block + assets::advert_block_bytes);
+    flip_picture_bit(bytes);
+    return "damaged advert block: its CRC-32 is " + hex(assets::crc32(bytes.data(), assets::advert_crc_offset)) +
+           "h, the block says " + hex(assets::read_u32(bytes.data() + assets::advert_crc_offset)) + "h";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureBadAdvert,
+    testing::Values(
+        BadAdvert{"no_block", [](Bytes& b) { b.assign({'h', 'e', 'l', 'l', 'o', '\n'}); }, "no advert block"},
+        BadAdvert{"bad_crc", flip_picture_bit, crc_fault()},
+        BadAdvert{"wrong_size", [](Bytes& b) { assets::write_u32(b.data() + assets::advert_sizes_offset + 4, 767); },
+                  "damaged advert block: the palette is said to be 767 bytes, not 768"},
+        BadAdvert{"unknown_version", [](Bytes& b) { set_u16(b, assets::advert_version_offset, 2); },
+                  "unknown advert version 2 (this program reads version 1)"},
+        BadAdvert{"cut_short", [](Bytes& b) { b.resize(1000); },
+                  "damaged advert block: cut short at 1000 of 33288 bytes"},
+        BadAdvert{"broken_rule",
+                  [](Bytes& b) { rewrite_block(b, assets::advert_picture_offset + 30 * assets::picture_width + 200, 0); },
+                  "pixel (200, 30): index 0 inside the logo area"}),
+    [](const testing::TestParamInfo<BadAdvert>& info) { return std::string(info.param.name); });
+
+}  // namespace

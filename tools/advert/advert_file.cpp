@@ -1,0 +1,120 @@
+#include "advert/advert_file.hpp"
+
+#include <lz4.h>
+#include <lz4hc.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "assets/crc32.hpp"
+
+namespace advert {
+
+namespace {
+
+// Where the block that `tables` points into starts in `bytes`.
+std::size_t offset_of(const std::uint8_t* bytes, const assets::Tables& tables) {
+    return std::size_t(tables.picture - bytes) - assets::advert_picture_offset;
+}
+
+bool ends_with(const char* text, const char* end) {
+    const std::size_t length = std::strlen(text), end_length = std::strlen(end);
+    return length >= end_length && std::strcmp(text + length - end_length, end) == 0;
+}
+
+}  // namespace
+
+bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string& file, Block& block,
+                 std::string& error) {
+    assets::Tables tables;
+    assets::BlockError plain;
+    if (assets::read_block(bytes, size, file.c_str(), tables, plain)) {
+        std::memcpy(block.bytes.data(), bytes + offset_of(bytes, tables), assets::advert_block_bytes);
+        return true;
+    }
+    assets::PackedBlock packed;
+    assets::BlockError packed_error;
+    if (!assets::find_packed(bytes, size, file.c_str(), packed, packed_error)) {
+        // Without a packed form in sight, the plain block's fault says most.
+        error = ends_with(packed_error.message, "no packed advert block") ? plain.message : packed_error.message;
+        return false;
+    }
+    Block unpacked;
+    const int length = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data),
+                                           reinterpret_cast<char*>(unpacked.bytes.data()), int(packed.size),
+                                           int(unpacked.bytes.size()));
+    if (length != int(unpacked.bytes.size())) {
+        error = file + ": damaged packed advert block: it does not unpack into " +
+                std::to_string(assets::advert_block_bytes) + " bytes";
+        return false;
+    }
+    assets::BlockError inner;
+    if (!assets::read_block(unpacked.bytes.data(), unpacked.bytes.size(), file.c_str(), tables, inner)) {
+        error = inner.message;
+        return false;
+    }
+    block = unpacked;
+    return true;
+}
+
+bool read_advert_file(const std::string& path, Block& block, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    return read_advert(bytes.data(), bytes.size(), path, block, error);
+}
+
+std::vector<std::uint8_t> packed_form(const Block& block) {
+    std::vector<std::uint8_t> packed(assets::packed_header_bytes + assets::packed_max_bytes);
+    std::uint8_t* data = packed.data() + assets::packed_header_bytes;
+    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(block.bytes.data()), reinterpret_cast<char*>(data),
+                                     int(block.bytes.size()), int(assets::packed_max_bytes), LZ4HC_CLEVEL_MAX);
+    // LZ4's bound is the room given, so packing cannot fail.
+    packed.resize(assets::packed_header_bytes + std::size_t(size));
+    std::uint8_t* header = packed.data();
+    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i)
+        header[i] = std::uint8_t(assets::packed_magic_shifted[i] - assets::magic_shift);
+    assets::write_u16(header + assets::packed_version_offset, assets::packed_version);
+    assets::write_u16(header + assets::packed_version_offset + 2, 0);
+    assets::write_u32(header + assets::packed_size_offset, std::uint32_t(size));
+    assets::write_u32(header + assets::packed_unpacked_size_offset, assets::advert_block_bytes);
+    assets::write_u32(header + assets::packed_crc_offset, assets::crc32(data, std::size_t(size)));
+    return packed;
+}
+
+bool replace_packed(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,
+                    std::string& error) {
+    assets::PackedBlock packed;
+    assets::BlockError fault;
+    if (!assets::find_packed(program.data(), program.size(), file.c_str(), packed, fault)) {
+        error = fault.message;
+        return false;
+    }
+    const std::vector<std::uint8_t> form = packed_form(block);
+    program.resize(packed.offset);
+    program.insert(program.end(), form.begin(), form.end());
+    return true;
+}
+
+bool replace_block(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,
+                   std::string& error) {
+    assets::Tables tables;
+    assets::BlockError fault;
+    if (!assets::read_block(program.data(), program.size(), file.c_str(), tables, fault)) {
+        error = fault.message;
+        return false;
+    }
+    std::memcpy(program.data() + offset_of(program.data(), tables), block.bytes.data(), block.bytes.size());
+    return true;
+}
+
+}  // namespace advert

@@ -1,0 +1,34 @@
+// phosphor-make as a function, for the thin main and for the tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace make {
+
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1;  // the file system failed while DIR was made
+inline constexpr int exit_usage = 2;    // a bad command line or a broken input: nothing written
+
+// A file the maker carries and writes out with the new advert in it.
+struct CarriedFile {
+    std::string name;
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+// What the maker puts the advert into: the built PHOSPHOR.COM and the web
+// page's files (phosphor.wasm among them), as the build made them.
+struct Carried {
+    CarriedFile dos_program;
+    std::vector<CarriedFile> web_page;
+};
+
+// Runs the tool on the arguments after the program name: help and version
+// to out, every fault to err as one line.
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried);
+
+}  // namespace make
