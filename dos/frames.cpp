@@ -10,6 +10,11 @@
 //       the display, any whole scale of 320 x 200) shows, by the colour at
 //       the centre of every source pixel. Prints the frame and how many
 //       pixels differ; fails unless nearly all pixels match.
+//   phosphor-dos-frames com PROGRAM.COM ADVERT OUT.COM
+//       The DOS program with the packed advert block of ADVERT (any file
+//       that carries one) instead of its own, as phosphor-make makes NAME.COM.
+// With --advert FILE before the mode, crcs and match run the advert FILE
+// carries instead of the built-in one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "advert/advert_file.hpp"
 #include "assets/crc32.hpp"
 #include "platform/pc.hpp"
 #include "platform/virtual_pc/machine.hpp"
@@ -29,6 +35,9 @@ using platform::screen_height;
 using platform::screen_width;
 using platform::virtual_pc::Machine;
 using platform::virtual_pc::Service;
+
+// The advert the intro plays: the built-in one unless --advert names one.
+advert::Block played;
 
 // Runs the intro for frames 1 to last and hands each shown frame, with the
 // DAC at that moment, to the visitor; Esc is pressed at the poll after it.
@@ -54,7 +63,7 @@ void run_frames(int last, Visit visit) {
     watcher.visit = &visit;
     watcher.last = last;
     machine.set_observer(&watcher);
-    platform::virtual_pc::run_intro(machine);
+    platform::virtual_pc::run_intro(machine, played.tables());
 }
 
 int write_crcs(int last, const char* path) {
@@ -137,10 +146,50 @@ int match_screen(const char* path, int last) {
 
 }  // namespace
 
+bool read_advert(const char* path, advert::Block& block) {
+    std::string error;
+    if (advert::read_advert_file(path, block, error)) return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+}
+
+int replace_advert(const char* program_path, const char* advert_path, const char* out_path) {
+    advert::Block block;
+    if (!read_advert(advert_path, block)) return 1;
+    std::FILE* in = std::fopen(program_path, "rb");
+    std::vector<std::uint8_t> program;
+    for (int c; in != nullptr && (c = std::fgetc(in)) != EOF;) program.push_back(std::uint8_t(c));
+    if (in == nullptr) {
+        std::fprintf(stderr, "cannot read %s\n", program_path);
+        return 1;
+    }
+    std::fclose(in);
+    std::string error;
+    if (!advert::replace_packed(program, block, program_path, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::FILE* out = std::fopen(out_path, "wb");
+    if (out == nullptr || std::fwrite(program.data(), 1, program.size(), out) != program.size() ||
+        std::fclose(out) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", out_path);
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    std::memcpy(played.bytes.data(), assets::builtin_block, played.bytes.size());
+    if (argc > 2 && std::string(argv[1]) == "--advert") {
+        if (!read_advert(argv[2], played)) return 1;
+        argc -= 2;
+        argv += 2;
+    }
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "com" && argc == 5) return replace_advert(argv[2], argv[3], argv[4]);
     if (mode == "crcs" && argc == 4) return write_crcs(std::atoi(argv[2]), argv[3]);
     if (mode == "match" && argc == 4) return match_screen(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: %s crcs LAST FILE | match SCREEN.ppm LAST\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--advert FILE] crcs LAST FILE | [--advert FILE] match SCREEN.ppm LAST\n"
+                 "       %s com PROGRAM.COM ADVERT OUT.COM\n", argv[0], argv[0]);
     return 2;
 }

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # RECORD.COM (the intro with a recording display) under DOSBox without a
 # window writes the CRC-32 of frames 1 to 800 (frame bytes, then the DAC);
-# they must equal those of the same frames on the virtual PC.
-#   dos/test-frames.sh DOS_PROGRAMS_FOLDER phosphor-dos-frames
+# they must equal those of the same frames on the virtual PC. With ADVERT
+# (a .advert file or a program that carries one, such as a NAME.COM of
+# phosphor-make), RECORD.COM and the virtual PC both play that advert.
+#   dos/test-frames.sh DOS_PROGRAMS_FOLDER phosphor-dos-frames [ADVERT]
 set -euo pipefail
 programs="$1"
 frames_tool="$2"
+advert="${3:-}"
 frames=800
 here="$(cd "$(dirname "$0")" && pwd)"
 [[ -f "$programs/RECORD.COM" ]] || { echo "no $programs/RECORD.COM: build it first (cmake --build --preset default, or scripts/build-dos.sh)" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$programs/RECORD.COM" "$work/"
+host_frames=("$frames_tool")
+if [[ -n "$advert" ]]; then
+  "$frames_tool" com "$programs/RECORD.COM" "$advert" "$work/RECORD.COM"
+  host_frames+=(--advert "$advert")
+else
+  cp "$programs/RECORD.COM" "$work/"
+fi
 
 "$here/dosbox.sh" "$work" max "RECORD.COM" \
   "IF ERRORLEVEL 1 ECHO nonzero>>CODE.TXT" "IF NOT ERRORLEVEL 1 ECHO zero>>CODE.TXT"
-"$frames_tool" crcs "$frames" "$work/host.crc"
+"${host_frames[@]}" crcs "$frames" "$work/host.crc"
 
 if [[ ! -f "$work/FRAMES.CRC" ]]; then
   echo "RECORD.COM wrote no FRAMES.CRC; DOSBox said:" >&2
