@@ -1,6 +1,9 @@
 // The page in a real browser: Debian's chromium, headless, driven by
 // playwright-core against the page served on 127.0.0.1.
-//   node web/test/page.test.mjs DIST_DIR PHOSPHOR_CAPTURE
+//   node web/test/page.test.mjs DIST_DIR PHOSPHOR_CAPTURE [ADVERT]
+// With ADVERT (a page phosphor-make made, and the advert it was made with),
+// only the frames, the pictures and the console are checked, the frames
+// against the virtual PC playing that advert.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -13,11 +16,14 @@ import { chromium } from "playwright-core";
 
 import { serve } from "../serve.mjs";
 
-const [distArgument, capture] = process.argv.slice(2);
+const [distArgument, capture, advert] = process.argv.slice(2);
 if (!distArgument || !capture) {
-  console.error("usage: page.test.mjs DIST_DIR PHOSPHOR_CAPTURE");
+  console.error("usage: page.test.mjs DIST_DIR PHOSPHOR_CAPTURE [ADVERT]");
   process.exit(2);
 }
+const advertArguments = advert ? ["--advert", advert] : [];
+// The page's own behaviour is checked on the built page only.
+const pageTest = advert ? (name, body) => test(name, { skip: "the frames of a made advert only" }, body) : test;
 const dist = resolve(distArgument);
 
 const width = 320;
@@ -42,7 +48,7 @@ function findChromium() {
 
 // Frames 1 to last as the virtual PC computes them: pixels, then the DAC.
 function computedFrames(last) {
-  return execFileSync(capture, ["--frames", `1-${last}`, "--dump", "-", "--quiet"], {
+  return execFileSync(capture, [...advertArguments, "--frames", `1-${last}`, "--dump", "-", "--quiet"], {
     maxBuffer: (last + 1) * recordBytes,
   });
 }
@@ -52,7 +58,7 @@ function computedFrames(last) {
 function capturedColours(frame) {
   const dir = mkdtempSync(join(tmpdir(), "phosphor-page-test-"));
   try {
-    execFileSync(capture, ["--frames", `${frame}`, "--png", dir, "--quiet"]);
+    execFileSync(capture, [...advertArguments, "--frames", `${frame}`, "--png", dir, "--quiet"]);
     const png = readFileSync(join(dir, `frame_${String(frame).padStart(5, "0")}.png`));
     for (let at = 8; at + 8 <= png.length;) {
       const length = png.readUInt32BE(at);
@@ -152,7 +158,7 @@ async function layout(page) {
   });
 }
 
-test("the screen takes a 4:3 box beside the caption, a whole multiple of its 320 columns wide", async () => {
+pageTest("the screen takes a 4:3 box beside the caption, a whole multiple of its 320 columns wide", async () => {
   const box = await layout(page);
   // 1000 x 600 CSS pixels at 2 device pixels each: the largest 4:3 box above
   // the caption is some 1450 device pixels wide; 4 x 320 keeps most of it.
@@ -163,14 +169,14 @@ test("the screen takes a 4:3 box beside the caption, a whole multiple of its 320
   assert.ok(box.caption.top >= box.y + box.height && box.caption.bottom <= box.window.height, "the caption below, in the window");
 });
 
-test("frames are presented at 70.086 a second by the page's clock", async () => {
+pageTest("frames are presented at 70.086 a second by the page's clock", async () => {
   const { frames, seconds } = await framesOver(page, 3000);
   const rate = frames / seconds;
   console.log(`# ${frames} frames in ${seconds.toFixed(3)} s: ${rate.toFixed(3)} a second`);
   assert.ok(Math.abs(rate - refreshHz) / refreshHz < 0.02, `${rate} frames a second`);
 });
 
-test("after the page was held up it goes on at the retrace rate, without catching up", async () => {
+pageTest("after the page was held up it goes on at the retrace rate, without catching up", async () => {
   // A busy page, or a hidden tab's throttled timers, wakes the intro late;
   // the frames it missed meanwhile are not run afterwards.
   const { frames, seconds } = await page.evaluate(async () => {
@@ -185,7 +191,7 @@ test("after the page was held up it goes on at the retrace rate, without catchin
   assert.ok(frames >= seconds * refreshHz / 2, `only ${frames} frames in the ${seconds} s after the hold-up`);
 });
 
-test("an Esc tapped for 5 ms ends the intro every time: the screen goes black and a control offers another run", async () => {
+pageTest("an Esc tapped for 5 ms ends the intro every time: the screen goes black and a control offers another run", async () => {
   // Far shorter than a frame, so that most taps fall between two polls: the
   // keyboard hands the press over at the next poll though its release came
   // first. Five runs, so that a tap that only works when it spans a poll
@@ -208,7 +214,7 @@ test("an Esc tapped for 5 ms ends the intro every time: the screen goes black an
   assert.ok(await page.isVisible("#again"));
 });
 
-test("running it again starts from frame 1 of a fresh load", async () => {
+pageTest("running it again starts from frame 1 of a fresh load", async () => {
   await page.click("#again");
   assert.ok(await page.isHidden("#again"));
   await page.waitForFunction(() => window.phosphor.framesPresented > 0);
@@ -255,7 +261,7 @@ async function openPage(options) {
   return opened;
 }
 
-test("at 1280 x 800: a caption with the board's name and the keys, a labelled full-screen button, columns 3 pixels wide", async () => {
+pageTest("at 1280 x 800: a caption with the board's name and the keys, a labelled full-screen button, columns 3 pixels wide", async () => {
   const wide = await openPage({ viewport: { width: 1280, height: 800 } });
   try {
     assert.equal((await wide.textContent("#board")).toLowerCase(), "phosphor bbs");
@@ -285,7 +291,7 @@ test("at 1280 x 800: a caption with the board's name and the keys, a labelled fu
   }
 });
 
-test("double-click and the button go full screen, where the caption steps aside", async () => {
+pageTest("double-click and the button go full screen, where the caption steps aside", async () => {
   const wide = await openPage({ viewport: { width: 1280, height: 800 } });
   try {
     await wide.dblclick("#view");
@@ -302,7 +308,7 @@ test("double-click and the button go full screen, where the caption steps aside"
   }
 });
 
-test("at 390 x 844 on a touch screen: the screen fills the width, a tap ends the intro, a tap on Run again restarts it", async () => {
+pageTest("at 390 x 844 on a touch screen: the screen fills the width, a tap ends the intro, a tap on Run again restarts it", async () => {
   const phone = await openPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   try {
     const box = await layout(phone);
@@ -344,7 +350,7 @@ test("the favicon and the link preview are the build's pictures, at their sizes"
   assert.deepEqual(await png(head.preview), { width: 1200, height: 630 });
 });
 
-test("the page runs from file:// where the browser allows local files", async () => {
+pageTest("the page runs from file:// where the browser allows local files", async () => {
   const local = await browser.newPage();
   local.on("console", (message) => {
     if (message.type() === "error" || message.type() === "warning") complaints.push(`file://: ${message.text()}`);
