@@ -15,8 +15,10 @@ set(PHOSPHOR_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web-build)
 # Where the tests find them (dos/CMakeLists.txt, web/CMakeLists.txt).
 set(PHOSPHOR_DOS_PROGRAMS ${PHOSPHOR_DOS_BUILD_DIR}/bin)
 set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
-# The page's files, as a copy of the page needs them all.
+# The page's files, as a copy of the page needs them all: those the web
+# build writes, and the pictures the host's tools draw beside them.
 set(PHOSPHOR_WEB_PAGE_FILES index.html page.js page.css phosphor.js phosphor.wasm)
+set(PHOSPHOR_WEB_PAGE_PICTURES favicon.png icon-192.png og-image.png)
 set(PHOSPHOR_HAVE_DOS FALSE)
 set(PHOSPHOR_HAVE_WEB FALSE)
 
@@ -105,7 +107,10 @@ if(PHOSPHOR_WEB)
     ExternalProject_Add_StepDependencies(phosphor_web configure ${PROJECT_SOURCE_DIR}/cmake/toolchain-web.cmake)
     # The page's favicon and link preview, drawn from the intro by the host's
     # tools (scripts/web-images.sh), beside the files the web build wrote.
-    set(web_images ${PHOSPHOR_WEB_PAGE}/favicon.png ${PHOSPHOR_WEB_PAGE}/icon-192.png ${PHOSPHOR_WEB_PAGE}/og-image.png)
+    set(web_images)
+    foreach(file ${PHOSPHOR_WEB_PAGE_PICTURES})
+      list(APPEND web_images ${PHOSPHOR_WEB_PAGE}/${file})
+    endforeach()
     add_custom_command(
       OUTPUT ${web_images}
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/web-images.sh ${PHOSPHOR_WEB_PAGE} $<TARGET_FILE:phosphor-capture>

@@ -195,7 +195,7 @@ TEST(CaptureSummary, NamesEveryOutputWithItsSizeOnOneLineAndQuietLeavesItOut) {
     std::uint64_t asset_bytes = 0;
     for (const char* name : capture::asset_file_names) asset_bytes += read_bytes(scratch / "data" + "/" + name).size();
     EXPECT_EQ(run.err, "phosphor-capture: frames 1-3 written to " + (scratch / "frames") + "/ (3 PNGs, " +
-                           capture::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (4 files, " +
+                           capture::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (5 files, " +
                            capture::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") + " (2 frames, " +
                            capture::byte_size(read_bytes(scratch / "intro.gif").size()) + ")\n");
 

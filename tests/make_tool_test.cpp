@@ -22,6 +22,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using capture_testing::read_bytes;
 using capture_testing::ScratchDirectory;
 
 advert::Block builtin_block() {
@@ -34,7 +35,7 @@ advert::Block builtin_block() {
 // program ends in the packed form, the web module holds the plain block
 // among other bytes.
 struct Fixture {
-    Bytes dos_program, wasm, page = {'<', 'p', '>'};
+    Bytes dos_program, wasm, page = {'<', 'p', '>'}, preview = {'o', 'l', 'd'};
     Fixture() {
         dos_program.assign(300, 0x90);
         const Bytes packed = advert::packed_form(builtin_block());
@@ -46,7 +47,9 @@ struct Fixture {
     }
     make::Carried carried() const {
         return {{"PHOSPHOR.COM", dos_program.data(), dos_program.size()},
-                {{"index.html", page.data(), page.size()}, {"phosphor.wasm", wasm.data(), wasm.size()}}};
+                {{"index.html", page.data(), page.size()},
+                 {"phosphor.wasm", wasm.data(), wasm.size()},
+                 {"og-image.png", preview.data(), preview.size()}}};
     }
 };
 
@@ -222,6 +225,14 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     EXPECT_EQ(std::filesystem::file_size(scratch / "out/web/phosphor.wasm"), fixture.wasm.size());
     std::ifstream page(scratch / "out/web/index.html");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "<p>");
+    // The link preview is drawn again, from a frame of this advert.
+    const Bytes preview = read_bytes(scratch / "out/web/og-image.png");
+    ASSERT_GT(preview.size(), 24u);
+    EXPECT_EQ(std::string(preview.begin() + 12, preview.begin() + 16), "IHDR");
+    EXPECT_EQ(assets::read_u32(preview.data() + 16), 0xB0040000u) << "1200 pixels wide, big-endian";
+    ASSERT_EQ(make_tool({"--out", scratch / "builtin"}).code, 0);
+    EXPECT_NE(read_bytes(scratch / "builtin/web/og-image.png"), preview) << "the board's name is on frame 116";
+    std::filesystem::remove_all(scratch / "builtin");
     std::ifstream diz(scratch / "out/FILE_ID.DIZ", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(diz), {}),
               "you got this from\r\nthe other board\r\n\r\n0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
@@ -248,8 +259,6 @@ TEST(MakeTool, ReplacesAFolderOnlyWithForce) {
 }
 
 // ---- The round trip and phosphor-capture --advert ------------------------------
-
-using capture_testing::read_bytes;
 
 // The inputs phosphor-capture --assets exports, made into an advert again.
 Bytes remade_advert(const ScratchDirectory& scratch, const std::vector<std::string>& capture_from) {

@@ -532,7 +532,7 @@ void AssetsWriter::publish() {
 
 std::string AssetsWriter::summary() const {
     std::uint64_t bytes = 0;
-    for (const OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_}) {
+    for (const OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_, &message_txt_}) {
         bytes += file->bytes_written();
     }
     return folder_.path() + "/ (" + count(std::size(asset_file_names), "file", "files") + ", " + byte_size(bytes) + ")";

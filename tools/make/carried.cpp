@@ -19,6 +19,9 @@ PHOSPHOR_CARRY(carried_page_js, PHOSPHOR_CARRIED_WEB_PAGE "/page.js");
 PHOSPHOR_CARRY(carried_page_css, PHOSPHOR_CARRIED_WEB_PAGE "/page.css");
 PHOSPHOR_CARRY(carried_phosphor_js, PHOSPHOR_CARRIED_WEB_PAGE "/phosphor.js");
 PHOSPHOR_CARRY(carried_phosphor_wasm, PHOSPHOR_CARRIED_WEB_PAGE "/phosphor.wasm");
+PHOSPHOR_CARRY(carried_favicon_png, PHOSPHOR_CARRIED_WEB_PAGE "/favicon.png");
+PHOSPHOR_CARRY(carried_icon_192_png, PHOSPHOR_CARRIED_WEB_PAGE "/icon-192.png");
+PHOSPHOR_CARRY(carried_og_image_png, PHOSPHOR_CARRIED_WEB_PAGE "/og-image.png");
 
 namespace make {
 
@@ -33,7 +36,9 @@ Carried carried_files() {
     return {PHOSPHOR_CARRIED("PHOSPHOR.COM", carried_dos_program),
             {PHOSPHOR_CARRIED("index.html", carried_index_html), PHOSPHOR_CARRIED("page.js", carried_page_js),
              PHOSPHOR_CARRIED("page.css", carried_page_css), PHOSPHOR_CARRIED("phosphor.js", carried_phosphor_js),
-             PHOSPHOR_CARRIED("phosphor.wasm", carried_phosphor_wasm)}};
+             PHOSPHOR_CARRIED("phosphor.wasm", carried_phosphor_wasm),
+             PHOSPHOR_CARRIED("favicon.png", carried_favicon_png), PHOSPHOR_CARRIED("icon-192.png", carried_icon_192_png),
+             PHOSPHOR_CARRIED("og-image.png", carried_og_image_png)}};
 }
 
 }  // namespace make

@@ -12,10 +12,14 @@
 #include "advert/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
+#include "capture/image.hpp"
+#include "capture/recorder.hpp"
 #include "make/file_id.hpp"
 #include "make/options.hpp"
 #include "make/output_folder.hpp"
 #include "phosphor_version.hpp"
+#include "platform/platform.hpp"
+#include "preview/preview.hpp"
 
 namespace make {
 
@@ -96,6 +100,27 @@ void check_out_dir(const Options& options) {
 
 std::vector<std::uint8_t> bytes_of(const CarriedFile& file) { return {file.data, file.data + file.size}; }
 
+// The page's link preview (og-image.png) shows a frame of the intro, the
+// board's name on it: drawn again from the new advert, as the build draws it
+// for the built-in one. The page's icons are the program's and stay.
+class PreviewFrame final : public capture::FrameWriter {
+public:
+    void frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) override {
+        png = capture::encode_png(preview::link_preview(pixels), dac);
+    }
+    void finish() override {}
+    void publish() override {}
+    std::string summary() const override { return "og-image.png"; }
+    std::vector<std::uint8_t> png;
+};
+
+std::vector<std::uint8_t> link_preview(const assets::Tables& advert) {
+    PreviewFrame writer;
+    capture::record({preview::frame, preview::frame}, {}, writer, {}, &advert);
+    if (writer.png.empty()) throw std::runtime_error("the intro ended before frame " + std::to_string(preview::frame));
+    return writer.png;
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried) {
@@ -135,6 +160,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             web_page.push_back(bytes_of(file));
             if (file.name == "phosphor.wasm" && !advert::replace_block(web_page.back(), block, file.name, error))
                 throw std::runtime_error(error);
+            if (file.name == "og-image.png") web_page.back() = link_preview(block.tables());
         }
     } catch (const Refused& refused) {
         err << refused.line << '\n';

@@ -8,6 +8,10 @@
 
 namespace preview {
 
+// The frame shown: the first page typed in full, the board's name on it
+// (scripts/web-images.sh takes the same for the built page).
+inline constexpr std::uint64_t frame = 116;
+
 inline constexpr int width = 1200;
 inline constexpr int height = 630;
 // Each VGA pixel a block 4 wide and 4.8 tall, as on a 4:3 screen: the frame
