@@ -25,7 +25,8 @@ once or not at all:
   NAME.COM     the DOS program with the new advert
   NAME.advert  the advert block alone: phosphor NAME.advert plays it,
                phosphor-capture --advert NAME.advert records it
-  web/         the web page with the new advert (copy the folder to a server)
+  web/         the web page with the new advert, its link preview drawn
+               from a frame of it (copy the folder to a server)
   FILE_ID.DIZ  the archive description: the message's first page
 
   --message FILE  the message, in the text form of message.txt (as
