@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <optional>
+#include <array>
 
 #include "advert/advert_file.hpp"
 #include "advert/picture_png.hpp"
