@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
 
 namespace platform::virtual_pc {
@@ -38,20 +37,59 @@ constexpr std::uint64_t dots_per_step = 1'007;
 
 HostClock::HostClock() : start_ns_(steady_ns()) {}
 
-std::uint64_t HostClock::now() {
-    const std::uint64_t ns = std::uint64_t(std::max<std::int64_t>(0, steady_ns() - start_ns_));
+std::uint64_t HostClock::dot_at(std::int64_t host_ns) const {
+    const std::uint64_t ns = std::uint64_t(std::max<std::int64_t>(0, host_ns - start_ns_));
     return ns / ns_per_step * dots_per_step + ns % ns_per_step * dots_per_step / ns_per_step;
 }
 
+std::uint64_t HostClock::now() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dot_at(held_since_ns_ >= 0 ? held_since_ns_ : steady_ns());
+}
+
 void HostClock::sleep_until(std::uint64_t dot) {
-    // The first nanosecond at which now() reads at least dot.
-    const std::uint64_t ns =
-        dot / dots_per_step * ns_per_step + (dot % dots_per_step * ns_per_step + dots_per_step - 1) / dots_per_step;
-    const std::chrono::steady_clock::time_point wake{
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::nanoseconds(start_ns_ + std::int64_t(ns)))};
-    std::this_thread::sleep_until(wake);
-    while (now() < dot) std::this_thread::sleep_for(std::chrono::microseconds(10));
+    // The first nanosecond after dot 0 at which the clock reads at least dot.
+    const std::int64_t ns = std::int64_t(dot / dots_per_step * ns_per_step +
+                                         (dot % dots_per_step * ns_per_step + dots_per_step - 1) / dots_per_step);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        released_.wait(lock, [&] { return held_since_ns_ < 0; });
+        if (dot_at(steady_ns()) >= dot) return;
+        // A hold while asleep moves dot 0 on: wake, and sleep again for
+        // what is left once the clock runs.
+        const std::chrono::steady_clock::time_point wake{
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::nanoseconds(start_ns_ + ns))};
+        released_.wait_until(lock, wake, [&] { return held_since_ns_ >= 0; });
+    }
+}
+
+void HostClock::hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_since_ns_ < 0) held_since_ns_ = steady_ns();
+    released_.notify_all();
+}
+
+void HostClock::release() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_since_ns_ < 0) return;
+        const std::int64_t held = steady_ns() - held_since_ns_;
+        start_ns_ += held;
+        held_ns_ += held;
+        held_since_ns_ = -1;
+    }
+    released_.notify_all();
+}
+
+bool HostClock::held() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_since_ns_ >= 0;
+}
+
+std::int64_t HostClock::held_ns() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_ns_ + (held_since_ns_ >= 0 ? steady_ns() - held_since_ns_ : 0);
 }
 
 const char* service_name(Service service) {

@@ -3,6 +3,7 @@
 // hardware behave the same way.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <csetjmp>
 #include <cstdint>
@@ -61,14 +62,32 @@ private:
 
 // The host's steady clock, counted in dots from the moment the clock is
 // made: the machine runs in real time, and waiting really sleeps.
+//
+// The clock can be held, as if the dot clock's crystal stopped: now() keeps
+// reading the dot it was held at and a program waiting for a later dot
+// waits on. Released, it goes on from that same dot, so the time it was
+// held never passed for the machine: no frame is skipped and none is made
+// up for. hold() and release() may come from any thread.
 class HostClock final : public Clock {
 public:
     HostClock();
     std::uint64_t now() override;
     void sleep_until(std::uint64_t dot) override;
 
+    void hold();
+    void release();
+    bool held() const;
+    // Host time spent held so far, in nanoseconds.
+    std::int64_t held_ns() const;
+
 private:
-    std::int64_t start_ns_;
+    std::uint64_t dot_at(std::int64_t host_ns) const;
+
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::int64_t start_ns_;        // host time of dot 0, moved on by every hold
+    std::int64_t held_since_ns_ = -1;  // host time of the hold, or -1
+    std::int64_t held_ns_ = 0;
 };
 
 // The services, as an observer sees them called.
