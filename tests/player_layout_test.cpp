@@ -49,6 +49,36 @@ TEST(PlayerLayout, ThePictureKeepsFourByThreeCentredBetweenBlackBars) {
             << "output " << c.output.width << " x " << c.output.height;
 }
 
+TEST(PlayerLayout, WithIntegerScalingThePictureIsTheLargestWholeMultipleOnEachAxisNearestTheModesShape) {
+    struct Case {
+        Size output;
+        Rect picture;
+    };
+    const std::vector<Case> cases = {
+        {{1600, 1200}, {0, 0, 1600, 1200}},    // five across, six down: exactly 4:3
+        {{1920, 1080}, {320, 40, 1280, 1000}},  // four across, five down
+        {{960, 720}, {0, 60, 960, 600}},        // three across: four down does not fit, so three
+        {{640, 480}, {0, 40, 640, 400}},        // two and two
+        {{2560, 1440}, {320, 20, 1920, 1400}},  // six across, seven down
+        {{3840, 2160}, {480, 80, 2880, 2000}},  // nine across: eleven down does not fit, so ten
+        {{320, 200}, {0, 0, 320, 200}},
+        {{330, 399}, {5, 99, 320, 200}},        // once: twice down would be 1 x 2
+        {{319, 240}, {0, 0, 319, 239}},         // nothing whole fits: scaled as without
+        {{0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Rect picture = platform::sdl::integer_picture_rect(c.output);
+        EXPECT_EQ(picture, c.picture) << "output " << c.output.width << " x " << c.output.height;
+        if (c.output.width >= 320 && c.output.height >= 200) {
+            EXPECT_TRUE(platform::sdl::fits_whole_multiple(picture));
+            // No blended row or column on the scaler's path either.
+            for (const auto& [source, length] : {std::pair{320, picture.width}, std::pair{200, picture.height}})
+                for (const platform::sdl::Tap tap : platform::sdl::sharp_taps(source, length))
+                    EXPECT_EQ(tap.weight, 0) << length;
+        }
+    }
+}
+
 // A checkerboard of two colours shows every source pixel's edges.
 std::vector<std::uint8_t> checkerboard() {
     std::vector<std::uint8_t> indices(320 * 200);

@@ -50,6 +50,28 @@ constexpr Rect picture_rect(Size output) {
     return {(output.width - width) / 2, (output.height - height) / 2, width, height};
 }
 
+// With --integer, only whole multiples: a times 320 across and b times 200
+// down, b the whole number next to 1.2 a (the shape of a mode 13h pixel),
+// the nearer one if it fits, else the other: the largest such picture the
+// output holds, centred, so that every pixel is a block of a x b and no row
+// or column is blended. At a = 5 the shape is exact (1600 x 1200). Below
+// 320 x 200 nothing whole fits, and the picture is scaled as without.
+constexpr Rect integer_picture_rect(Size output) {
+    for (int across = output.width / source_width; across >= 1; --across) {
+        const int tenths = 12 * across;
+        const int low = std::max(1, tenths / 10);
+        const int high = (tenths + 9) / 10;
+        const int nearer = tenths - 10 * low <= 10 * high - tenths ? low : high;
+        for (const int down : {nearer, nearer == low ? high : low}) {
+            const int width = source_width * across;
+            const int height = source_height * down;
+            if (height <= output.height)
+                return {(output.width - width) / 2, (output.height - height) / 2, width, height};
+        }
+    }
+    return picture_rect(output);
+}
+
 // Sharp scaling: whole-number nearest-neighbour blow-ups keep every source
 // pixel the same size; when the picture's size is not a whole multiple of
 // 320 x 200 on an axis, it is first blown up to the next whole multiple and

@@ -23,14 +23,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "icon/icon.hpp"
 #include "phosphor_version.hpp"
 #include "platform/keyboard/scan_codes.hpp"
+#include "platform/sdl/keys.hpp"
 #include "platform/sdl/layout.hpp"
+#include "platform/sdl/options.hpp"
 #include "platform/sdl/scan_out.hpp"
+#include "platform/sdl/screenshot.hpp"
 #include "platform/sdl/sharp_scaler.hpp"
+#include "platform/sdl/window_manager.hpp"
 #include "platform/virtual_pc/machine.hpp"
 
 namespace {
@@ -41,6 +47,9 @@ using platform::sdl::ScanOut;
 using platform::sdl::Size;
 
 constexpr const char* window_title = "Phosphor";
+constexpr const char* paused_title = "Phosphor (paused)";
+constexpr int exit_usage = 2;
+constexpr int window_icon_size = 64;
 
 std::int64_t monotonic_ns() {
     timespec now{};
@@ -119,21 +128,24 @@ struct Statistics {
     std::uint64_t frames_shown = 0;
     std::int64_t first_shown_ns = 0;
 
-    void print() const {
+    // The rate counts only the time the intro's clock ran.
+    void print(double paused_seconds) const {
         const std::uint64_t frames = frames_presented.load();
         const double seconds = double(last_present_ns.load() - first_present_ns.load()) / 1e9;
-        const double rate = frames > 1 && seconds > 0 ? double(frames - 1) / seconds : 0.0;
+        const double running = seconds - paused_seconds;
+        const double rate = frames > 1 && running > 0 ? double(frames - 1) / running : 0.0;
         std::fprintf(stderr,
                      "phosphor: frames_presented=%llu seconds=%.4f rate=%.4f frames_shown=%llu "
-                     "first_shown_monotonic_ns=%lld\n",
+                     "first_shown_monotonic_ns=%lld paused_seconds=%.4f\n",
                      (unsigned long long)frames, seconds, rate, (unsigned long long)frames_shown,
-                     (long long)first_shown_ns);
+                     (long long)first_shown_ns, paused_seconds);
     }
 };
 
 class Window {
 public:
-    Window() {
+    explicit Window(const platform::sdl::PlayerOptions& options)
+        : integer_(options.integer), start_fullscreen_(options.fullscreen) {
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
         HeldBackStandardError drivers_say;
@@ -152,13 +164,14 @@ public:
 
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
-        const Size size = platform::sdl::default_window_size({usable.w, usable.h});
+        const Size size = options.window.value_or(platform::sdl::default_window_size({usable.w, usable.h}));
         // Sized in the desktop's logical units; the renderer draws at the
         // display's full pixel resolution.
         window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                    size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) fail_to_open(SDL_GetError());
-        SDL_SetWindowMinimumSize(window_, platform::sdl::aspect_width / 2, platform::sdl::aspect_height / 2);
+        SDL_SetWindowMinimumSize(window_, platform::sdl::min_window_width, platform::sdl::min_window_height);
+        set_icon();
         // Without a graphics device, OpenGL would only be a slow software
         // rasteriser that takes a long time to start; skip asking for it.
         if (!has_graphics_device()) {
@@ -210,6 +223,8 @@ public:
         if (show) {
             SDL_ShowWindow(window_);
             SDL_RaiseWindow(window_);
+            if (start_fullscreen_ && !fullscreen_) toggle_fullscreen();
+            start_fullscreen_ = false;
         } else {
             SDL_HideWindow(window_);
         }
@@ -219,9 +234,37 @@ public:
 
     void toggle_fullscreen() {
         fullscreen_ = !fullscreen_;
-        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (fullscreen_) {
+            // Asking for full screen with no window manager to grant it,
+            // SDL takes the window for the display's size while the window
+            // itself keeps its own: the picture would be drawn for a screen
+            // the window does not cover. There, the window itself is moved
+            // over the whole display, which the X server does at once.
+            covering_ = !platform::sdl::has_window_manager(window_);
+            if (covering_) {
+                SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+                SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+                SDL_Rect bounds{};
+                if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0)
+                    bounds = {0, 0, windowed_.width, windowed_.height};
+                SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+                SDL_SetWindowSize(window_, bounds.w, bounds.h);
+                SDL_RaiseWindow(window_);
+            } else {
+                SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+        } else if (covering_) {
+            covering_ = false;
+            SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        } else {
+            SDL_SetWindowFullscreen(window_, 0);
+        }
         SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+        repaint_all();
     }
+
+    void set_paused(bool paused) { SDL_SetWindowTitle(window_, paused ? paused_title : window_title); }
 
     void set_picture(const ScanOut& scan_out) {
         if (!source_) {
@@ -245,7 +288,7 @@ public:
         if (!renderer_) return draw_on_surface(scan_out);
         Size output{};
         if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0) return false;
-        const Rect picture = platform::sdl::picture_rect(output);
+        const Rect picture = layout(output);
         if (picture.width <= 0) return false;
         const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
 
@@ -265,6 +308,21 @@ public:
     }
 
 private:
+    Rect layout(Size output) const {
+        return integer_ ? platform::sdl::integer_picture_rect(output) : platform::sdl::picture_rect(output);
+    }
+
+    // The desktop icon's drawing of the logo's first letter, at the size
+    // window managers show in title bars and task switchers.
+    void set_icon() {
+        icon::RgbaImage image = icon::render_icon(window_icon_size);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                                                  image.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return;
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+    }
+
     static bool has_graphics_device() {
 #if defined(__linux__)
         DIR* devices = opendir("/dev/dri");
@@ -303,7 +361,7 @@ private:
     bool draw_on_surface(const ScanOut& scan_out) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || !is_xrgb(surface)) return false;
-        const Rect picture = platform::sdl::picture_rect({surface->w, surface->h});
+        const Rect picture = layout({surface->w, surface->h});
         if (picture.width <= 0) return false;
         // The surface keeps its pixels from one frame to the next, so the
         // black bars around the picture need drawing only on a new surface
@@ -355,8 +413,12 @@ private:
     SDL_Texture* blown_up_ = nullptr;
     Size blown_up_size_{0, 0};
     bool can_blow_up_ = false;
+    bool integer_ = false;
+    bool start_fullscreen_ = false;
     bool shown_ = false;
     bool fullscreen_ = false;
+    bool covering_ = false;  // full screen as a window over the whole display
+    Rect windowed_{0, 0, 0, 0};
     bool repaint_all_ = true;
     const SDL_Surface* painted_ = nullptr;
     const void* painted_pixels_ = nullptr;
@@ -366,49 +428,53 @@ private:
     platform::sdl::SharpScaler scaler_;
 };
 
-// Alt+Enter and F11 belong to the player; everything else goes to the PC.
-bool is_player_key(const SDL_KeyboardEvent& key) {
-    if (key.keysym.scancode == SDL_SCANCODE_F11) return true;
-    return key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT);
-}
-
 void send(platform::virtual_pc::Machine& machine, const platform::keyboard::ScanBytes& bytes) {
     for (int i = 0; i < bytes.length; ++i) machine.receive_scan_code(bytes.bytes[i]);
 }
 
-// The player reads no settings; its command line only answers --help and
-// --version. Returns the exit code when the arguments were such a request
-// (or wrong), or -1 to run the intro.
-int answer_command_line(int argc, char** argv) {
-    constexpr const char* usage = "usage: phosphor [--help] [--version]\n";
-    if (argc < 2) return -1;
-    const char* argument = argv[1];
-    const bool help = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
-    const bool version = std::strcmp(argument, "--version") == 0;
-    if (argc > 2 && (help || version)) argument = argv[2];
-    if (argc == 2 && help) {
-        std::printf("%s\nShows the Phosphor intro in a window. Esc ends it; Alt+Enter or F11 switches\n"
-                    "to full screen and back. PHOSPHOR_STATS=1 prints the frame rate at the end.\n",
-                    usage);
-        return 0;
+// F12: the frame on screen, saved beside the user's pictures; one line on
+// standard error either way.
+void save_screenshot(const ScanOut& scan_out) {
+    if (scan_out.frame == 0 || scan_out.mode != VideoMode::graphics_320x200) {
+        std::fprintf(stderr, "phosphor: no frame on screen to save yet\n");
+        return;
     }
-    if (argc == 2 && version) {
-        std::printf("phosphor %s\n", phosphor::version);
-        return 0;
+    try {
+        const std::string path = platform::sdl::save_screenshot(platform::sdl::screenshot_directory(std::getenv),
+                                                                scan_out.frame, scan_out.vram, scan_out.dac);
+        std::fprintf(stderr, "phosphor: saved frame %llu as %s\n", (unsigned long long)scan_out.frame, path.c_str());
+    } catch (const platform::sdl::ScreenshotError& error) {
+        std::fprintf(stderr, "phosphor: cannot save the frame: %s\n", error.what());
     }
-    std::fprintf(stderr, "phosphor: unexpected argument '%s'\n%s", argument, usage);
-    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int code = answer_command_line(argc, argv); code >= 0) return code;
+    platform::sdl::PlayerOptions options;
+    try {
+        options = platform::sdl::parse_player_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const platform::sdl::UsageError& error) {
+        std::fprintf(stderr, "phosphor: %s\n%s\n", error.what(), platform::sdl::player_usage_line);
+        return exit_usage;
+    }
+    if (options.action == platform::sdl::PlayerAction::help) {
+        std::fputs(platform::sdl::player_help_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.action == platform::sdl::PlayerAction::version) {
+        std::printf("phosphor %s\n", phosphor::version);
+        return 0;
+    }
+    if (options.advert_file) {
+        std::fprintf(stderr, "phosphor: %s: this player cannot read advert files\n", options.advert_file->c_str());
+        return exit_usage;
+    }
 
     const char* stats_setting = std::getenv("PHOSPHOR_STATS");
     const bool print_statistics = stats_setting && stats_setting[0] == '1';
 
-    auto window = std::make_unique<Window>();
+    auto window = std::make_unique<Window>(options);
     const Uint32 frame_event = SDL_RegisterEvents(2);
     if (frame_event == Uint32(-1)) fail_to_open(SDL_GetError());
     const Uint32 ended_event = frame_event + 1;
@@ -444,6 +510,15 @@ int main(int argc, char** argv) {
         SDL_PushEvent(&event);
     });
 
+    const auto set_paused = [&](bool paused) {
+        if (paused == clock.held()) return;
+        if (paused)
+            clock.hold();
+        else
+            clock.release();
+        window->set_paused(paused);
+    };
+
     // Keys the player kept for itself; their releases stay with it too.
     std::vector<bool> kept(SDL_NUM_SCANCODES, false);
     auto scan_out = std::make_unique<ScanOut>();
@@ -465,15 +540,27 @@ int main(int argc, char** argv) {
         } else {
             switch (event.type) {
                 case SDL_QUIT:
-                    // Closing the window asks the intro to end as Esc does.
+                    // Closing the window asks the intro to end as Esc does,
+                    // paused or not.
+                    set_paused(false);
                     machine.receive_scan_code(platform::pc::esc_make_code);
                     break;
                 case SDL_KEYDOWN: {
                     const SDL_Scancode code = event.key.keysym.scancode;
-                    if (is_player_key(event.key) || kept[code]) {
-                        if (!event.key.repeat) window->toggle_fullscreen();
+                    const platform::sdl::PlayerKey key = platform::sdl::player_key(code, event.key.keysym.mod);
+                    if (key != platform::sdl::PlayerKey::none || kept[code]) {
                         kept[code] = true;
+                        if (event.key.repeat) break;
+                        switch (key) {
+                            case platform::sdl::PlayerKey::fullscreen: window->toggle_fullscreen(); break;
+                            case platform::sdl::PlayerKey::pause: set_paused(!clock.held()); break;
+                            case platform::sdl::PlayerKey::screenshot: save_screenshot(*scan_out); break;
+                            case platform::sdl::PlayerKey::none: break;
+                        }
                     } else {
+                        // Esc ends the intro even while it is paused: its
+                        // clock must run for it to read the key.
+                        if (code == SDL_SCANCODE_ESCAPE) set_paused(false);
                         send(machine, platform::keyboard::press_bytes(std::uint32_t(code)));
                     }
                     break;
@@ -489,7 +576,8 @@ int main(int argc, char** argv) {
                 }
                 case SDL_WINDOWEVENT:
                     redraw = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                             event.window.event == SDL_WINDOWEVENT_RESIZED;
                     if (redraw) window->repaint_all();
                     break;
                 case SDL_RENDER_TARGETS_RESET:
@@ -506,6 +594,6 @@ int main(int argc, char** argv) {
     }
     intro.join();
     window.reset();
-    if (print_statistics) statistics.print();
+    if (print_statistics) statistics.print(double(clock.held_ns()) / 1e9);
     return exit_code;
 }
