@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -23,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "icon/icon.hpp"
+#include "phosphor_version.hpp"
 #include "platform/sdl/scan_out.hpp"
 #include "platform/virtual_pc/machine.hpp"
 
@@ -147,6 +151,83 @@ std::vector<std::vector<std::uint32_t>> expected_frames(std::uint64_t count) {
     return std::move(recorder.frames);
 }
 
+// The window's title as the window manager would read it.
+std::string title_of(Display* display, Window window) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+// What the screen shows in a rectangle, as 0xRRGGBB words.
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y * width + x)]; }
+    bool operator==(const Shot&) const = default;
+};
+
+Shot grab(Display* display, int left, int top, int width, int height) {
+    Shot shot;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, unsigned(width), unsigned(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return shot;
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.resize(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            shot.pixels[std::size_t(y * width + x)] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return shot;
+}
+
+struct Match {
+    std::size_t frame = 0;  // counted from 1
+    std::size_t misses = SIZE_MAX;
+    int first_x = -1, first_y = -1;
+};
+
+// The frame whose 320 x 200 pixels the picture at `picture` of the shot
+// shows best, sampled at the centre of each source pixel's area.
+Match closest_frame(const Shot& shot, int left, int top, int width, int height,
+                    const std::vector<std::vector<std::uint32_t>>& frames) {
+    Match best;
+    for (std::size_t k = 0; k < frames.size() && best.misses; ++k) {
+        Match match{k + 1, 0};
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const int sx = left + int((x + 0.5) * width / 320);
+                const int sy = top + int((y + 0.5) * height / 200);
+                if (shot.at(sx, sy) != (frames[k][std::size_t(y * 320 + x)] & 0xFFFFFF) && match.misses++ == 0)
+                    match.first_x = x, match.first_y = y;
+            }
+        }
+        if (match.misses < best.misses) best = match;
+    }
+    return best;
+}
+
+std::string describe(const Match& match) {
+    return "closest is frame " + std::to_string(match.frame) + ", " + std::to_string(match.misses) +
+           " source pixels differ, the first at x " + std::to_string(match.first_x) + " y " +
+           std::to_string(match.first_y);
+}
+
+std::vector<std::string> files_in(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
 class PlayerWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new XServer; }
@@ -161,11 +242,14 @@ protected:
     }
 
     // Starts the player and waits for its window.
-    void launch() {
+    void launch(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {}) {
         const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         started_ = Clock::now();
-        pid_ = spawn({PHOSPHOR_BINARY}, {"DISPLAY=" + server_->name(), "PHOSPHOR_STATS=1"}, open("/dev/null", O_WRONLY),
-                     err);
+        std::vector<std::string> argv{PHOSPHOR_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> env{"DISPLAY=" + server_->name(), "PHOSPHOR_STATS=1"};
+        env.insert(env.end(), environment.begin(), environment.end());
+        pid_ = spawn(argv, env, open("/dev/null", O_WRONLY), err);
         close(err);
         const auto end = started_ + 5s;
         while (!(window_ = find_window(server_->display(), "Phosphor")) && Clock::now() < end)
@@ -178,6 +262,7 @@ protected:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
 
     void xdotool(const std::vector<std::string>& args) {
@@ -185,6 +270,79 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         const pid_t tool = spawn(argv, {"DISPLAY=" + server_->name()});
         ASSERT_EQ(wait_for(tool, 5000ms), 0) << "xdotool " << args[0];
+    }
+
+    void key(const std::string& keys) { xdotool({"key", "--window", std::to_string(window_), keys}); }
+
+    // Waits up to `limit` for `done`; whether it came.
+    template <typename Done>
+    static bool wait_until(Done done, std::chrono::milliseconds limit = 3000ms) {
+        const auto end = Clock::now() + limit;
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+    XWindowAttributes attributes() const {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(server_->display(), window_, &attributes);
+        return attributes;
+    }
+
+    // The window's place on the screen and its size.
+    struct Place {
+        int x, y, width, height;
+        bool operator==(const Place&) const = default;
+    };
+    Place place() const {
+        const XWindowAttributes now = attributes();
+        int left = 0, top = 0;
+        Window child = 0;
+        XTranslateCoordinates(server_->display(), window_, DefaultRootWindow(server_->display()), 0, 0, &left, &top,
+                              &child);
+        return {left, top, now.width, now.height};
+    }
+
+    Shot grab_window() const {
+        const Place at = place();
+        return grab(server_->display(), at.x, at.y, at.width, at.height);
+    }
+
+    // Pauses the intro and waits for the title to say so and for the last
+    // frame to reach the screen: two looks 100 ms apart that agree.
+    void pause() {
+        key("Pause");
+        ASSERT_TRUE(wait_until([&] { return title_of(server_->display(), window_) == "Phosphor (paused)"; }))
+            << "title " << title_of(server_->display(), window_);
+        Shot last = grab_window();
+        ASSERT_TRUE(wait_until([&] {
+            std::this_thread::sleep_for(100ms);
+            Shot now = grab_window();
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        }));
+    }
+
+    // Every frame the intro can have shown by now, and some.
+    std::vector<std::vector<std::uint32_t>> frames_so_far() const {
+        const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+        return expected_frames(std::uint64_t(seconds * 71 + 20));
+    }
+
+    // Ends the player with Esc, held until the intro's once-a-frame poll
+    // has seen it, and returns what the player printed.
+    std::string end_with_esc() {
+        xdotool({"windowfocus", "--sync", std::to_string(window_)});
+        xdotool({"keydown", "Escape"});
+        const int code = wait_for(pid_, 3000ms);
+        xdotool({"keyup", "Escape"});
+        EXPECT_EQ(code, 0);
+        if (code >= 0) pid_ = -1;
+        TearDown();
+        return read_file(err_path_);
     }
 
     static XServer* server_;
@@ -301,6 +459,211 @@ TEST_F(PlayerWindow, ClosingTheWindowEndsTheIntroAsEscDoes) {
     pid_ = -1;
     EXPECT_EQ(code, 0);
     EXPECT_LE(took.count(), 100) << "from the close request to the end of the process";
+}
+
+TEST_F(PlayerWindow, PauseHoldsTheFrameAndTheIntroGoesOnWithoutSkippingOrCatchingUp) {
+    launch();
+    Display* display = server_->display();
+    std::this_thread::sleep_for(500ms);
+    pause();
+    const Shot held = grab_window();
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(grab_window() == held) << "the picture changed while paused";
+    const Match match = closest_frame(held, 0, 0, held.width, held.height, frames_so_far());
+    EXPECT_EQ(match.misses, 0u) << describe(match);
+
+    // Alt+P starts the clock again, as Pause does.
+    key("alt+p");
+    ASSERT_TRUE(wait_until([&] { return title_of(display, window_) == "Phosphor"; })) << title_of(display, window_);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(grab_window() == held) << "the intro did not go on";
+    const std::string stats = end_with_esc();
+
+    // The frames presented are those of the time the clock ran: none were
+    // skipped for the pause, and none were made up for after it.
+    unsigned long long presented = 0;
+    double seconds = 0, rate = 0, paused = 0;
+    const char* line = std::strstr(stats.c_str(), "frames_presented=");
+    ASSERT_NE(line, nullptr) << stats;
+    ASSERT_EQ(std::sscanf(line, "frames_presented=%llu seconds=%lf rate=%lf", &presented, &seconds, &rate), 3) << stats;
+    const char* paused_field = std::strstr(line, "paused_seconds=");
+    ASSERT_NE(paused_field, nullptr) << stats;
+    ASSERT_EQ(std::sscanf(paused_field, "paused_seconds=%lf", &paused), 1) << stats;
+    EXPECT_GE(paused, 0.7) << stats;
+    EXPECT_NEAR(double(presented - 1), (seconds - paused) * 70.086, 8) << stats;
+}
+
+TEST_F(PlayerWindow, F12SavesTheFrameOnScreenAsTheCapturesPngOfThatFrame) {
+    const std::string pictures = testing::TempDir() + "player_pictures_" + std::to_string(getpid());
+    const std::string captured = testing::TempDir() + "player_captured_" + std::to_string(getpid());
+    launch({}, {"XDG_PICTURES_DIR=" + pictures});
+    std::this_thread::sleep_for(400ms);
+    // Paused, the frame saved is the one the test sees on the screen.
+    pause();
+    const Shot shown = grab_window();
+    key("F12");
+    const std::string folder = pictures + "/phosphor";
+    ASSERT_TRUE(wait_until([&] { return !files_in(folder).empty(); })) << "nothing in " << folder;
+    const std::vector<std::string> names = files_in(folder);
+    ASSERT_EQ(names.size(), 1u);
+    unsigned long long frame = 0;
+    char tail[8] = {};
+    ASSERT_EQ(std::sscanf(names[0].c_str(), "phosphor-%5llu%4s", &frame, tail), 2) << names[0];
+    EXPECT_STREQ(tail, ".png") << names[0];
+    const Match match = closest_frame(shown, 0, 0, shown.width, shown.height, frames_so_far());
+    EXPECT_EQ(match.frame, frame) << describe(match);
+    EXPECT_EQ(match.misses, 0u) << describe(match);
+
+    // The same frame again: a second file beside the first.
+    key("F12");
+    ASSERT_TRUE(wait_until([&] { return files_in(folder).size() == 2; })) << "no second file";
+    end_with_esc();
+
+    const pid_t capture =
+        spawn({PHOSPHOR_CAPTURE_BINARY, "--frames", std::to_string(frame), "--png", captured, "--quiet"}, {});
+    ASSERT_EQ(wait_for(capture, 20000ms), 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%05llu.png", frame);
+    const std::string expected = read_file(captured + name);
+    ASSERT_FALSE(expected.empty());
+    char first[40], second[40];
+    std::snprintf(first, sizeof first, "/phosphor-%05llu.png", frame);
+    std::snprintf(second, sizeof second, "/phosphor-%05llu-2.png", frame);
+    EXPECT_TRUE(read_file(folder + first) == expected) << "the screenshot differs from phosphor-capture's PNG";
+    EXPECT_TRUE(read_file(folder + second) == expected);
+    for (const std::string& dir : {folder, captured}) {
+        for (const std::string& file : files_in(dir)) unlink((dir + "/" + file).c_str());
+        rmdir(dir.c_str());
+    }
+    rmdir(pictures.c_str());
+}
+
+TEST_F(PlayerWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndComesBack) {
+    launch();
+    std::this_thread::sleep_for(400ms);
+    pause();
+    const Place windowed = place();
+    key("alt+Return");
+    ASSERT_TRUE(wait_until([&] { return place() == Place{0, 0, screen_w, screen_h}; }))
+        << "the window is " << place().width << " x " << place().height << " at " << place().x << ", " << place().y;
+    std::this_thread::sleep_for(200ms);
+    const auto frames = frames_so_far();
+    const Shot screen = grab(server_->display(), 0, 0, screen_w, screen_h);
+    // 4:3 in the middle of 16:9, black bars left and right.
+    const Match full = closest_frame(screen, 240, 0, 1440, 1080, frames);
+    EXPECT_EQ(full.misses, 0u) << describe(full);
+    EXPECT_EQ(screen.at(100, 540), 0u);
+    EXPECT_EQ(screen.at(1820, 540), 0u);
+
+    key("F11");
+    ASSERT_TRUE(wait_until([&] { return place() == windowed; }))
+        << "the window is " << place().width << " x " << place().height << " at " << place().x << ", " << place().y;
+    std::this_thread::sleep_for(200ms);
+    const Shot back = grab_window();
+    const Match again = closest_frame(back, 0, 0, back.width, back.height, frames);
+    EXPECT_EQ(again.misses, 0u) << describe(again);
+    EXPECT_EQ(again.frame, full.frame);
+    end_with_esc();
+}
+
+TEST_F(PlayerWindow, OptionsSizeTheWindowAndIntegerScalingDrawsEveryPixelAsAWholeBlock) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int width, height;
+    };
+    for (const Case& c : {Case{{"--scale", "2"}, 640, 480}, Case{{"--window", "1000x750"}, 1000, 750},
+                          Case{{"--fullscreen"}, screen_w, screen_h}}) {
+        launch(c.arguments);
+        EXPECT_TRUE(wait_until([&] { return place().width == c.width && place().height == c.height; }))
+            << c.arguments[0] << ": " << place().width << " x " << place().height;
+        end_with_esc();
+    }
+
+    // Three across and three down in a 960 x 720 window, between bars above
+    // and below: each source pixel a 3 x 3 block of one colour.
+    launch({"--integer", "--scale=3"});
+    std::this_thread::sleep_for(400ms);
+    pause();
+    const Shot shot = grab_window();
+    ASSERT_EQ(shot.width, 960);
+    ASSERT_EQ(shot.height, 720);
+    const Match match = closest_frame(shot, 0, 60, 960, 600, frames_so_far());
+    EXPECT_EQ(match.misses, 0u) << describe(match);
+    int mixed = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            for (int i = 0; i < 9; ++i)
+                if (shot.at(3 * x + i % 3, 60 + 3 * y + i / 3) != shot.at(3 * x, 60 + 3 * y)) ++mixed;
+    EXPECT_EQ(mixed, 0) << "output pixels unlike the rest of their block";
+    EXPECT_EQ(shot.at(480, 30), 0u);
+    EXPECT_EQ(shot.at(480, 690), 0u);
+    end_with_esc();
+}
+
+TEST_F(PlayerWindow, TheWindowsIconIsTheDesktopIconsDrawingOfTheLogo) {
+    launch();
+    Display* display = server_->display();
+    const Atom icon_atom = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, window_, icon_atom, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count,
+                                 &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no icon";
+    // 32-bit properties come as longs: width, height, then 0xAARRGGBB.
+    const auto* words = reinterpret_cast<const unsigned long*>(data);
+    const icon::RgbaImage expected = icon::render_icon(64);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(words[0], 64u);
+    EXPECT_EQ(words[1], 64u);
+    ASSERT_EQ(count, 2 + expected.pixels.size() / 4);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < count - 2; ++i) {
+        const std::uint8_t* rgba = expected.pixels.data() + 4 * i;
+        const unsigned long argb = std::uint32_t(rgba[3]) << 24 | std::uint32_t(rgba[0]) << 16 |
+                                   std::uint32_t(rgba[1]) << 8 | rgba[2];
+        differ += (words[2 + i] & 0xFFFFFFFFu) != argb;
+    }
+    XFree(data);
+    EXPECT_EQ(differ, 0u);
+    end_with_esc();
+}
+
+TEST(PlayerCommandLine, AnswersHelpAndVersionAndRefusesABadOneWithExitCodeTwo) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string out_starts;
+        std::string err_starts;
+        long err_lines;
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, 0, "phosphor " PHOSPHOR_VERSION "\n", "", 0},
+        {{"--help"}, 0, "usage: phosphor ", "", 0},
+        {{"--fast"}, 2, "", "phosphor: unknown option '--fast'\nusage: phosphor ", 2},
+        {{"--scale", "0"}, 2, "", "phosphor: scale '0' is not a whole number from 1 to 16\nusage: ", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string out_path = testing::TempDir() + "player_cli_out_" + std::to_string(getpid());
+        const std::string err_path = testing::TempDir() + "player_cli_err_" + std::to_string(getpid());
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> argv{PHOSPHOR_BINARY};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        // No display: none of these may need one.
+        const pid_t pid = spawn(argv, {"DISPLAY=:9999"}, out, err);
+        close(out);
+        close(err);
+        EXPECT_EQ(wait_for(pid, 10000ms), c.code) << c.arguments[0];
+        const std::string said = read_file(out_path), complained = read_file(err_path);
+        EXPECT_EQ(said.rfind(c.out_starts, 0), 0u) << said;
+        EXPECT_EQ(complained.rfind(c.err_starts, 0), 0u) << complained;
+        EXPECT_EQ(std::count(complained.begin(), complained.end(), '\n'), c.err_lines) << complained;
+        unlink(out_path.c_str());
+        unlink(err_path.c_str());
+    }
 }
 
 // Without a display the player's own line is all that stderr gets, also
