@@ -29,6 +29,8 @@ Alt+P stops the intro's clock and starts it again; F12 saves the frame on
 screen as phosphor-NNNNN.png (NNNNN the frame) in $XDG_PICTURES_DIR/phosphor
 or ~/Pictures/phosphor. Every other key reaches the intro's keyboard port.
 
+PHOSPHOR_STATS=1 prints the frames presented and their rate at the end.
+
 Exit status: 0 when the intro ends, 1 no window could be opened, 2 a bad
 command line or an advert file that cannot be played.
 )";
