@@ -14,6 +14,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <cstdio>
@@ -82,12 +83,20 @@ public:
                       std::to_string(screen_w) + "x" + std::to_string(screen_h) + "x24", "-nolisten", "tcp"},
                      {}, -1, open("/dev/null", O_WRONLY), fds[1]);
         close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+        // The server writes the number and the line feed one after the
+        // other; it dies if the pipe is gone before the line feed.
+        std::string number;
+        char c = 0;
+        while (number.size() < 16) {
+            const ssize_t got = read(fds[0], &c, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || c == '\n') break;
+            number += c;
+        }
         close(fds[0]);
-        // Built with append: GCC 12 at -O3 warns falsely
-        // (-Wrestrict) about ":" + std::string.
-        if (got > 0) name_ = std::string(":").append(buffer, std::strcspn(buffer, "\n"));
+        // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // about ":" + std::string.
+        if (c == '\n' && !number.empty()) name_ = std::string(":").append(number);
         if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
     }
     ~XServer() {
