@@ -651,8 +651,8 @@ TEST(PlayerCommandLine, AnswersHelpAndVersionAndRefusesABadOneWithExitCodeTwo) {
     const std::vector<Case> cases = {
         {{"--version"}, 0, "phosphor " PHOSPHOR_VERSION "\n", "", 0},
         {{"--help"}, 0, "usage: phosphor ", "", 0},
-        {{"--fast"}, 2, "", "phosphor: unknown option '--fast'\nusage: phosphor ", 2},
-        {{"--scale", "0"}, 2, "", "phosphor: scale '0' is not a whole number from 1 to 16\nusage: ", 2},
+        {{"--fast"}, 2, "", "phosphor: unknown option '--fast'\nusage: phosphor ", 3},
+        {{"--scale", "0"}, 2, "", "phosphor: scale '0' is not a whole number from 1 to 16\nusage: ", 3},
     };
     for (const Case& c : cases) {
         const std::string out_path = testing::TempDir() + "player_cli_out_" + std::to_string(getpid());

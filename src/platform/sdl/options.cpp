@@ -6,7 +6,8 @@
 namespace platform::sdl {
 
 const char* const player_usage_line =
-    "usage: phosphor [--fullscreen] [--window WxH | --scale N] [--integer] [--help] [--version] [FILE]";
+    "usage: phosphor [--fullscreen] [--window WxH | --scale N] [--integer]\n"
+    "                [--help] [--version] [FILE]";
 
 std::string player_help_text() {
     return std::string(player_usage_line) + R"(
