@@ -247,6 +247,9 @@ public:
                 SDL_Rect bounds{};
                 if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0)
                     bounds = {0, 0, windowed_.width, windowed_.height};
+                // A window manager that does not say it runs (an old one)
+                // would frame the window: ask for none.
+                SDL_SetWindowBordered(window_, SDL_FALSE);
                 SDL_SetWindowPosition(window_, bounds.x, bounds.y);
                 SDL_SetWindowSize(window_, bounds.w, bounds.h);
                 SDL_RaiseWindow(window_);
@@ -257,6 +260,7 @@ public:
             covering_ = false;
             SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
             SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            SDL_SetWindowBordered(window_, SDL_TRUE);
         } else {
             SDL_SetWindowFullscreen(window_, 0);
         }
