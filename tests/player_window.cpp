@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/advert.hpp"
 #include "icon/icon.hpp"
 #include "phosphor_version.hpp"
 #include "platform/sdl/scan_out.hpp"
@@ -135,7 +136,8 @@ Window find_window(Display* display, const char* title) {
 }
 
 // The frames the intro computes, from the first, as the monitor shows them.
-std::vector<std::vector<std::uint32_t>> expected_frames(std::uint64_t count) {
+std::vector<std::vector<std::uint32_t>> expected_frames(
+    std::uint64_t count, const assets::Tables& advert = assets::tables_of_block(assets::builtin_block)) {
     struct Recorder : platform::virtual_pc::Observer {
         platform::virtual_pc::Machine& machine;
         std::uint64_t count;
@@ -156,7 +158,7 @@ std::vector<std::vector<std::uint32_t>> expected_frames(std::uint64_t count) {
     platform::virtual_pc::Machine machine;
     Recorder recorder(machine, count);
     machine.set_observer(&recorder);
-    platform::virtual_pc::run_intro(machine);
+    platform::virtual_pc::run_intro(machine, advert);
     return std::move(recorder.frames);
 }
 
@@ -336,9 +338,10 @@ protected:
     }
 
     // Every frame the intro can have shown by now, and some.
-    std::vector<std::vector<std::uint32_t>> frames_so_far() const {
+    std::vector<std::vector<std::uint32_t>> frames_so_far(
+        const assets::Tables& advert = assets::tables_of_block(assets::builtin_block)) const {
         const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
-        return expected_frames(std::uint64_t(seconds * 71 + 20));
+        return expected_frames(std::uint64_t(seconds * 71 + 20), advert);
     }
 
     // Ends the player with Esc, held until the intro's once-a-frame poll
@@ -640,6 +643,36 @@ TEST_F(PlayerWindow, TheWindowsIconIsTheDesktopIconsDrawingOfTheLogo) {
     end_with_esc();
 }
 
+TEST_F(PlayerWindow, PlaysTheAdvertOfAFileGivenOnTheCommandLine) {
+    // The built-in advert with other colours for the lettering, as a
+    // .advert file; and the player itself, whose data carries the built-in
+    // block.
+    const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
+    std::uint8_t palette[platform::dac_bytes];
+    std::memcpy(palette, builtin.palette, sizeof palette);
+    for (int entry = 8; entry <= 13; ++entry) palette[3 * entry + 1] = 31;
+    const assets::Tables other{builtin.picture, palette, builtin.scroll_text};
+    static std::uint8_t block[assets::advert_block_bytes];
+    assets::write_block(other, block);
+    const std::string path = testing::TempDir() + "player_other_" + std::to_string(getpid()) + ".advert";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(block), sizeof block);
+
+    const struct {
+        std::string file;
+        assets::Tables advert;
+    } cases[] = {{path, other}, {PHOSPHOR_BINARY, builtin}};
+    for (const auto& c : cases) {
+        launch({c.file});
+        std::this_thread::sleep_for(400ms);
+        pause();
+        const Shot shot = grab_window();
+        const Match match = closest_frame(shot, 0, 0, shot.width, shot.height, frames_so_far(c.advert));
+        EXPECT_EQ(match.misses, 0u) << c.file << ": " << describe(match);
+        end_with_esc();
+    }
+    unlink(path.c_str());
+}
+
 TEST(PlayerCommandLine, AnswersHelpAndVersionAndRefusesABadOneWithExitCodeTwo) {
     struct Case {
         std::vector<std::string> arguments;
@@ -653,6 +686,10 @@ TEST(PlayerCommandLine, AnswersHelpAndVersionAndRefusesABadOneWithExitCodeTwo) {
         {{"--help"}, 0, "usage: phosphor ", "", 0},
         {{"--fast"}, 2, "", "phosphor: unknown option '--fast'\nusage: phosphor ", 3},
         {{"--scale", "0"}, 2, "", "phosphor: scale '0' is not a whole number from 1 to 16\nusage: ", 3},
+        // An advert file is read whole before a window opens.
+        {{"/nonexistent/board.advert"}, 2, "",
+         "phosphor: /nonexistent/board.advert: cannot read it: No such file or directory\n", 1},
+        {{"/dev/null"}, 2, "", "phosphor: /dev/null: no advert block\n", 1},
     };
     for (const Case& c : cases) {
         const std::string out_path = testing::TempDir() + "player_cli_out_" + std::to_string(getpid());

@@ -30,6 +30,7 @@
 #include "icon/icon.hpp"
 #include "phosphor_version.hpp"
 #include "platform/keyboard/scan_codes.hpp"
+#include "platform/sdl/advert_file.hpp"
 #include "platform/sdl/keys.hpp"
 #include "platform/sdl/layout.hpp"
 #include "platform/sdl/options.hpp"
@@ -470,9 +471,15 @@ int main(int argc, char** argv) {
         std::printf("phosphor %s\n", phosphor::version);
         return 0;
     }
+    // The advert is read and checked whole before a window opens: a file
+    // that holds none is never played half-read.
+    platform::sdl::AdvertFile advert;
     if (options.advert_file) {
-        std::fprintf(stderr, "phosphor: %s: this player cannot read advert files\n", options.advert_file->c_str());
-        return exit_usage;
+        std::string error;
+        if (!platform::sdl::read_advert_file(*options.advert_file, advert, error)) {
+            std::fprintf(stderr, "phosphor: %s\n", error.c_str());
+            return exit_usage;
+        }
     }
 
     const char* stats_setting = std::getenv("PHOSPHOR_STATS");
@@ -508,7 +515,8 @@ int main(int argc, char** argv) {
 
     int exit_code = 0;
     std::thread intro([&] {
-        exit_code = platform::virtual_pc::run_intro(machine);
+        exit_code = options.advert_file ? platform::virtual_pc::run_intro(machine, advert.tables)
+                                        : platform::virtual_pc::run_intro(machine);
         SDL_Event event{};
         event.type = ended_event;
         SDL_PushEvent(&event);
