@@ -645,8 +645,8 @@ TEST_F(PlayerWindow, TheWindowsIconIsTheDesktopIconsDrawingOfTheLogo) {
 
 TEST_F(PlayerWindow, PlaysTheAdvertOfAFileGivenOnTheCommandLine) {
     // The built-in advert with other colours for the lettering, as a
-    // .advert file; and the player itself, whose data carries the built-in
-    // block.
+    // .advert file; the player itself, whose data carries the built-in
+    // block; and the DOS program, which carries it packed.
     const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
     std::uint8_t palette[platform::dac_bytes];
     std::memcpy(palette, builtin.palette, sizeof palette);
@@ -660,7 +660,13 @@ TEST_F(PlayerWindow, PlaysTheAdvertOfAFileGivenOnTheCommandLine) {
     const struct {
         std::string file;
         assets::Tables advert;
-    } cases[] = {{path, other}, {PHOSPHOR_BINARY, builtin}};
+    } cases[] = {
+        {path, other},
+        {PHOSPHOR_BINARY, builtin},
+#if defined(PHOSPHOR_DOS_COM)
+        {PHOSPHOR_DOS_COM, builtin},
+#endif
+    };
     for (const auto& c : cases) {
         launch({c.file});
         std::this_thread::sleep_for(400ms);
