@@ -66,7 +66,8 @@ Bytes joined(std::initializer_list<Bytes> parts) {
 }
 
 void write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 TEST(PlayerAdvertFile, FindsTheAdvertInAnAdvertFileAProgramsDataOrADosProgramsPackedEnd) {
@@ -104,7 +105,8 @@ TEST(PlayerAdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
         return bytes;
     };
     const auto with_crc = [](Bytes& bytes) {
-        assets::write_u32(bytes.data() + assets::advert_crc_offset, assets::crc32(bytes.data(), assets::advert_crc_offset));
+        assets::write_u32(bytes.data() + assets::advert_crc_offset,
+                          assets::crc32(bytes.data(), assets::advert_crc_offset));
     };
     const struct {
         const char* what;

@@ -55,7 +55,8 @@ bool read_advert_file(const std::string& path, AdvertFile& advert, std::string& 
     }
     const char* name = path.c_str();
     assets::BlockError block_error;
-    if (assets::read_block(advert.bytes.data(), advert.bytes.size(), name, advert.tables, block_error)) return true;
+    if (assets::read_block(advert.bytes.data(), advert.bytes.size(), name, advert.tables, block_error))
+        return true;
     // Not a whole block in the clear: a DOS program carries it packed (and
     // the packed bytes may hold the block's magic as they stand, which then
     // reads as a block cut short). A file with neither form is refused with
@@ -74,7 +75,8 @@ bool read_advert_file(const std::string& path, AdvertFile& advert, std::string& 
         error = path + ": damaged packed advert block: it does not unpack into a whole block";
         return false;
     }
-    if (assets::read_block(advert.unpacked.data(), advert.unpacked.size(), name, advert.tables, block_error)) return true;
+    if (assets::read_block(advert.unpacked.data(), advert.unpacked.size(), name, advert.tables, block_error))
+        return true;
     error = block_error.message;
     return false;
 }

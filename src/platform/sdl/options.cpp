@@ -51,8 +51,11 @@ std::optional<int> parse_count(const std::string& text, int limit) {
 
 Size parse_window_size(const std::string& text) {
     const std::string::size_type x = text.find_first_of("xX");
-    const std::optional<int> width = x == std::string::npos ? std::nullopt : parse_count(text.substr(0, x), max_window_side);
-    const std::optional<int> height = x == std::string::npos ? std::nullopt : parse_count(text.substr(x + 1), max_window_side);
+    std::optional<int> width, height;
+    if (x != std::string::npos) {
+        width = parse_count(text.substr(0, x), max_window_side);
+        height = parse_count(text.substr(x + 1), max_window_side);
+    }
     if (!width || !height) throw UsageError("window size '" + text + "' is not WxH, as in 960x720");
     if (*width < min_window_width || *height < min_window_height)
         throw UsageError("window size " + text + " is smaller than the smallest window, 160x120");
