@@ -65,7 +65,16 @@ bool read_advert_file(const std::string& path, Block& block, std::string& error)
         error = path + ": cannot read: " + std::strerror(errno);
         return false;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    // A read error (a folder opens, then fails to read) comes out of the
+    // stream buffer as an exception, whatever the stream's mask says.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        const int reason = errno;
+        in.setstate(std::ios::badbit);
+        errno = reason;
+    }
     if (in.bad()) {
         error = path + ": cannot read: " + std::strerror(errno);
         return false;

@@ -1,0 +1,156 @@
+// The advert a file carries, as the host programs read it (phosphor FILE,
+// phosphor-capture --advert): found wherever it lies, and every file that
+// holds no whole block refused with one line.
+#include <gtest/gtest.h>
+#include <lz4.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assets/advert.hpp"
+#include "assets/crc32.hpp"
+#include "capture_support.hpp"
+#include "advert/advert_file.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using capture_testing::ScratchDirectory;
+
+// The built-in advert with another colour for the lettering.
+struct OtherAdvert {
+    std::array<std::uint8_t, assets::advert_block_bytes> block{};
+    std::array<std::uint8_t, platform::dac_bytes> palette{};
+    OtherAdvert() {
+        const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
+        std::memcpy(palette.data(), builtin.palette, palette.size());
+        palette[3 * 8 + 0] = 10, palette[3 * 8 + 1] = 31, palette[3 * 8 + 2] = 5;
+        const assets::Tables tables{builtin.picture, palette.data(), builtin.scroll_text};
+        assets::write_block(tables, reinterpret_cast<std::uint8_t(&)[assets::advert_block_bytes]>(*block.data()));
+    }
+    Bytes bytes() const { return Bytes(block.begin(), block.end()); }
+};
+
+// The packed form a DOS program ends with: header, then the LZ4 block.
+Bytes packed(const Bytes& block) {
+    Bytes lz4(std::size_t(LZ4_compressBound(int(block.size()))));
+    lz4.resize(std::size_t(LZ4_compress_default(reinterpret_cast<const char*>(block.data()),
+                                                reinterpret_cast<char*>(lz4.data()), int(block.size()),
+                                                int(lz4.size()))));
+    Bytes header(assets::packed_header_bytes, 0);
+    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i)
+        header[i] = std::uint8_t(assets::packed_magic_shifted[i] - assets::magic_shift);
+    assets::write_u16(header.data() + assets::packed_version_offset, assets::packed_version);
+    assets::write_u32(header.data() + assets::packed_size_offset, std::uint32_t(lz4.size()));
+    assets::write_u32(header.data() + assets::packed_unpacked_size_offset, std::uint32_t(block.size()));
+    assets::write_u32(header.data() + assets::packed_crc_offset, assets::crc32(lz4.data(), lz4.size()));
+    header.insert(header.end(), lz4.begin(), lz4.end());
+    return header;
+}
+
+Bytes code(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = std::uint8_t(i * 13 + 7);
+    return bytes;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+void write(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(AdvertFile, FindsTheAdvertInAnAdvertFileAProgramsDataOrADosProgramsPackedEnd) {
+    ScratchDirectory scratch;
+    const OtherAdvert advert;
+    const Bytes magic_alone(assets::builtin_block, assets::builtin_block + assets::advert_magic_bytes);
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"a .advert file", advert.bytes()},
+        {"a program's data, after a stray copy of the magic", joined({code(5000), magic_alone, code(300),
+                                                                       advert.bytes(), code(7000)})},
+        {"a DOS program, packed at its end", joined({code(20000), packed(advert.bytes())})},
+    };
+    for (const auto& c : cases) {
+        const std::string path = scratch / "advert";
+        write(path, c.file);
+        advert::Block read;
+        std::string error;
+        ASSERT_TRUE(advert::read_advert_file(path, read, error)) << c.what << ": " << error;
+        EXPECT_EQ(std::memcmp(read.tables().palette, advert.palette.data(), platform::dac_bytes), 0) << c.what;
+        const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
+        EXPECT_EQ(std::memcmp(read.tables().picture, builtin.picture, assets::picture_bytes), 0) << c.what;
+        EXPECT_EQ(std::memcmp(read.tables().scroll_text, builtin.scroll_text, assets::scroll_text_bytes), 0) << c.what;
+    }
+}
+
+TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
+    ScratchDirectory scratch;
+    const OtherAdvert advert;
+    const auto changed = [&](std::function<void(Bytes&)> change) {
+        Bytes bytes = advert.bytes();
+        change(bytes);
+        return bytes;
+    };
+    const auto with_crc = [](Bytes& bytes) {
+        assets::write_u32(bytes.data() + assets::advert_crc_offset,
+                          assets::crc32(bytes.data(), assets::advert_crc_offset));
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+        std::string problem;
+    } cases[] = {
+        {"an empty file", {}, "advert: no advert block"},
+        {"a program without a block", code(100000), "advert: no advert block"},
+        {"a later version", changed([&](Bytes& b) {
+             b[assets::advert_version_offset] = 2;
+             with_crc(b);
+         }),
+         "advert: unknown advert version 2"},
+        {"a damaged byte", changed([](Bytes& b) { b[assets::advert_palette_offset + 100] ^= 1; }),
+         "advert: damaged advert block: its CRC-32 is "},
+        {"a block cut short", changed([](Bytes& b) { b.resize(b.size() - 100); }), "advert: damaged advert block"},
+        {"a colour too bright", changed([&](Bytes& b) {
+             b[assets::advert_palette_offset + 3 * 8] = 40;
+             with_crc(b);
+         }),
+         "advert: palette entry 8: red 40 is above 31"},
+        {"a damaged packed block", [&] {
+             Bytes dos = joined({code(20000), packed(advert.bytes())});
+             dos[dos.size() - 10] ^= 0x55;
+             return dos;
+         }(),
+         "advert: damaged packed advert block: its CRC-32 is "},
+    };
+    for (const auto& c : cases) {
+        const std::string path = scratch / "advert";
+        write(path, c.file);
+        advert::Block read;
+        std::string error;
+        EXPECT_FALSE(advert::read_advert_file(path, read, error)) << c.what;
+        EXPECT_NE(error.find(scratch / c.problem), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what << ": " << error;
+    }
+    for (const std::string& path : {scratch / "missing.advert", scratch.path()}) {
+        advert::Block read;
+        std::string error;
+        EXPECT_FALSE(advert::read_advert_file(path, read, error));
+        EXPECT_EQ(error.rfind(path + ": cannot read: ", 0), 0u) << error;
+    }
+}
+
+}  // namespace
