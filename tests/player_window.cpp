@@ -694,7 +694,7 @@ TEST(PlayerCommandLine, AnswersHelpAndVersionAndRefusesABadOneWithExitCodeTwo) {
         {{"--scale", "0"}, 2, "", "phosphor: scale '0' is not a whole number from 1 to 16\nusage: ", 3},
         // An advert file is read whole before a window opens.
         {{"/nonexistent/board.advert"}, 2, "",
-         "phosphor: /nonexistent/board.advert: cannot read it: No such file or directory\n", 1},
+         "phosphor: /nonexistent/board.advert: cannot read: No such file or directory\n", 1},
         {{"/dev/null"}, 2, "", "phosphor: /dev/null: no advert block\n", 1},
     };
     for (const Case& c : cases) {

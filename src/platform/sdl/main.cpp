@@ -27,10 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include "advert/advert_file.hpp"
 #include "icon/icon.hpp"
 #include "phosphor_version.hpp"
 #include "platform/keyboard/scan_codes.hpp"
-#include "platform/sdl/advert_file.hpp"
 #include "platform/sdl/keys.hpp"
 #include "platform/sdl/layout.hpp"
 #include "platform/sdl/options.hpp"
@@ -473,10 +473,10 @@ int main(int argc, char** argv) {
     }
     // The advert is read and checked whole before a window opens: a file
     // that holds none is never played half-read.
-    platform::sdl::AdvertFile advert;
+    advert::Block advert;
     if (options.advert_file) {
         std::string error;
-        if (!platform::sdl::read_advert_file(*options.advert_file, advert, error)) {
+        if (!advert::read_advert_file(*options.advert_file, advert, error)) {
             std::fprintf(stderr, "phosphor: %s\n", error.c_str());
             return exit_usage;
         }
@@ -515,7 +515,7 @@ int main(int argc, char** argv) {
 
     int exit_code = 0;
     std::thread intro([&] {
-        exit_code = options.advert_file ? platform::virtual_pc::run_intro(machine, advert.tables)
+        exit_code = options.advert_file ? platform::virtual_pc::run_intro(machine, advert.tables())
                                         : platform::virtual_pc::run_intro(machine);
         SDL_Event event{};
         event.type = ended_event;
