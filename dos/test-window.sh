@@ -10,18 +10,26 @@ frames_tool="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 [[ -f "$programs/PHOSPHOR.COM" ]] || { echo "no $programs/PHOSPHOR.COM: build it first (cmake --build --preset default, or scripts/build-dos.sh)" >&2; exit 1; }
 
-if [[ -z "${PHOSPHOR_ON_XVFB:-}" ]]; then
-  export PHOSPHOR_ON_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
 work="$(mktemp -d)"
 dosbox_pid=""
+xvfb_pid=""
 cleanup() {
   if [[ -n "$dosbox_pid" ]] && kill -0 "$dosbox_pid" 2>/dev/null; then kill "$dosbox_pid"; fi
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A private X server. Xvfb picks a free display itself and writes its number,
+# then a line feed, once it accepts clients; reading the whole line keeps the
+# pipe open until then (xvfb-run -a guesses a number and can lose it to
+# another server starting at the same moment).
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
+xvfb_pid=$!
+read -r -t 20 display <&3 || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+exec 3<&-
+export DISPLAY=":$display"
 cp "$programs/PHOSPHOR.COM" "$work/"
 
 "$here/dosbox.sh" "$work" max "PHOSPHOR.COM" \
