@@ -50,7 +50,11 @@ Bytes packed(const Bytes& block) {
     assets::write_u32(header.data() + assets::packed_size_offset, std::uint32_t(lz4.size()));
     assets::write_u32(header.data() + assets::packed_unpacked_size_offset, std::uint32_t(block.size()));
     assets::write_u32(header.data() + assets::packed_crc_offset, assets::crc32(lz4.data(), lz4.size()));
-    header.insert(header.end(), lz4.begin(), lz4.end());
+    // One resize and a copy: GCC 12 at -O3 reports a false -Warray-bounds
+    // inside libstdc++ for the insert at the end of the short header.
+    const std::size_t header_size = header.size();
+    header.resize(header_size + lz4.size());
+    std::memcpy(header.data() + header_size, lz4.data(), lz4.size());
     return header;
 }
 

@@ -115,8 +115,11 @@ std::string save_screenshot(const std::string& directory, std::uint64_t frame, c
         }
         fd = -1;
         for (int copy = 1;; ++copy) {
-            const std::string path =
-                directory + "/" + stem + (copy == 1 ? std::string() : "-" + std::to_string(copy)) + ".png";
+            // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict
+            // inside libstdc++ for "literal" + std::string&&.
+            std::string path = directory + "/" + stem;
+            if (copy > 1) path.append("-").append(std::to_string(copy));
+            path.append(".png");
             if (::link(temporary.c_str(), path.c_str()) == 0) {
                 ::unlink(temporary.c_str());
                 return path;
