@@ -25,20 +25,21 @@ for expected in codec_name=h264 width=1280 height=960 r_frame_rate=125875/1796 n
 done
 ls -A "$scratch" | grep -q partial && fail "a temporary file was left behind"
 
-# The extension picks the container; --lossy makes H.264 in 4:2:0 at the
-# same size. Away from a terminal, standard error has the summary alone.
+# The extension picks the container; --lossy makes H.264 in 4:2:0 of
+# square 2x2 blocks, shown at 4:3 and timed as the lossless video. Away from
+# a terminal, standard error has the summary alone.
 "$tool" --frames 1-4 --video "$scratch/intro.mkv" 2>"$scratch/mkv.err"
 "$tool" --frames 1-4 --video "$scratch/small.mp4" --lossy 2>"$scratch/lossy.err"
 probe() { ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,pix_fmt,width,height -show_entries format=format_name \
-  -of default=noprint_wrappers=1 "$1"; }
+  -show_entries stream=sample_aspect_ratio,display_aspect_ratio,r_frame_rate,time_base -of default=noprint_wrappers=1 "$1"; }
 for expected in codec_name=ffv1 width=1280 height=960 format_name=matroska,webm; do
   grep -qx "$expected" <<<"$(probe "$scratch/intro.mkv")" || fail "mkv: expected $expected"
 done
-for expected in codec_name=h264 pix_fmt=yuv420p width=1280 height=960 format_name=mov,mp4,m4a,3gp,3g2,mj2; do
+for expected in codec_name=h264 pix_fmt=yuv420p width=640 height=400 sample_aspect_ratio=5:6 display_aspect_ratio=4:3 \
+  r_frame_rate=125875/1796 time_base=1/125875 format_name=mov,mp4,m4a,3gp,3g2,mj2; do
   grep -qx "$expected" <<<"$(probe "$scratch/small.mp4")" || fail "--lossy: expected $expected"
 done
-size=$(stat -c %s "$scratch/small.mp4")
-expected="phosphor-capture: frames 1-4 written to $scratch/small.mp4 (4 frames, 1280x960, H.264 for sharing in MP4, "
+expected="phosphor-capture: frames 1-4 written to $scratch/small.mp4 (4 frames, 640x400 shown as 640x480, H.264 for sharing in MP4, "
 [[ $(<"$scratch/lossy.err") == "$expected"*")" && $(wc -l <"$scratch/lossy.err") == 1 ]] ||
   fail "--lossy: standard error was: $(<"$scratch/lossy.err")"
 [[ $(<"$scratch/mkv.err") == *"(4 frames, 1280x960, lossless FFV1 in Matroska, "* ]] ||

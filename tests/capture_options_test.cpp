@@ -34,6 +34,8 @@ TEST(CaptureOptions, DefaultsToOnePassThroughTheMessage) {
     EXPECT_EQ(options.frames.last, 732u);
     EXPECT_EQ(options.image_scale(), 1);
     EXPECT_EQ(options.video_scale(), 4);
+    EXPECT_EQ(parse_arguments({"--video", "a.mp4", "--lossy"}).video_scale(), 2);
+    EXPECT_EQ(parse_arguments({"--video", "a.mp4", "--lossy", "--scale", "4"}).video_scale(), 4);
 }
 
 TEST(CaptureOptions, TakesASingleFrameAsARangeOfOne) {

@@ -32,7 +32,7 @@ holds at that copy. The same arguments give the same bytes on every run.
   --video FILE     a video of every frame at 25175000/359200 (70.086) frames
                    a second, made by ffmpeg (Debian package ffmpeg), always
                    4:3-corrected and scaled 4 times (1280x960) unless --scale
-                   is given. The name's extension picks the container:
+                   or --lossy is given. The extension picks the container:
                    FILE.mp4: H.264 at -qp 0 in yuv444p (colours within 1 of
                    exact), timed exactly. FILE.mkv: FFV1, bit for bit, but
                    Matroska keeps time in whole milliseconds, so each frame's
@@ -40,8 +40,10 @@ holds at that copy. The same arguments give the same bytes on every run.
                    refused. A pipe or a device (/dev/stdout) gets a stream:
                    MP4 in fragments unless its name ends in .mkv
   --lossy          with --video: a small H.264 file for sharing online
-                   (-crf 23, yuv420p, about a tenth of the lossless size),
-                   its pixels still scaled as sharp blocks
+                   (-crf 24, yuv420p, about a tenth of the lossless size):
+                   each pixel a sharp 2x2 block (640x400, --scale K for
+                   K x K), shown at 4:3 (640x480) by the player, timed as
+                   the lossless video
   --dump FILE      raw records for tools, one a frame: the 64000 pixel bytes,
                    then the 768 DAC bytes (6-bit values); - is standard output
   --assets DIR     the advert's tables: picture.png and message.txt (the

@@ -18,6 +18,9 @@ inline constexpr std::uint64_t message_frames = 732;
 inline constexpr int max_scale = 16;
 // A video is scaled this much unless --scale says otherwise.
 inline constexpr int default_video_scale = 4;
+// --lossy's default: each VGA pixel a 2x2 block, the smallest that holds
+// its own colour in 4:2:0's half-size colour planes.
+inline constexpr int default_lossy_scale = 2;
 // Enter, the key that started the program, has just been released.
 inline constexpr std::uint8_t enter_release_code = platform::pc::enter_break_code;
 
@@ -61,7 +64,7 @@ struct Options {
 
     bool records_frames() const { return png_dir || gif_file || video_file || dump_file; }
     int image_scale() const { return scale.value_or(1); }
-    int video_scale() const { return scale.value_or(default_video_scale); }
+    int video_scale() const { return scale.value_or(lossy ? default_lossy_scale : default_video_scale); }
 };
 
 // A command line that cannot be carried out: the message names the problem.

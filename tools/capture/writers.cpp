@@ -271,11 +271,16 @@ std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container,
     };
     std::vector<std::string> codec;
     if (lossy) {
-        // The picture arrives already scaled up by whole blocks of flat
-        // colour (what x264 tunes "animation" for), so 4:2:0's
-        // halved colour planes still fall on the blocks' edges and a quality
-        // of 23 keeps them sharp; yuv420p is what every player takes.
-        codec = {"-c:v", "libx264", "-preset", "medium", "-tune", "animation", "-crf", "23", "-pix_fmt", "yuv420p"};
+        // The picture arrives scaled up by whole square blocks of flat colour
+        // (what x264 tunes "animation" for), its pixels marked 6/5 as tall as
+        // wide for players to show at 4:3. Area averaging takes 4:2:0's
+        // colour from inside each 2x2 block, so with an even scale no VGA
+        // pixel's colour runs into its neighbour's (the default bicubic
+        // filter reaches across blocks and smears red into white text).
+        // veryslow at a quality of 24 keeps the moving background clean at
+        // about a tenth of the lossless size; yuv420p is what every player takes.
+        codec = {"-sws_flags", "area", "-aspect", "4:3", "-c:v", "libx264", "-preset", "veryslow",
+                 "-tune", "animation", "-crf", "24", "-pix_fmt", "yuv420p"};
     } else if (matroska) {
         codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-pix_fmt", "bgr0"};
     } else {
@@ -299,8 +304,10 @@ std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container,
 
 VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer container, bool lossy)
     : file_(path), scale_(scale), container_(container), lossy_(lossy) {
+    // The lossless video is 4:3 in its pixels; the lossy one keeps whole
+    // square blocks and leaves the 4:3 to the player (ffmpeg_arguments).
     width_ = width * scale_;
-    height_ = height * scale_ * 6 / 5;
+    height_ = lossy ? height * scale_ : height * scale_ * 6 / 5;
     rgb_.resize(std::size_t(width_) * std::size_t(height_) * 3);
 
     const bool stream = file_.direct();
@@ -422,7 +429,7 @@ bool VideoWriter::read_progress(int wait_ms) {
 }
 
 void VideoWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) {
-    const IndexedImage image = scale_image(pixels, width, height, scale_, true);
+    const IndexedImage image = scale_image(pixels, width, height, scale_, !lossy_);
     const std::vector<std::uint8_t> colours = dac_to_rgb(dac);
     std::uint8_t* out = rgb_.data();
     for (const std::uint8_t index : image.pixels) {
@@ -476,7 +483,9 @@ std::string VideoWriter::summary() const {
     std::string kind = lossy_ ? "H.264 for sharing" : matroska ? "lossless FFV1" : "lossless H.264";
     kind += matroska ? " in Matroska" : " in MP4";
     std::string text = file_.target() + " (" + count(fed_, "frame", "frames") + ", " + std::to_string(width_) + "x" +
-                       std::to_string(height_) + ", " + kind;
+                       std::to_string(height_);
+    if (lossy_) text += " shown as " + std::to_string(width_) + "x" + std::to_string(width_ * 3 / 4);
+    text += ", " + kind;
     text += file_.direct() ? ", streamed)" : ", " + byte_size(size_) + ")";
     return text;
 }
