@@ -77,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadInput{{"--gif", "@a.gif", "--fast"}, "unknown option '--fast'"},
         BadInput{{"--gif", "@a.gif", "stray"}, "unexpected argument 'stray'"},
+        // Found by fuzz/fuzz_capture_options: a message quoting an argument
+        // must stay one line whatever bytes the argument holds.
+        BadInput{{"--gif", "@a.gif", "line\nbreak"}, "unexpected argument 'line\\x0Abreak'"},
+        BadInput{{"--gif", "@a.gif", "--\x1b[2J"}, "unknown option '--\\x1B[2J'"},
+        BadInput{{"--gif", "@a.gif", "--frames", "1\r-2"}, "frame '1\\x0D' is not a frame number"},
         BadInput{{"--gif", "@a.gif", "--frames"}, "--frames needs a value"},
         BadInput{{"--gif", "@a.gif", "--frames", "5-"}, "'5-' is not A-B"},
         BadInput{{"--gif", "@a.gif", "--frames", "a-b"}, "'a' is not a frame number"},

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -40,10 +41,13 @@ void read_bytes(png_structp png, png_bytep out, png_size_t count) {
     source->at += count;
 }
 
-template <typename... Values>
-bool fail(assets::Diagnostic& diagnostic, const char* format, Values... values) {
+// A printf format, so that every compiler checks the values against it.
+__attribute__((format(printf, 2, 3))) bool fail(assets::Diagnostic& diagnostic, const char* format, ...) {
     diagnostic = assets::Diagnostic{};
-    std::snprintf(diagnostic.rule, sizeof diagnostic.rule, format, values...);
+    std::va_list values;
+    va_start(values, format);
+    std::vsnprintf(diagnostic.rule, sizeof diagnostic.rule, format, values);
+    va_end(values);
     return false;
 }
 

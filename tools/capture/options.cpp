@@ -82,6 +82,23 @@ command line; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
 )";
 }
 
+std::string shown(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+            continue;
+        }
+        constexpr char hex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+    }
+    return out;
+}
+
 std::optional<VideoContainer> video_container(const std::string& path) {
     const std::string::size_type slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -92,7 +109,7 @@ std::optional<VideoContainer> video_container(const std::string& path) {
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (extension == "mp4") return VideoContainer::mp4;
     if (extension == "mkv") return VideoContainer::matroska;
-    throw UsageError("--video " + path + ": cannot write a ." + name.substr(dot + 1) +
+    throw UsageError("--video " + shown(path) + ": cannot write a ." + shown(name.substr(dot + 1)) +
                      " video; name it .mp4 (H.264) or .mkv (Matroska)");
 }
 
@@ -119,7 +136,7 @@ std::optional<std::uint64_t> parse_number(const std::string& text, int base, std
 }
 
 std::uint64_t parse_frame(const std::string& text, const std::string& what) {
-    if (!all_digits(text)) throw UsageError(what + " '" + text + "' is not a frame number");
+    if (!all_digits(text)) throw UsageError(what + " '" + shown(text) + "' is not a frame number");
     const std::optional<std::uint64_t> value = parse_number(text, 10, max_frame);
     if (!value) throw UsageError(what + " " + text + " is past the last frame that can be captured, 10000000");
     if (*value == 0) throw UsageError(what + " 0: frames count from 1");
@@ -135,7 +152,7 @@ std::uint8_t parse_scan_code(const std::string& text) {
     } else {
         value = parse_number(text, 10, 0xFF);
     }
-    if (!value) throw UsageError("scan code '" + text + "' is not a byte (0x01, 81h or 0-255)");
+    if (!value) throw UsageError("scan code '" + shown(text) + "' is not a byte (0x01, 81h or 0-255)");
     return static_cast<std::uint8_t>(*value);
 }
 
@@ -153,7 +170,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 int parse_scale(const std::string& text) {
     const std::optional<std::uint64_t> value = parse_number(text, 10, 1000);
     if (!value || *value < 1 || *value > std::uint64_t(max_scale)) {
-        throw UsageError("scale '" + text + "' is not a whole number from 1 to 16");
+        throw UsageError("scale '" + shown(text) + "' is not a whole number from 1 to 16");
     }
     return static_cast<int>(*value);
 }
@@ -169,9 +186,9 @@ FrameRange parse_frame_range(const std::string& text) {
     }
     const std::string first_text = text.substr(0, dash);
     const std::string last_text = text.substr(dash + 1);
-    if (first_text.empty() || last_text.empty()) throw UsageError("frame range '" + text + "' is not A-B");
+    if (first_text.empty() || last_text.empty()) throw UsageError("frame range '" + shown(text) + "' is not A-B");
     const FrameRange range{parse_frame(first_text, "frame"), parse_frame(last_text, "frame")};
-    if (range.last < range.first) throw UsageError("frame range " + text + " is empty: it ends before it starts");
+    if (range.last < range.first) throw UsageError("frame range " + shown(text) + " is empty: it ends before it starts");
     return range;
 }
 
@@ -180,7 +197,7 @@ std::vector<KeyChange> parse_key_changes(const std::string& text) {
     std::vector<KeyChange> keys;
     for (const std::string& entry : split(text, ',')) {
         const std::string::size_type colon = entry.find(':');
-        if (colon == std::string::npos) throw UsageError("key '" + entry + "' is not F:CODE, a frame and a scan code: 100:0x01 presses Esc at frame 100");
+        if (colon == std::string::npos) throw UsageError("key '" + shown(entry) + "' is not F:CODE, a frame and a scan code: 100:0x01 presses Esc at frame 100");
         const std::uint64_t frame = parse_frame(entry.substr(0, colon), "key frame");
         keys.push_back({frame, parse_scan_code(entry.substr(colon + 1))});
     }
@@ -210,17 +227,17 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         }
         const auto value = [&]() -> std::string {
             if (inline_value) return *inline_value;
-            if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+            if (i + 1 >= arguments.size()) throw UsageError(shown(name) + " needs a value");
             return arguments[++i];
         };
         const auto path = [&](std::optional<std::string>& slot) {
-            if (slot) throw UsageError(name + " given twice");
+            if (slot) throw UsageError(shown(name) + " given twice");
             std::string text = value();
-            if (text.empty()) throw UsageError(name + " needs a path, not an empty string");
+            if (text.empty()) throw UsageError(shown(name) + " needs a path, not an empty string");
             slot = std::move(text);
         };
         const auto flag = [&](bool& slot) {
-            if (inline_value) throw UsageError(name + " takes no value");
+            if (inline_value) throw UsageError(shown(name) + " takes no value");
             slot = true;
         };
 
@@ -258,9 +275,9 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         } else if (name == "--quiet" || name == "-q") {
             flag(options.quiet);
         } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
-            throw UsageError("unknown option '" + name + "'");
+            throw UsageError("unknown option '" + shown(name) + "'");
         } else {
-            throw UsageError("unexpected argument '" + name + "'");
+            throw UsageError("unexpected argument '" + shown(name) + "'");
         }
     }
     if (options.action != Action::capture) return options;

@@ -81,6 +81,11 @@ FrameRange parse_frame_range(const std::string& text);
 // "F:CODE[,F:CODE...]"; CODE as 0x01, 81h or decimal.
 std::vector<KeyChange> parse_key_changes(const std::string& text);
 
+// Text from the command line as a message shows it: bytes a terminal would
+// act on (control bytes, DEL) as \xNN, so that a message stays one line.
+// Text that holds none comes back unchanged.
+std::string shown(const std::string& text);
+
 extern const char* const usage_line;
 std::string help_text();
 

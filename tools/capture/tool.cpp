@@ -22,18 +22,19 @@ namespace {
 constexpr const char* program_name = "phosphor-capture";
 
 int usage_error(std::ostream& err, const std::string& message) {
-    err << program_name << ": " << message << '\n' << usage_line << '\n';
+    err << program_name << ": " << shown(message) << '\n' << usage_line << '\n';
     return exit_usage;
 }
 
 // An input that cannot be used: one line, no usage.
 int usage_failure(std::ostream& err, const std::string& message) {
-    err << program_name << ": " << message << '\n';
+    err << program_name << ": " << shown(message) << '\n';
     return exit_usage;
 }
 
+// A path in the message may hold any byte; the message stays one line.
 int failure(std::ostream& err, const std::string& message) {
-    err << program_name << ": " << message << '\n';
+    err << program_name << ": " << shown(message) << '\n';
     return exit_failure;
 }
 

@@ -1,0 +1,49 @@
+// What every fuzz target checks besides survival: a refusal is one line of
+// words, and a broken promise stops the run with the input libFuzzer saves.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "assets/rules.hpp"
+
+namespace fuzz {
+
+[[noreturn]] inline void broken(const char* promise) {
+    std::fprintf(stderr, "broken promise: %s\n", promise);
+    std::abort();
+}
+
+inline void expect(bool holds, const char* promise) {
+    if (!holds) broken(promise);
+}
+
+// A message for a person: not empty, one line, no control bytes that a
+// terminal would act on.
+inline void expect_one_line(const char* text, std::size_t length, const char* what) {
+    if (length == 0) broken(what);
+    for (std::size_t k = 0; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        if (c < 0x20 || c == 0x7F) broken(what);
+    }
+}
+
+// A refusal from one of the rules: the rule is a sentence, and exactly one
+// kind of place is set.
+inline void expect_refusal(const assets::Diagnostic& diagnostic) {
+    const std::size_t rule_length = strnlen(diagnostic.rule, sizeof diagnostic.rule);
+    expect(rule_length < sizeof diagnostic.rule, "the rule is terminated");
+    expect_one_line(diagnostic.rule, rule_length, "the rule is one non-empty line");
+    const int places = (diagnostic.line > 0) + (diagnostic.x >= 0) + (diagnostic.palette_entry >= 0);
+    expect(places <= 1, "at most one kind of place");
+    expect(diagnostic.x < 0 || (diagnostic.y >= 0 && diagnostic.x < 320 && diagnostic.y < 100),
+           "a pixel inside the picture");
+    expect(diagnostic.palette_entry < 256, "a palette entry of the DAC");
+    char text[256];
+    const std::size_t length = assets::format_diagnostic("input", diagnostic, text, sizeof text);
+    expect(length < sizeof text && std::strlen(text) == length, "the formatted line fits and is terminated");
+    expect_one_line(text, length, "the formatted diagnostic is one line");
+}
+
+}  // namespace fuzz

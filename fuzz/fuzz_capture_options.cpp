@@ -1,0 +1,108 @@
+// phosphor-capture's command line, built from the input: the arguments are
+// the pieces between NUL bytes. parse_arguments either gives options within
+// their limits, which the command line written back from them gives again,
+// or throws one UsageError whose message is one line; nothing else escapes.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "capture/options.hpp"
+#include "contract.hpp"
+
+namespace {
+
+std::vector<std::string> arguments_of(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> arguments;
+    if (size == 0) return arguments;
+    const char* text = reinterpret_cast<const char*>(data);
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= size; ++k) {
+        if (k == size || text[k] == '\0') {
+            arguments.emplace_back(text + start, k - start);
+            start = k + 1;
+        }
+    }
+    return arguments;
+}
+
+void expect_within_limits(const capture::Options& options) {
+    using fuzz::expect;
+    expect(options.frames.first >= 1 && options.frames.first <= options.frames.last &&
+               options.frames.last <= capture::max_frame,
+           "the frame range lies in 1-10000000 and is not empty");
+    for (std::size_t i = 0; i < options.keys.size(); ++i) {
+        expect(options.keys[i].frame >= 1 && options.keys[i].frame <= capture::max_frame,
+               "a key's frame is a frame that can be captured");
+        expect(i == 0 || options.keys[i - 1].frame < options.keys[i].frame, "keys in frame order, one a frame");
+    }
+    expect(!options.scale || (*options.scale >= 1 && *options.scale <= capture::max_scale), "scale 1-16");
+    for (const auto* path : {&options.assets_dir, &options.png_dir, &options.gif_file, &options.video_file,
+                             &options.dump_file})
+        expect(!*path || !(*path)->empty(), "a path is never empty");
+    if (options.action != capture::Action::capture) return;
+    expect(options.records_frames() || options.assets_dir, "a capture has an output");
+    expect(!options.lossy || options.video_file, "--lossy only with a video");
+    expect(!options.video_file || capture::video_container(*options.video_file), "a video file's name says its kind");
+}
+
+// The options as one canonical command line.
+std::vector<std::string> written_back(const capture::Options& options) {
+    std::vector<std::string> out;
+    if (options.action == capture::Action::help) out.push_back("--help");
+    if (options.action == capture::Action::version) out.push_back("--version");
+    out.push_back("--frames=" + std::to_string(options.frames.first) + "-" + std::to_string(options.frames.last));
+    if (!options.keys.empty()) {
+        std::string keys;
+        for (const capture::KeyChange& key : options.keys)
+            keys += (keys.empty() ? "" : ",") + std::to_string(key.frame) + ":" + std::to_string(key.code);
+        out.push_back("--keys=" + keys);
+    }
+    const std::pair<const char*, const std::optional<std::string>*> paths[] = {
+        {"--assets=", &options.assets_dir}, {"--png=", &options.png_dir},   {"--gif=", &options.gif_file},
+        {"--video=", &options.video_file},  {"--dump=", &options.dump_file},
+    };
+    for (const auto& [name, path] : paths)
+        if (*path) out.push_back(name + **path);
+    if (options.scale) out.push_back("--scale=" + std::to_string(*options.scale));
+    if (options.aspect) out.push_back("--aspect");
+    if (options.lossy) out.push_back("--lossy");
+    if (options.quiet) out.push_back("--quiet");
+    return out;
+}
+
+bool same(const capture::Options& a, const capture::Options& b) {
+    if (a.keys.size() != b.keys.size()) return false;
+    for (std::size_t i = 0; i < a.keys.size(); ++i)
+        if (a.keys[i].frame != b.keys[i].frame || a.keys[i].code != b.keys[i].code) return false;
+    return a.action == b.action && a.frames.first == b.frames.first && a.frames.last == b.frames.last &&
+           a.assets_dir == b.assets_dir && a.png_dir == b.png_dir && a.gif_file == b.gif_file &&
+           a.video_file == b.video_file && a.dump_file == b.dump_file && a.scale == b.scale &&
+           a.aspect == b.aspect && a.lossy == b.lossy && a.quiet == b.quiet;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string> arguments = arguments_of(data, size);
+    capture::Options options;
+    try {
+        options = capture::parse_arguments(arguments);
+    } catch (const capture::UsageError& error) {
+        const std::string message = error.what();
+        fuzz::expect_one_line(message.data(), message.size(), "a usage error is one non-empty line");
+        return 0;
+    } catch (const std::exception& error) {
+        fuzz::broken("only a UsageError leaves the option parser");
+    }
+    expect_within_limits(options);
+    capture::Options again;
+    try {
+        again = capture::parse_arguments(written_back(options));
+    } catch (const std::exception&) {
+        fuzz::broken("options written back as a command line are accepted");
+    }
+    fuzz::expect(same(options, again), "options written back as a command line read the same");
+    return 0;
+}

@@ -1,0 +1,196 @@
+// Writes the seed corpora of the fuzz targets into DIR/TARGET/: the valid
+// forms of each input and one of each broken kind the tests refuse, small
+// and few. Run by hand after a reader changes what it accepts:
+//   build/fuzz/bin/phosphor_fuzz_seeds fuzz/corpus src/assets/scroll_text.txt
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/palette.hpp"
+#include "assets/picture.hpp"
+#include "capture/image.hpp"
+#include "platform/pc.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+void write(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void write(const fs::path& folder, const std::string& name, const std::string& text) {
+    write(folder, name, Bytes(text.begin(), text.end()));
+}
+
+// ---- Messages ------------------------------------------------------------------
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("the built-in message has no '" + from + "'");
+    return text.replace(at, from.size(), to);
+}
+
+void message_seeds(const fs::path& folder, const std::string& text) {
+    // The built-in text without its comments, and in other line ends.
+    std::string plain;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("#", 0) != 0) plain += line + "\n";
+    write(folder, "built_in.txt", plain);
+    write(folder, "crlf_no_last_break.txt", replaced(replaced(plain, "\n", "\r\n"), "1994\n", "1994"));
+    write(folder, "indented.txt", replaced(plain, "\ncathode\n", "\n  cathode\n"));
+    const std::pair<const char*, std::string> broken[] = {
+        {"capital.txt", replaced(plain, "this from", "this From")},
+        {"tab.txt", replaced(plain, "cathode", "\tcathode")},
+        {"too_long.txt", replaced(plain, "phosphor bbs", "phosphor bbs 24 hrs")},
+        {"indented_past_window.txt", replaced(plain, "and the lines", "     and the lines")},
+        {"five_lines.txt", replaced(plain, "afterglow\n", "")},
+        {"three_pages.txt", plain.substr(0, plain.find("== page 4"))},
+        {"five_pages.txt", plain + "== page 5 ==\n"},
+        {"pages_out_of_order.txt", replaced(plain, "== page 2 ==", "== page 3 ==")},
+        {"text_before_page.txt", "stray\n" + plain},
+        {"phone_letter.txt", replaced(plain, "555-2049", "555-20a9")},
+        {"credit_without_dots.txt", replaced(plain, "font........quill", "font quill")},
+        {"bad_date.txt", replaced(plain, "24/11/1994", "24/13/1994")},
+    };
+    for (const auto& [name, bytes] : broken) write(folder, name, bytes);
+}
+
+// ---- PNG files -------------------------------------------------------------------
+
+struct PngFile {
+    int width = assets::picture_width, height = assets::picture_height;
+    int bit_depth = 8, colour_type = PNG_COLOR_TYPE_PALETTE;
+    std::vector<png_color> colours;
+    Bytes pixels;
+    bool interlaced = false;
+
+    PngFile() {
+        for (int i = 0; i < 256; ++i) {
+            const std::uint8_t* rgb = assets::stored_palette.rgb + 3 * i;
+            colours.push_back({platform::pc::dac_to_8bit(rgb[0]), platform::pc::dac_to_8bit(rgb[1]),
+                               platform::pc::dac_to_8bit(rgb[2])});
+        }
+        pixels.assign(assets::picture.begin(), assets::picture.end());
+    }
+};
+
+void append(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+Bytes encoded(PngFile file) {
+    const int channels = file.colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    const std::size_t row_bytes = (std::size_t(file.width) * std::size_t(channels * file.bit_depth) + 7) / 8;
+    file.pixels.resize(row_bytes * std::size_t(file.height));
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < file.height; ++y) rows.push_back(file.pixels.data() + row_bytes * std::size_t(y));
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) throw std::runtime_error("libpng could not write a seed");
+    png_set_write_fn(png, &out, append, nullptr);
+    png_set_check_for_invalid_index(png, 0);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, png_uint_32(file.width), png_uint_32(file.height), file.bit_depth, file.colour_type,
+                 file.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (file.colour_type == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, file.colours.data(), int(file.colours.size()));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+template <typename Change>
+Bytes changed(Change change) {
+    PngFile file;
+    change(file);
+    return encoded(file);
+}
+
+void png_seeds(const fs::path& folder) {
+    const capture::IndexedImage image =
+        capture::scale_image(assets::picture.data(), assets::picture_width, assets::picture_height, 1, false);
+    const Bytes captured = capture::encode_png(image, assets::stored_palette.rgb);
+    write(folder, "captured.png", captured);
+    write(folder, "interlaced.png", changed([](PngFile& f) { f.interlaced = true; }));
+    write(folder, "short_colour_table.png", changed([](PngFile& f) { f.colours.resize(129); }));
+    write(folder, "one_row_short.png", changed([](PngFile& f) { f.height = 99; }));
+    write(folder, "rgb.png", changed([](PngFile& f) { f.colour_type = PNG_COLOR_TYPE_RGB; }));
+    write(folder, "four_bits.png", changed([](PngFile& f) {
+              f.bit_depth = 4;
+              f.colours.resize(16);
+          }));
+    write(folder, "not_a_dac_colour.png", changed([](PngFile& f) { f.colours[5] = {100, 20, 30}; }));
+    write(folder, "colour_after_logo.png", changed([](PngFile& f) { f.colours[30] = {4, 0, 0}; }));
+    write(folder, "index_past_table.png", changed([](PngFile& f) { f.colours.resize(22); }));
+    write(folder, "ink_in_logo.png", changed([](PngFile& f) { f.pixels[5 * 320 + 3] = 0x80; }));
+    write(folder, "truncated.png", Bytes(captured.begin(), captured.begin() + std::ptrdiff_t(captured.size() / 2)));
+    Bytes damaged = captured;
+    damaged[damaged.size() / 2] ^= 0x55;
+    write(folder, "damaged_crc.png", damaged);
+}
+
+// ---- Command lines ---------------------------------------------------------------
+
+void capture_option_seeds(const fs::path& folder) {
+    using namespace std::string_literals;
+    const std::pair<const char*, std::string> lines[] = {
+        {"frames_png_scale", "--frames\0" "1-100\0--png\0shots\0--scale\0" "2\0--aspect"s},
+        {"gif_keys_quiet", "--gif=intro.gif\0--keys=10:0x01,20:81h,5:3\0-q"s},
+        {"dump_stdout", "--dump\0-\0--frames\0" "5"s},
+        {"video_assets", "--video\0intro.mp4\0--assets=out"s},
+        {"help", "--help\0--bogus"s},
+        {"version", "--version"s},
+        {"frame_zero", "--png=a\0--frames=0-5"s},
+        {"range_backwards", "--png=a\0--frames=5-1"s},
+        {"frame_past_last", "--png=a\0--frames=99999999999999999999"s},
+        {"two_keys_a_frame", "--png=a\0--keys=1:1,1:2"s},
+        {"bad_scan_code", "--png=a\0--keys=1:100h"s},
+        {"scale_too_big", "--png=a\0--scale=17"s},
+        {"unknown_option", "--png=a\0--bogus"s},
+        {"stray_argument", "stray"s},
+        {"missing_value", "--png"s},
+        {"flag_with_value", "--png=a\0--aspect=1"s},
+        {"no_output", "--frames=1-2"s},
+        {"path_twice", "--png=a\0--png=b"s},
+        {"empty_path", "--gif="s},
+    };
+    for (const auto& [name, bytes] : lines) write(folder, name, bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: phosphor_fuzz_seeds CORPUS_DIR SCROLL_TEXT_TXT\n";
+        return 2;
+    }
+    try {
+        const fs::path corpus = argv[1];
+        std::ifstream source(argv[2], std::ios::binary);
+        std::ostringstream text;
+        text << source.rdbuf();
+        message_seeds(corpus / "fuzz_message", text.str());
+        png_seeds(corpus / "fuzz_picture_png");
+        capture_option_seeds(corpus / "fuzz_capture_options");
+    } catch (const std::exception& error) {
+        std::cerr << "phosphor_fuzz_seeds: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
