@@ -39,10 +39,14 @@ std::string written_back(const std::uint8_t* bytes) {
     return text;
 }
 
+// The number of lines a text has, a last line without its break included.
 int lines_in(const std::uint8_t* data, std::size_t size) {
     int lines = 1;
-    for (std::size_t k = 0; k < size; ++k)
-        if (data[k] == '\n' && k + 1 < size) ++lines;
+    const std::uint8_t* end = data + size;
+    for (const std::uint8_t* at = data; (at = static_cast<const std::uint8_t*>(std::memchr(at, '\n', std::size_t(end - at))));) {
+        if (++at == end) break;
+        ++lines;
+    }
     return lines;
 }
 
