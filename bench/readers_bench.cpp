@@ -1,0 +1,105 @@
+// The readers of files that strangers make, over inputs from 1 KB to 16 MB
+// built so that each reads as far into them as it can before it answers: the
+// time must grow no faster than the size, stay under 100 ms at 16 MB, and
+// the process stay under 64 MB (peak_rss_mb, the inputs included).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "advert/picture_png.hpp"
+#include "assets/crc32.hpp"
+#include "assets/palette.hpp"
+#include "assets/picture.hpp"
+#include "assets/rules.hpp"
+#include "capture/image.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::int64_t smallest = 1 << 10, largest = 16 << 20;
+
+double peak_rss_mb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void report(benchmark::State& state, std::size_t size) {
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+
+// The built-in message behind comment lines that fill the text to `size`:
+// the parser walks every line and accepts it at the end.
+std::string message_of_size(std::size_t size) {
+    static const char* const lines[] = {
+        "== page 1 ==", "you got this from", "phosphor bbs", "", "0311-555-2048", "0311-555-2049", "0311-555-7311",
+        "== page 2 ==", "where the glow", "never fades", "and the lines", "never sleep", "dial in tonight",
+        "and leave a mark!", "== page 3 ==", "your hosts", "around the clock", "----------------", "cathode",
+        "afterglow", "raster jane", "== page 4 ==", "credits", "-----------------", "code.......vector",
+        "logo........pixie", "font........quill", "24/11/1994"};
+    std::string message;
+    for (const char* line : lines) message += std::string(line) + "\n";
+    std::string text;
+    const std::string comment = "# " + std::string(61, 'x') + "\n";
+    while (text.size() + comment.size() + message.size() <= size) text += comment;
+    text += message;
+    return text;
+}
+
+void parse_message(benchmark::State& state) {
+    const std::string text = message_of_size(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        std::uint8_t out[assets::scroll_text_bytes];
+        assets::Diagnostic diagnostic;
+        const bool accepted = assets::parse_message(text.data(), text.size(), out, diagnostic);
+        if (!accepted) state.SkipWithError("the message was refused");
+        benchmark::DoNotOptimize(out);
+    }
+    report(state, text.size());
+}
+BENCHMARK(parse_message)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+
+void put_u32(Bytes& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
+}
+
+// The captured picture with private ancillary chunks of 1 KB after its
+// header, up to `size`: libpng reads and checks each before the pixels.
+Bytes png_of_size(std::size_t size) {
+    const capture::IndexedImage image =
+        capture::scale_image(assets::picture.data(), assets::picture_width, assets::picture_height, 1, false);
+    const Bytes picture = capture::encode_png(image, assets::stored_palette.rgb);
+    constexpr std::size_t header_end = 8 + 25;  // signature and IHDR
+    Bytes out(picture.begin(), picture.begin() + header_end);
+    Bytes chunk = {'p', 'r', 'V', 't'};
+    chunk.resize(4 + 1012, 0x55);
+    const std::uint32_t crc = assets::crc32(chunk.data(), chunk.size());
+    while (out.size() + 12 + chunk.size() + picture.size() - header_end <= size) {
+        put_u32(out, std::uint32_t(chunk.size() - 4));
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        put_u32(out, crc);
+    }
+    out.insert(out.end(), picture.begin() + header_end, picture.end());
+    return out;
+}
+
+void read_picture_png(benchmark::State& state) {
+    const Bytes file = png_of_size(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        advert::PictureTables tables;
+        assets::Diagnostic diagnostic;
+        if (!advert::read_picture_png(file.data(), file.size(), tables, diagnostic))
+            state.SkipWithError(diagnostic.rule);
+        benchmark::DoNotOptimize(tables);
+    }
+    report(state, file.size());
+}
+BENCHMARK(read_picture_png)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
