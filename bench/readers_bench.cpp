@@ -4,6 +4,7 @@
 // the process stay under 64 MB (peak_rss_mb, the inputs included).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -67,18 +68,37 @@ void put_u32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
 }
 
-// The captured picture with private ancillary chunks of 1 KB after its
-// header, up to `size`: libpng reads and checks each before the pixels.
-Bytes png_of_size(std::size_t size) {
+// A chunk's data after its four-letter kind.
+Bytes chunk_of(const char* kind, const Bytes& data) {
+    Bytes chunk(kind, kind + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    return chunk;
+}
+
+// Private chunks of 1 KB that libpng reads and checks before the pixels.
+Bytes private_chunk() { return chunk_of("prVt", Bytes(1012, 0x55)); }
+
+// Text chunks of 8 KB that inflate to 8 MB each.
+Bytes text_bomb() {
+    const Bytes zeros(8'000'000, 0);
+    uLongf packed_size = compressBound(uLong(zeros.size()));
+    Bytes packed(packed_size);
+    compress2(packed.data(), &packed_size, zeros.data(), uLong(zeros.size()), 9);
+    packed.resize(packed_size);
+    Bytes data = {'n', 'o', 't', 'e', 0, 0};
+    data.insert(data.end(), packed.begin(), packed.end());
+    return chunk_of("zTXt", data);
+}
+
+// The captured picture with `chunk` repeated after its header up to `size`.
+Bytes png_of_size(std::size_t size, const Bytes& chunk) {
     const capture::IndexedImage image =
         capture::scale_image(assets::picture.data(), assets::picture_width, assets::picture_height, 1, false);
     const Bytes picture = capture::encode_png(image, assets::stored_palette.rgb);
     constexpr std::size_t header_end = 8 + 25;  // signature and IHDR
     Bytes out(picture.begin(), picture.begin() + header_end);
-    Bytes chunk = {'p', 'r', 'V', 't'};
-    chunk.resize(4 + 1012, 0x55);
     const std::uint32_t crc = assets::crc32(chunk.data(), chunk.size());
-    while (out.size() + 12 + chunk.size() + picture.size() - header_end <= size) {
+    while (out.size() + 8 + chunk.size() + picture.size() - header_end <= size) {
         put_u32(out, std::uint32_t(chunk.size() - 4));
         out.insert(out.end(), chunk.begin(), chunk.end());
         put_u32(out, crc);
@@ -87,8 +107,7 @@ Bytes png_of_size(std::size_t size) {
     return out;
 }
 
-void read_picture_png(benchmark::State& state) {
-    const Bytes file = png_of_size(std::size_t(state.range(0)));
+void read_png(benchmark::State& state, const Bytes& file) {
     for (auto _ : state) {
         advert::PictureTables tables;
         assets::Diagnostic diagnostic;
@@ -98,7 +117,17 @@ void read_picture_png(benchmark::State& state) {
     }
     report(state, file.size());
 }
+
+void read_picture_png(benchmark::State& state) {
+    read_png(state, png_of_size(std::size_t(state.range(0)), private_chunk()));
+}
 BENCHMARK(read_picture_png)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+
+// Each text chunk once cost libpng 8 MB of inflating, seconds in all.
+void read_picture_png_text_bombs(benchmark::State& state) {
+    read_png(state, png_of_size(std::size_t(state.range(0)), text_bomb()));
+}
+BENCHMARK(read_picture_png_text_bombs)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

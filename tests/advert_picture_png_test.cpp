@@ -1,5 +1,6 @@
 // An advert's picture from a PNG file: the file the capture tool writes is
 // read back exactly, and every other kind of file is refused with its rule.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,6 +10,7 @@
 
 #include "support/builtin_advert.hpp"
 #include "advert/picture_png.hpp"
+#include "assets/crc32.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
 #include "capture/image.hpp"
@@ -201,6 +203,37 @@ TEST(PicturePng, RefusesDamagedFilesWithoutCrashing) {
     // Every cut of the file is refused or read, never a crash.
     for (std::size_t size = 0; size < good.size(); size += 97)
         read(Bytes(good.begin(), good.begin() + std::ptrdiff_t(size)));
+}
+
+// The file with one more chunk just before its end chunk (the last 12 bytes).
+Bytes with_chunk_before_end(Bytes file, const char (&kind)[5], const Bytes& data) {
+    Bytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(std::uint8_t(data.size() >> shift));
+    chunk.insert(chunk.end(), kind, kind + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const std::uint32_t crc = assets::crc32(chunk.data() + 4, chunk.size() - 4);
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(std::uint8_t(crc >> shift));
+    file.insert(file.end() - 12, chunk.begin(), chunk.end());
+    return file;
+}
+
+TEST(PicturePng, PassesOverTextAndPrivateChunksUnread) {
+    // Text that would not inflate, and a chunk no program knows: neither is
+    // read, so neither can cost time or refuse the picture.
+    Bytes file = with_chunk_before_end(captured_picture_png(), "zTXt", {'n', 'o', 't', 'e', 0, 0, 0xDE, 0xAD});
+    file = with_chunk_before_end(file, "prVt", Bytes(1000, 0x55));
+    advert::PictureTables tables;
+    ASSERT_EQ(read(file, &tables), "accepted");
+    EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), assets::picture.begin()));
+}
+
+TEST(PicturePng, RefusesMoreCompressedPixelDataThanAPictureCanNeed) {
+    // Found by fuzz/fuzz_picture_png's largest inputs: compressed zeros after
+    // the last row kept libpng inflating for seconds before it said "too
+    // much image data"; now the chunks' lengths refuse the file first.
+    const Bytes file = with_chunk_before_end(captured_picture_png(), "IDAT", Bytes(40 * 1024, 0));
+    EXPECT_THAT(read(file), testing::MatchesRegex("picture.png: the compressed pixels take [0-9]+ bytes, more "
+                                                  "than a 320 x 100 picture can need \\(40960 at most\\)"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace advert {
 namespace {
 
 constexpr int logo_colours = 22;  // colour table entries 0-21
+constexpr png_alloc_size_t chunk_memory_limit = 1 << 20;
 
 struct Source {
     const std::uint8_t* bytes;
@@ -69,6 +70,28 @@ int dac_level(std::uint8_t value) {
     return -1;
 }
 
+// The picture's pixels are 32,100 bytes before compression (a filter byte
+// a row; a few hundred more when interlaced), and deflate stores what it
+// cannot shrink with 5 bytes a block of 64 KB: a picture never needs 40 KB
+// of compressed data. libpng inflates all of it, up to a thousand bytes for
+// each byte read, before it finds that there was too much.
+constexpr std::size_t max_compressed_pixel_bytes = 40 * 1024;
+
+// The bytes of every IDAT chunk, walking the chunks' lengths as far as
+// they lie within the file (libpng refuses what lies beyond it).
+std::size_t compressed_pixel_bytes(const std::uint8_t* bytes, std::size_t size) {
+    constexpr std::size_t signature_bytes = 8, chunk_overhead = 12;
+    std::size_t total = 0;
+    for (std::size_t at = signature_bytes; size - at >= chunk_overhead;) {
+        const std::size_t length = std::size_t(bytes[at]) << 24 | std::size_t(bytes[at + 1]) << 16 |
+                                   std::size_t(bytes[at + 2]) << 8 | std::size_t(bytes[at + 3]);
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) total += length;
+        if (length > size - at - chunk_overhead) break;
+        at += chunk_overhead + length;
+    }
+    return total;
+}
+
 // What the file says, before any rule of the picture is applied.
 struct Decoded {
     png_uint_32 width, height;
@@ -96,6 +119,15 @@ bool decode(Source* source, Failure* failure, std::uint8_t* pixels, Decoded* dec
         return false;
     }
     png_set_read_fn(png, source, read_bytes);
+    // Only the header, the colour table and the pixels matter. Every other
+    // chunk is passed over unread: text and colour profiles can be
+    // compressed a thousand to one, and a file of them would keep libpng
+    // inflating for seconds. No chunk needs more than the pixels' room.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, chunk_memory_limit);
+    // Compressed data past the last row is an error, not a warning: libpng
+    // would otherwise inflate all of it, a thousand bytes for each one read.
+    png_set_benign_errors(png, 0);
     png_read_info(png, info);
     int interlace = 0;
     png_get_IHDR(png, info, &decoded->width, &decoded->height, &decoded->bit_depth, &decoded->colour_type,
@@ -128,6 +160,12 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
     constexpr std::size_t signature_bytes = 8;
     if (size < signature_bytes || png_sig_cmp(bytes, 0, signature_bytes) != 0) {
         return fail(diagnostic, "not a PNG file");
+    }
+    const std::size_t pixel_data = compressed_pixel_bytes(bytes, size);
+    if (pixel_data > max_compressed_pixel_bytes) {
+        return fail(diagnostic,
+                    "the compressed pixels take %zu bytes, more than a %d x %d picture can need (%zu at most)",
+                    pixel_data, assets::picture_width, assets::picture_height, max_compressed_pixel_bytes);
     }
     Source source{bytes, size, 0};
     Failure failure{};
