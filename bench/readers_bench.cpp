@@ -1,7 +1,8 @@
 // The readers of files that strangers make, over inputs from 1 KB to 16 MB
 // built so that each reads as far into them as it can before it answers: the
 // time must grow no faster than the size, stay under 100 ms at 16 MB, and
-// the process stay under 64 MB (peak_rss_mb, the inputs included).
+// the process stay under 64 MB (peak_rss_mb: the highest so far in the run,
+// the inputs and their making included).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -45,6 +46,7 @@ std::string message_of_size(std::size_t size) {
     std::string message;
     for (const char* line : lines) message += std::string(line) + "\n";
     std::string text;
+    text.reserve(size);
     const std::string comment = "# " + std::string(61, 'x') + "\n";
     while (text.size() + comment.size() + message.size() <= size) text += comment;
     text += message;
@@ -75,8 +77,8 @@ Bytes chunk_of(const char* kind, const Bytes& data) {
     return chunk;
 }
 
-// Private chunks of 1 KB that libpng reads and checks before the pixels.
-Bytes private_chunk() { return chunk_of("prVt", Bytes(1012, 0x55)); }
+// Private chunks of 8 KB that libpng reads and checks before the pixels.
+Bytes private_chunk() { return chunk_of("prVt", Bytes(8180, 0x55)); }
 
 // Text chunks of 8 KB that inflate to 8 MB each.
 Bytes text_bomb() {
@@ -96,7 +98,9 @@ Bytes png_of_size(std::size_t size, const Bytes& chunk) {
         capture::scale_image(assets::picture.data(), assets::picture_width, assets::picture_height, 1, false);
     const Bytes picture = capture::encode_png(image, assets::stored_palette.rgb);
     constexpr std::size_t header_end = 8 + 25;  // signature and IHDR
-    Bytes out(picture.begin(), picture.begin() + header_end);
+    Bytes out;
+    out.reserve(size);
+    out.insert(out.end(), picture.begin(), picture.begin() + header_end);
     const std::uint32_t crc = assets::crc32(chunk.data(), chunk.size());
     while (out.size() + 8 + chunk.size() + picture.size() - header_end <= size) {
         put_u32(out, std::uint32_t(chunk.size() - 4));
@@ -107,12 +111,12 @@ Bytes png_of_size(std::size_t size, const Bytes& chunk) {
     return out;
 }
 
-void read_png(benchmark::State& state, const Bytes& file) {
+void read_png(benchmark::State& state, const Bytes& file, bool accepted = true) {
     for (auto _ : state) {
         advert::PictureTables tables;
         assets::Diagnostic diagnostic;
-        if (!advert::read_picture_png(file.data(), file.size(), tables, diagnostic))
-            state.SkipWithError(diagnostic.rule);
+        if (advert::read_picture_png(file.data(), file.size(), tables, diagnostic) != accepted)
+            state.SkipWithError(accepted ? diagnostic.rule : "accepted");
         benchmark::DoNotOptimize(tables);
     }
     report(state, file.size());
@@ -128,6 +132,14 @@ void read_picture_png_text_bombs(benchmark::State& state) {
     read_png(state, png_of_size(std::size_t(state.range(0)), text_bomb()));
 }
 BENCHMARK(read_picture_png_text_bombs)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+
+// Empty private chunks, 12 bytes each: libpng's time goes with their
+// number, so more than a picture needs are refused before it starts.
+void read_picture_png_empty_chunks(benchmark::State& state) {
+    const std::size_t size = std::size_t(state.range(0));
+    read_png(state, png_of_size(size, chunk_of("prVt", {})), size < 4096 * 12);
+}
+BENCHMARK(read_picture_png_empty_chunks)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

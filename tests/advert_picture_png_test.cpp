@@ -236,4 +236,14 @@ TEST(PicturePng, RefusesMoreCompressedPixelDataThanAPictureCanNeed) {
                                                   "than a 320 x 100 picture can need \\(40960 at most\\)"));
 }
 
+TEST(PicturePng, RefusesAFileOfMoreChunksThanAPictureNeeds) {
+    // Found by the fuzz run's largest inputs: libpng took 165 ms to walk
+    // 16 MB of empty chunks.
+    Bytes file = captured_picture_png();
+    for (int i = 0; i < 4; ++i) file = with_chunk_before_end(file, "prVt", {});
+    ASSERT_EQ(read(file), "accepted");
+    for (int i = 0; i < 4096; ++i) file = with_chunk_before_end(file, "prVt", {});
+    EXPECT_EQ(read(file), "picture.png: the file has more than 4096 chunks, far more than a picture needs");
+}
+
 }  // namespace

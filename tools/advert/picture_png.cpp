@@ -76,20 +76,31 @@ int dac_level(std::uint8_t value) {
 // of compressed data. libpng inflates all of it, up to a thousand bytes for
 // each byte read, before it finds that there was too much.
 constexpr std::size_t max_compressed_pixel_bytes = 40 * 1024;
+// A picture with its colour table, its pixels in chunks as small as any
+// writer makes them and the notes of a paint program has a few hundred
+// chunks; libpng spends a tenth of a microsecond on each, even unread, so
+// a file of a million empty ones would take longer than reading the picture.
+constexpr std::size_t max_chunks = 4096;
 
-// The bytes of every IDAT chunk, walking the chunks' lengths as far as
-// they lie within the file (libpng refuses what lies beyond it).
-std::size_t compressed_pixel_bytes(const std::uint8_t* bytes, std::size_t size) {
+struct Chunks {
+    std::size_t count = 0;        // as far as their lengths lie within the file
+    std::size_t pixel_bytes = 0;  // of every IDAT chunk
+};
+
+// The chunks, walked by their lengths as far as they lie within the file
+// (libpng refuses what lies beyond it).
+Chunks chunks_of(const std::uint8_t* bytes, std::size_t size) {
     constexpr std::size_t signature_bytes = 8, chunk_overhead = 12;
-    std::size_t total = 0;
+    Chunks chunks;
     for (std::size_t at = signature_bytes; size - at >= chunk_overhead;) {
         const std::size_t length = std::size_t(bytes[at]) << 24 | std::size_t(bytes[at + 1]) << 16 |
                                    std::size_t(bytes[at + 2]) << 8 | std::size_t(bytes[at + 3]);
-        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) total += length;
+        ++chunks.count;
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) chunks.pixel_bytes += length;
         if (length > size - at - chunk_overhead) break;
         at += chunk_overhead + length;
     }
-    return total;
+    return chunks;
 }
 
 // What the file says, before any rule of the picture is applied.
@@ -161,11 +172,14 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
     if (size < signature_bytes || png_sig_cmp(bytes, 0, signature_bytes) != 0) {
         return fail(diagnostic, "not a PNG file");
     }
-    const std::size_t pixel_data = compressed_pixel_bytes(bytes, size);
-    if (pixel_data > max_compressed_pixel_bytes) {
+    const Chunks chunks = chunks_of(bytes, size);
+    if (chunks.count > max_chunks) {
+        return fail(diagnostic, "the file has more than %zu chunks, far more than a picture needs", max_chunks);
+    }
+    if (chunks.pixel_bytes > max_compressed_pixel_bytes) {
         return fail(diagnostic,
                     "the compressed pixels take %zu bytes, more than a %d x %d picture can need (%zu at most)",
-                    pixel_data, assets::picture_width, assets::picture_height, max_compressed_pixel_bytes);
+                    chunks.pixel_bytes, assets::picture_width, assets::picture_height, max_compressed_pixel_bytes);
     }
     Source source{bytes, size, 0};
     Failure failure{};
