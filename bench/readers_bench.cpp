@@ -38,11 +38,13 @@ void report(benchmark::State& state, std::size_t size) {
 // the parser walks every line and accepts it at the end.
 std::string message_of_size(std::size_t size) {
     static const char* const lines[] = {
-        "== page 1 ==", "you got this from", "phosphor bbs", "", "0311-555-2048", "0311-555-2049", "0311-555-7311",
-        "== page 2 ==", "where the glow", "never fades", "and the lines", "never sleep", "dial in tonight",
-        "and leave a mark!", "== page 3 ==", "your hosts", "around the clock", "----------------", "cathode",
-        "afterglow", "raster jane", "== page 4 ==", "credits", "-----------------", "code.......vector",
-        "logo........pixie", "font........quill", "24/11/1994"};
+        "== page 1 ==",      "you got this from", "phosphor bbs",      "",
+        "0311-555-2048",     "0311-555-2049",     "0311-555-7311",     "== page 2 ==",
+        "where the glow",    "never fades",       "and the lines",     "never sleep",
+        "dial in tonight",   "and leave a mark!", "== page 3 ==",      "your hosts",
+        "around the clock",  "----------------",  "cathode",           "afterglow",
+        "raster jane",       "== page 4 ==",      "credits",           "-----------------",
+        "code.......vector", "logo........pixie", "font........quill", "24/11/1994"};
     std::string message;
     for (const char* line : lines) message += std::string(line) + "\n";
     std::string text;
@@ -131,7 +133,10 @@ BENCHMARK(read_picture_png)->RangeMultiplier(8)->Range(smallest, largest)->Unit(
 void read_picture_png_text_bombs(benchmark::State& state) {
     read_png(state, png_of_size(std::size_t(state.range(0)), text_bomb()));
 }
-BENCHMARK(read_picture_png_text_bombs)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_picture_png_text_bombs)
+    ->RangeMultiplier(8)
+    ->Range(smallest, largest)
+    ->Unit(benchmark::kMillisecond);
 
 // Empty private chunks, 12 bytes each: libpng's time goes with their
 // number, so more than a picture needs are refused before it starts.
@@ -139,7 +144,10 @@ void read_picture_png_empty_chunks(benchmark::State& state) {
     const std::size_t size = std::size_t(state.range(0));
     read_png(state, png_of_size(size, chunk_of("prVt", {})), size < 4096 * 12);
 }
-BENCHMARK(read_picture_png_empty_chunks)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_picture_png_empty_chunks)
+    ->RangeMultiplier(8)
+    ->Range(smallest, largest)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -35,11 +35,12 @@ void expect_within_limits(const capture::Options& options) {
     for (std::size_t i = 0; i < options.keys.size(); ++i) {
         expect(options.keys[i].frame >= 1 && options.keys[i].frame <= capture::max_frame,
                "a key's frame is a frame that can be captured");
-        expect(i == 0 || options.keys[i - 1].frame < options.keys[i].frame, "keys in frame order, one a frame");
+        expect(i == 0 || options.keys[i - 1].frame < options.keys[i].frame,
+               "keys in frame order, one a frame");
     }
     expect(!options.scale || (*options.scale >= 1 && *options.scale <= capture::max_scale), "scale 1-16");
-    for (const auto* path : {&options.assets_dir, &options.png_dir, &options.gif_file, &options.video_file,
-                             &options.dump_file})
+    for (const auto* path :
+         {&options.assets_dir, &options.png_dir, &options.gif_file, &options.video_file, &options.dump_file})
         expect(!*path || !(*path)->empty(), "a path is never empty");
     if (options.action != capture::Action::capture) return;
     expect(options.records_frames() || options.assets_dir, "a capture has an output");
@@ -52,7 +53,8 @@ std::vector<std::string> written_back(const capture::Options& options) {
     std::vector<std::string> out;
     if (options.action == capture::Action::help) out.push_back("--help");
     if (options.action == capture::Action::version) out.push_back("--version");
-    out.push_back("--frames=" + std::to_string(options.frames.first) + "-" + std::to_string(options.frames.last));
+    out.push_back("--frames=" + std::to_string(options.frames.first) + "-" +
+                  std::to_string(options.frames.last));
     if (!options.keys.empty()) {
         std::string keys;
         for (const capture::KeyChange& key : options.keys)
@@ -60,7 +62,7 @@ std::vector<std::string> written_back(const capture::Options& options) {
         out.push_back("--keys=" + keys);
     }
     const std::pair<const char*, const std::optional<std::string>*> paths[] = {
-        {"--assets=", &options.assets_dir}, {"--png=", &options.png_dir},   {"--gif=", &options.gif_file},
+        {"--assets=", &options.assets_dir}, {"--png=", &options.png_dir},    {"--gif=", &options.gif_file},
         {"--video=", &options.video_file},  {"--dump=", &options.dump_file},
     };
     for (const auto& [name, path] : paths)

@@ -43,7 +43,8 @@ std::string written_back(const std::uint8_t* bytes) {
 int lines_in(const std::uint8_t* data, std::size_t size) {
     int lines = 1;
     const std::uint8_t* end = data + size;
-    for (const std::uint8_t* at = data; (at = static_cast<const std::uint8_t*>(std::memchr(at, '\n', std::size_t(end - at))));) {
+    for (const std::uint8_t* at = data;
+         (at = static_cast<const std::uint8_t*>(std::memchr(at, '\n', std::size_t(end - at))));) {
         if (++at == end) break;
         ++lines;
     }
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     assets::Diagnostic diagnostic;
     if (!assets::parse_message(text, size, out, diagnostic)) {
         fuzz::expect_refusal(diagnostic);
-        fuzz::expect(diagnostic.line >= 1 && diagnostic.column >= 1, "a refused text is blamed at a line and column");
+        fuzz::expect(diagnostic.line >= 1 && diagnostic.column >= 1,
+                     "a refused text is blamed at a line and column");
         fuzz::expect(diagnostic.line <= lines_in(data, size), "the line blamed is a line of the text");
         return 0;
     }

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> again;
     try {
-        const capture::IndexedImage image = capture::scale_image(
-            tables.picture.data(), assets::picture_width, assets::picture_height, 1, false);
+        const capture::IndexedImage image = capture::scale_image(tables.picture.data(), assets::picture_width,
+                                                                 assets::picture_height, 1, false);
         again = capture::encode_png(image, tables.palette.data());
     } catch (const std::exception&) {
         fuzz::broken("an accepted picture can be written as a PNG file");

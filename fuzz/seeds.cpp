@@ -104,9 +104,9 @@ Bytes encoded(PngFile file) {
     png_set_write_fn(png, &out, append, nullptr);
     png_set_check_for_invalid_index(png, 0);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, png_uint_32(file.width), png_uint_32(file.height), file.bit_depth, file.colour_type,
-                 file.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(file.width), png_uint_32(file.height), file.bit_depth,
+                 file.colour_type, file.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (file.colour_type == PNG_COLOR_TYPE_PALETTE)
         png_set_PLTE(png, info, file.colours.data(), int(file.colours.size()));
     png_set_rows(png, info, rows.data());
@@ -139,7 +139,8 @@ void png_seeds(const fs::path& folder) {
     write(folder, "colour_after_logo.png", changed([](PngFile& f) { f.colours[30] = {4, 0, 0}; }));
     write(folder, "index_past_table.png", changed([](PngFile& f) { f.colours.resize(22); }));
     write(folder, "ink_in_logo.png", changed([](PngFile& f) { f.pixels[5 * 320 + 3] = 0x80; }));
-    write(folder, "truncated.png", Bytes(captured.begin(), captured.begin() + std::ptrdiff_t(captured.size() / 2)));
+    write(folder, "truncated.png",
+          Bytes(captured.begin(), captured.begin() + std::ptrdiff_t(captured.size() / 2)));
     Bytes damaged = captured;
     damaged[damaged.size() / 2] ^= 0x55;
     write(folder, "damaged_crc.png", damaged);
@@ -150,9 +151,14 @@ void png_seeds(const fs::path& folder) {
 void capture_option_seeds(const fs::path& folder) {
     using namespace std::string_literals;
     const std::pair<const char*, std::string> lines[] = {
-        {"frames_png_scale", "--frames\0" "1-100\0--png\0shots\0--scale\0" "2\0--aspect"s},
+        {"frames_png_scale",
+         "--frames\0"
+         "1-100\0--png\0shots\0--scale\0"
+         "2\0--aspect"s},
         {"gif_keys_quiet", "--gif=intro.gif\0--keys=10:0x01,20:81h,5:3\0-q"s},
-        {"dump_stdout", "--dump\0-\0--frames\0" "5"s},
+        {"dump_stdout",
+         "--dump\0-\0--frames\0"
+         "5"s},
         {"video_assets", "--video\0intro.mp4\0--assets=out"s},
         {"help", "--help\0--bogus"s},
         {"version", "--version"s},

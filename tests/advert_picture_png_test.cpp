@@ -220,7 +220,8 @@ Bytes with_chunk_before_end(Bytes file, const char (&kind)[5], const Bytes& data
 TEST(PicturePng, PassesOverTextAndPrivateChunksUnread) {
     // Text that would not inflate, and a chunk no program knows: neither is
     // read, so neither can cost time or refuse the picture.
-    Bytes file = with_chunk_before_end(captured_picture_png(), "zTXt", {'n', 'o', 't', 'e', 0, 0, 0xDE, 0xAD});
+    Bytes file =
+        with_chunk_before_end(captured_picture_png(), "zTXt", {'n', 'o', 't', 'e', 0, 0, 0xDE, 0xAD});
     file = with_chunk_before_end(file, "prVt", Bytes(1000, 0x55));
     advert::PictureTables tables;
     ASSERT_EQ(read(file, &tables), "accepted");
@@ -232,8 +233,9 @@ TEST(PicturePng, RefusesMoreCompressedPixelDataThanAPictureCanNeed) {
     // the last row kept libpng inflating for seconds before it said "too
     // much image data"; now the chunks' lengths refuse the file first.
     const Bytes file = with_chunk_before_end(captured_picture_png(), "IDAT", Bytes(40 * 1024, 0));
-    EXPECT_THAT(read(file), testing::MatchesRegex("picture.png: the compressed pixels take [0-9]+ bytes, more "
-                                                  "than a 320 x 100 picture can need \\(40960 at most\\)"));
+    EXPECT_THAT(read(file),
+                testing::MatchesRegex("picture.png: the compressed pixels take [0-9]+ bytes, more "
+                                      "than a 320 x 100 picture can need \\(40960 at most\\)"));
 }
 
 TEST(PicturePng, RefusesAFileOfMoreChunksThanAPictureNeeds) {

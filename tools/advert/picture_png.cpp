@@ -174,12 +174,14 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
     }
     const Chunks chunks = chunks_of(bytes, size);
     if (chunks.count > max_chunks) {
-        return fail(diagnostic, "the file has more than %zu chunks, far more than a picture needs", max_chunks);
+        return fail(diagnostic, "the file has more than %zu chunks, far more than a picture needs",
+                    max_chunks);
     }
     if (chunks.pixel_bytes > max_compressed_pixel_bytes) {
-        return fail(diagnostic,
-                    "the compressed pixels take %zu bytes, more than a %d x %d picture can need (%zu at most)",
-                    chunks.pixel_bytes, assets::picture_width, assets::picture_height, max_compressed_pixel_bytes);
+        return fail(
+            diagnostic,
+            "the compressed pixels take %zu bytes, more than a %d x %d picture can need (%zu at most)",
+            chunks.pixel_bytes, assets::picture_width, assets::picture_height, max_compressed_pixel_bytes);
     }
     Source source{bytes, size, 0};
     Failure failure{};
