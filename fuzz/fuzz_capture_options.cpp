@@ -45,7 +45,6 @@ void expect_within_limits(const capture::Options& options) {
     if (options.action != capture::Action::capture) return;
     expect(options.records_frames() || options.assets_dir, "a capture has an output");
     expect(!options.lossy || options.video_file, "--lossy only with a video");
-    expect(!options.video_file || capture::video_container(*options.video_file), "a video file's name says its kind");
 }
 
 // The options as one canonical command line.

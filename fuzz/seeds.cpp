@@ -175,6 +175,9 @@ void capture_option_seeds(const fs::path& folder) {
         {"no_output", "--frames=1-2"s},
         {"path_twice", "--png=a\0--png=b"s},
         {"empty_path", "--gif="s},
+        {"video_lossy", "--video=a.mkv\0--lossy"s},
+        {"lossy_without_video", "--png=a\0--lossy"s},
+        {"video_of_unknown_kind", "--video=a.avi"s},
     };
     for (const auto& [name, bytes] : lines) write(folder, name, bytes);
 }
