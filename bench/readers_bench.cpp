@@ -7,13 +7,14 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "advert/picture_png.hpp"
+#include "assets/advert.hpp"
 #include "assets/crc32.hpp"
-#include "assets/palette.hpp"
 #include "assets/picture.hpp"
 #include "assets/rules.hpp"
 #include "capture/image.hpp"
@@ -22,6 +23,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int64_t smallest = 1 << 10, largest = 16 << 20;
+constexpr assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
 
 double peak_rss_mb() {
     rusage usage{};
@@ -97,8 +99,8 @@ Bytes text_bomb() {
 // The captured picture with `chunk` repeated after its header up to `size`.
 Bytes png_of_size(std::size_t size, const Bytes& chunk) {
     const capture::IndexedImage image =
-        capture::scale_image(assets::picture.data(), assets::picture_width, assets::picture_height, 1, false);
-    const Bytes picture = capture::encode_png(image, assets::stored_palette.rgb);
+        capture::scale_image(builtin.picture, assets::picture_width, assets::picture_height, 1, false);
+    const Bytes picture = capture::encode_png(image, builtin.palette);
     constexpr std::size_t header_end = 8 + 25;  // signature and IHDR
     Bytes out;
     out.reserve(size);
@@ -145,6 +147,112 @@ void read_picture_png_empty_chunks(benchmark::State& state) {
     read_png(state, png_of_size(size, chunk_of("prVt", {})), size < 4096 * 12);
 }
 BENCHMARK(read_picture_png_empty_chunks)
+    ->RangeMultiplier(8)
+    ->Range(smallest, largest)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Advert blocks ---------------------------------------------------------------
+
+enum class Filler { noise, magic, packed_magic };
+
+// The packed form's magic, as the programs never store it.
+std::array<std::uint8_t, assets::packed_magic_bytes> packed_magic() {
+    std::array<std::uint8_t, assets::packed_magic_bytes> magic;
+    for (std::size_t i = 0; i < magic.size(); ++i)
+        magic[i] = std::uint8_t(assets::packed_magic_shifted[i] - 1);
+    return magic;
+}
+
+// `size` bytes of a program: noise or copies of the block's magic, then the
+// built-in block at the end if `with_block`.
+Bytes program_of_size(std::size_t size, Filler filler, bool with_block) {
+    const std::uint8_t* block = assets::builtin_block;
+    const std::size_t tail = with_block ? assets::advert_block_bytes : 0;
+    const auto packed = packed_magic();
+    const std::uint8_t* magic = filler == Filler::packed_magic ? packed.data() : block;
+    Bytes out;
+    out.reserve(size);
+    std::uint32_t state = 1;
+    while (out.size() + tail < size) {
+        if (filler != Filler::noise && size - tail - out.size() >= assets::advert_magic_bytes) {
+            out.insert(out.end(), magic, magic + assets::advert_magic_bytes);
+        } else {
+            out.push_back(std::uint8_t((state = state * 1103515245u + 12345u) >> 24));
+        }
+    }
+    if (with_block) out.insert(out.end(), block, block + assets::advert_block_bytes);
+    return out;
+}
+
+// Whole blocks with a wrong CRC-32 filling `size`: the reader computes eight
+// CRC-32s, passes over the rest and refuses the file.
+Bytes decoys_of_size(std::size_t size) {
+    Bytes decoy(assets::builtin_block, assets::builtin_block + assets::advert_block_bytes);
+    decoy[assets::advert_crc_offset] ^= 1;
+    Bytes out;
+    out.reserve(size);
+    while (out.size() + decoy.size() <= size) out.insert(out.end(), decoy.begin(), decoy.end());
+    return out;
+}
+
+void read_file(benchmark::State& state, const Bytes& file, bool accepted) {
+    for (auto _ : state) {
+        assets::Tables tables;
+        assets::BlockError error;
+        if (assets::read_block(file.data(), file.size(), "file", tables, error) != accepted)
+            state.SkipWithError(accepted ? error.message : "accepted");
+        benchmark::DoNotOptimize(tables);
+    }
+    report(state, file.size());
+}
+
+constexpr std::int64_t smallest_with_block = 64 << 10;
+
+void read_block_in_noise(benchmark::State& state) {
+    read_file(state, program_of_size(std::size_t(state.range(0)), Filler::noise, false), false);
+}
+BENCHMARK(read_block_in_noise)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+
+void read_block_after_noise(benchmark::State& state) {
+    read_file(state, program_of_size(std::size_t(state.range(0)), Filler::noise, true), true);
+}
+BENCHMARK(read_block_after_noise)
+    ->RangeMultiplier(8)
+    ->Range(smallest_with_block, largest)
+    ->Unit(benchmark::kMillisecond);
+
+void read_block_after_stray_magic(benchmark::State& state) {
+    read_file(state, program_of_size(std::size_t(state.range(0)), Filler::magic, true), true);
+}
+BENCHMARK(read_block_after_stray_magic)
+    ->RangeMultiplier(8)
+    ->Range(smallest_with_block, largest)
+    ->Unit(benchmark::kMillisecond);
+
+void read_block_of_decoys(benchmark::State& state) {
+    read_file(state, decoys_of_size(std::size_t(state.range(0))), false);
+}
+BENCHMARK(read_block_of_decoys)
+    ->RangeMultiplier(8)
+    ->Range(smallest_with_block, largest)
+    ->Unit(benchmark::kMillisecond);
+
+// The packed form's search over a program without one.
+void find_packed_in(benchmark::State& state, Filler filler) {
+    const Bytes file = program_of_size(std::size_t(state.range(0)), filler, false);
+    for (auto _ : state) {
+        assets::PackedBlock packed;
+        assets::BlockError error;
+        if (assets::find_packed(file.data(), file.size(), "file", packed, error))
+            state.SkipWithError("found");
+        benchmark::DoNotOptimize(error);
+    }
+    report(state, file.size());
+}
+void find_packed_in_noise(benchmark::State& state) { find_packed_in(state, Filler::noise); }
+BENCHMARK(find_packed_in_noise)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+void find_packed_in_stray_magic(benchmark::State& state) { find_packed_in(state, Filler::packed_magic); }
+BENCHMARK(find_packed_in_stray_magic)
     ->RangeMultiplier(8)
     ->Range(smallest, largest)
     ->Unit(benchmark::kMillisecond);

@@ -225,7 +225,7 @@ TEST(PicturePng, PassesOverTextAndPrivateChunksUnread) {
     file = with_chunk_before_end(file, "prVt", Bytes(1000, 0x55));
     advert::PictureTables tables;
     ASSERT_EQ(read(file, &tables), "accepted");
-    EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), assets::picture.begin()));
+    EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), builtin::picture.begin()));
 }
 
 TEST(PicturePng, RefusesMoreCompressedPixelDataThanAPictureCanNeed) {

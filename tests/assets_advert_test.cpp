@@ -135,6 +135,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedBlock, testing::ValuesIn(damages), [](con
     return name;
 });
 
+TEST(AdvertBlock, FullOfStrayMagicIsRefusedWithTheFirstCandidatesFault) {
+    // Later candidates are checked without putting their faults into words
+    // (fuzz/: 16 MB of copies of the magic took 143 ms to refuse); the line
+    // is still the first one's, then the first whole one's.
+    const Bytes block = plain_block();
+    Bytes file(block.begin(), block.begin() + 16);
+    file.insert(file.end(), {3, 0});  // version 3
+    for (int i = 0; i < 1000; ++i) file.insert(file.end(), block.begin(), block.begin() + 16);
+    EXPECT_EQ(read_error(file), "x.advert: unknown advert version 3 (this program reads version 1)");
+    Bytes decoy = block;
+    decoy[33284] ^= 0xFF;
+    Bytes decoys;
+    for (int i = 0; i < 12; ++i) decoys.insert(decoys.end(), decoy.begin(), decoy.end());
+    decoys.insert(decoys.end(), block.begin(), block.begin() + 16);
+    EXPECT_EQ(read_error(decoys), "x.advert: damaged advert block: its CRC-32 is FC253A5Eh, the block says FC253AA1h");
+}
+
 TEST(AdvertBlock, WithABrokenRuleIsRefusedWithTheRulesOwnLine) {
     std::uint8_t picture[assets::picture_bytes];
     std::memcpy(picture, builtin::tables.picture, sizeof picture);

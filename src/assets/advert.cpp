@@ -9,6 +9,8 @@ std::uint8_t magic_shift = 1;
 namespace {
 
 // A line of text built into a fixed buffer, cut to fit, always terminated.
+// A line without a buffer (size 0) writes nothing: a search that has already
+// kept a fault checks later candidates without putting theirs into words.
 struct Line {
     char* out;
     std::size_t size;
@@ -16,10 +18,10 @@ struct Line {
 
     Line& text(const char* s) {
         while (*s != '\0' && length + 1 < size) out[length++] = *s++;
-        out[length] = '\0';
-        return *this;
+        return end();
     }
     Line& number(std::uint32_t value) {
+        if (size == 0) return *this;
         char digits[10];
         int count = 0;
         do {
@@ -27,19 +29,22 @@ struct Line {
             value /= 10;
         } while (value != 0);
         while (count > 0 && length + 1 < size) out[length++] = digits[--count];
-        out[length] = '\0';
-        return *this;
+        return end();
     }
     Line& hex(std::uint32_t value) {
         for (int shift = 28; shift >= 0 && length + 1 < size; shift -= 4)
             out[length++] = "0123456789ABCDEF"[(value >> shift) & 15];
-        out[length] = '\0';
+        return end();
+    }
+    Line& end() {
+        if (size != 0) out[length] = '\0';
         return *this;
     }
 };
 
-Line start_error(BlockError& error, const char* file) {
-    Line line{error.message, sizeof error.message};
+// The line of `error`, or none when it is null.
+Line start_error(BlockError* error, const char* file) {
+    Line line = error ? Line{error->message, sizeof error->message} : Line{nullptr, 0};
     line.text(file).text(": ");
     return line;
 }
@@ -63,7 +68,7 @@ bool is_magic_at(const std::uint8_t* bytes) {
 }
 
 // The header's fields, all but the CRC; false with the fault otherwise.
-bool check_header(const std::uint8_t* bytes, std::size_t size, const char* file, BlockError& error) {
+bool check_header(const std::uint8_t* bytes, std::size_t size, const char* file, BlockError* error) {
     if (size < advert_header_bytes) {
         start_error(error, file)
             .text("damaged advert block: cut short at ")
@@ -116,7 +121,7 @@ bool check_header(const std::uint8_t* bytes, std::size_t size, const char* file,
     return true;
 }
 
-bool check_crc(const std::uint8_t* bytes, const char* file, BlockError& error) {
+bool check_crc(const std::uint8_t* bytes, const char* file, BlockError* error) {
     const std::uint32_t computed = crc32(bytes, advert_crc_offset);
     const std::uint32_t stored = read_u32(bytes + advert_crc_offset);
     if (computed == stored) return true;
@@ -164,10 +169,10 @@ std::size_t find_magic(const std::uint8_t* bytes, std::size_t size, std::size_t 
 bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables,
                 BlockError& error) {
     if (size < advert_magic_bytes || !is_magic_at(bytes)) {
-        start_error(error, file).text("no advert block");
+        start_error(&error, file).text("no advert block");
         return false;
     }
-    if (!check_header(bytes, size, file, error) || !check_crc(bytes, file, error)) return false;
+    if (!check_header(bytes, size, file, &error) || !check_crc(bytes, file, &error)) return false;
     tables = tables_of_block(bytes);
     return true;
 }
@@ -182,7 +187,7 @@ bool is_packed_magic_at(const std::uint8_t* bytes) {
 }
 
 bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file, bool check_crc,
-                  BlockError& error) {
+                  BlockError* error) {
     if (size < packed_header_bytes) {
         start_error(error, file).text("damaged packed advert block: cut short in its header");
         return false;
@@ -233,21 +238,23 @@ bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, 
     int crc_checks = 0;
     for (std::size_t at = 0; at + packed_magic_bytes <= size; ++at) {
         if (!is_packed_magic_at(bytes + at)) continue;
-        BlockError fault;
-        bool opened = check_packed(bytes + at, size - at, file, false, fault);
-        if (opened)
-            opened = crc_checks++ < advert_crc_candidates &&
-                     check_packed(bytes + at, size - at, file, true, fault);
-        if (opened) {
-            packed = {at, bytes + at + packed_header_bytes, read_u32(bytes + at + packed_size_offset)};
-            return true;
-        }
-        if (!fault_kept && fault.message[0] != '\0') {
-            error = fault;
+        // Only the first fault is put into words, so that a file full of
+        // copies of the magic costs hardly more than the search.
+        BlockError* const describe = fault_kept ? nullptr : &error;
+        if (!check_packed(bytes + at, size - at, file, false, describe)) {
             fault_kept = true;
+            continue;
         }
+        if (crc_checks == advert_crc_candidates) continue;
+        ++crc_checks;
+        if (!check_packed(bytes + at, size - at, file, true, describe)) {
+            fault_kept = true;
+            continue;
+        }
+        packed = {at, bytes + at + packed_header_bytes, read_u32(bytes + at + packed_size_offset)};
+        return true;
     }
-    if (!fault_kept) start_error(error, file).text("no packed advert block");
+    if (!fault_kept) start_error(&error, file).text("no packed advert block");
     return false;
 }
 
@@ -256,25 +263,25 @@ bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, T
     bool fault_kept = false;
     int crc_checks = 0;
     for (std::size_t at = find_magic(bytes, size, 0); at < size; at = find_magic(bytes, size, at + 1)) {
-        BlockError fault;
-        const bool whole = check_header(bytes + at, size - at, file, fault);
-        bool opened = false;
-        if (whole && crc_checks < advert_crc_candidates) {
-            ++crc_checks;
-            opened = check_crc(bytes + at, file, fault);
-        }
-        if (opened) {
-            const Tables found = tables_of_block(bytes + at);
-            if (!check_rules(found, file, error)) return false;
-            tables = found;
-            return true;
-        }
-        if (!fault_kept && fault.message[0] != '\0') {
-            error = fault;
+        // Only the first fault is put into words, so that a file full of
+        // copies of the magic costs hardly more than the search.
+        BlockError* const describe = fault_kept ? nullptr : &error;
+        if (!check_header(bytes + at, size - at, file, describe)) {
             fault_kept = true;
+            continue;
         }
+        if (crc_checks == advert_crc_candidates) continue;
+        ++crc_checks;
+        if (!check_crc(bytes + at, file, describe)) {
+            fault_kept = true;
+            continue;
+        }
+        const Tables found = tables_of_block(bytes + at);
+        if (!check_rules(found, file, error)) return false;
+        tables = found;
+        return true;
     }
-    if (!fault_kept) start_error(error, file).text("no advert block");
+    if (!fault_kept) start_error(&error, file).text("no advert block");
     return false;
 }
 
