@@ -3,7 +3,8 @@
 limits, the same bytes on every run, into DIR/file/ and DIR/command_line/.
 
 A file may be up to 16 MB: random bytes, one endless line, a repetition of
-what a reader looks for, PNG files that inflate to 16 GB. A command line is bounded by the kernel instead:
+what a reader looks for, PNG files that inflate to 16 GB, programs full of
+stray advert blocks. A command line is bounded by the kernel instead:
 128 KB an argument (MAX_ARG_STRLEN), 2 MB in all (ARG_MAX with the usual
 8 MB stack).
    big_inputs.py DIR
@@ -64,6 +65,30 @@ def png_bombs(files):
     write(files, "png_pixel_bomb", header + before + body + png_chunk(b"IEND", b""), FILE_BYTES)
 
 
+def advert_files(files):
+    """Programs of 16 MB around an advert block: the block after noise, the
+    block after copies of its magic, and copies of a whole header with a
+    wrong CRC-32 (the reader computes at most eight); the same for the
+    packed form of the DOS programs."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    corpus = os.path.join(here, "corpus", "fuzz_advert_block")
+    with open(os.path.join(corpus, "builtin.advert"), "rb") as f:
+        block = f.read()
+    with open(os.path.join(corpus, "dos_program.com"), "rb") as f:
+        program = f.read()
+    packed = program[program.find(b"PHOSPHOR PACKED\x1a") :]
+    rng = random.Random(33)
+    noise = rng.randbytes(FILE_BYTES)
+    write(files, "block_after_noise", noise[: FILE_BYTES - len(block)] + block, FILE_BYTES)
+    magic = block[:16]
+    write(files, "block_after_magic", magic * ((FILE_BYTES - len(block)) // 16) + block, FILE_BYTES)
+    decoy = block[:-4] + bytes(4)
+    write(files, "decoy_blocks", decoy * (FILE_BYTES // len(decoy)), FILE_BYTES)
+    write(files, "packed_after_magic", packed[:16] * ((FILE_BYTES - len(packed)) // 16) + packed, FILE_BYTES)
+    packed_decoy = packed[:28] + bytes(4) + packed[32:]
+    write(files, "packed_decoys", packed_decoy * (FILE_BYTES // len(packed_decoy)), FILE_BYTES)
+
+
 def main():
     root = sys.argv[1]
     rng = random.Random(16)
@@ -74,6 +99,7 @@ def main():
     chunk = b"\x00\x00\x00\x00tEXt\x00\x00\x00\x00"
     write(files, "png_chunks", b"\x89PNG\r\n\x1a\n" + chunk * (FILE_BYTES // len(chunk)), FILE_BYTES)
     png_bombs(files)
+    advert_files(files)
 
     lines = os.path.join(root, "command_line")
     text = bytes(rng.choice(b"abc-=:,\n\x1b09") for _ in range(ARGUMENT_BYTES))

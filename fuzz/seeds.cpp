@@ -2,6 +2,7 @@
 // forms of each input and one of each broken kind the tests refuse, small
 // and few. Run by hand after a reader changes what it accepts:
 //   build/fuzz/bin/phosphor_fuzz_seeds fuzz/corpus src/assets/scroll_text.txt
+#include <lz4hc.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/advert.hpp"
+#include "assets/crc32.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
 #include "capture/image.hpp"
@@ -22,6 +25,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
+
+const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
 
 void write(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     fs::create_directories(folder);
@@ -78,11 +83,11 @@ struct PngFile {
 
     PngFile() {
         for (int i = 0; i < 256; ++i) {
-            const std::uint8_t* rgb = assets::stored_palette.rgb + 3 * i;
+            const std::uint8_t* rgb = builtin.palette + 3 * i;
             colours.push_back({platform::pc::dac_to_8bit(rgb[0]), platform::pc::dac_to_8bit(rgb[1]),
                                platform::pc::dac_to_8bit(rgb[2])});
         }
-        pixels.assign(assets::picture.begin(), assets::picture.end());
+        pixels.assign(builtin.picture, builtin.picture + assets::picture_bytes);
     }
 };
 
@@ -124,8 +129,8 @@ Bytes changed(Change change) {
 
 void png_seeds(const fs::path& folder) {
     const capture::IndexedImage image =
-        capture::scale_image(assets::picture.data(), assets::picture_width, assets::picture_height, 1, false);
-    const Bytes captured = capture::encode_png(image, assets::stored_palette.rgb);
+        capture::scale_image(builtin.picture, assets::picture_width, assets::picture_height, 1, false);
+    const Bytes captured = capture::encode_png(image, builtin.palette);
     write(folder, "captured.png", captured);
     write(folder, "interlaced.png", changed([](PngFile& f) { f.interlaced = true; }));
     write(folder, "short_colour_table.png", changed([](PngFile& f) { f.colours.resize(129); }));
@@ -144,6 +149,76 @@ void png_seeds(const fs::path& folder) {
     Bytes damaged = captured;
     damaged[damaged.size() / 2] ^= 0x55;
     write(folder, "damaged_crc.png", damaged);
+}
+
+// ---- Advert blocks ---------------------------------------------------------------
+
+Bytes block_of(const assets::Tables& tables) {
+    std::uint8_t block[assets::advert_block_bytes];
+    assets::write_block(tables, block);
+    return Bytes(block, block + sizeof block);
+}
+
+// The packed form as the DOS programs end with it: header, then LZ4 HC.
+Bytes packed_of(const Bytes& block) {
+    Bytes packed(assets::packed_max_bytes);
+    const int size =
+        LZ4_compress_HC(reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(packed.data()),
+                        int(block.size()), int(packed.size()), LZ4HC_CLEVEL_MAX);
+    if (size <= 0) throw std::runtime_error("LZ4 could not pack a block");
+    packed.resize(std::size_t(size));
+    Bytes out(assets::packed_header_bytes, 0);
+    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i)
+        out[i] = std::uint8_t(assets::packed_magic_shifted[i] - 1);
+    assets::write_u16(&out[assets::packed_version_offset], assets::packed_version);
+    assets::write_u32(&out[assets::packed_size_offset], std::uint32_t(packed.size()));
+    assets::write_u32(&out[assets::packed_unpacked_size_offset], std::uint32_t(block.size()));
+    assets::write_u32(&out[assets::packed_crc_offset], assets::crc32(packed.data(), packed.size()));
+    out.insert(out.end(), packed.begin(), packed.end());
+    return out;
+}
+
+// Bytes that stand for the code of an executable around its block.
+Bytes program_bytes(std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = std::uint8_t(i * 37 + seed);
+    return bytes;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+void advert_block_seeds(const fs::path& folder) {
+    const Bytes block = block_of(builtin);
+    const Bytes magic(block.begin(), block.begin() + assets::advert_magic_bytes);
+    write(folder, "builtin.advert", block);
+    Bytes decoy = block;
+    decoy[40] ^= 1;
+    // An executable: code, a stray magic, a copy with a wrong CRC, the block.
+    write(folder, "in_a_program.bin",
+          joined({program_bytes(300, 1), magic, program_bytes(50, 2), decoy, block, program_bytes(100, 3)}));
+    // A DOS program: code, then the packed form at its end.
+    write(folder, "dos_program.com", joined({program_bytes(200, 4), packed_of(block)}));
+
+    const auto damaged = [&](void (*change)(Bytes&)) {
+        Bytes bytes = block;
+        change(bytes);
+        return bytes;
+    };
+    write(folder, "changed_byte.advert", damaged([](Bytes& b) { b[32 + 5000] ^= 1; }));
+    write(folder, "version_2.advert", damaged([](Bytes& b) { assets::write_u16(&b[16], 2); }));
+    write(folder, "picture_size.advert", damaged([](Bytes& b) { assets::write_u32(&b[20], 32001); }));
+    write(folder, "cut_short.advert", Bytes(block.begin(), block.begin() + 20000));
+    write(folder, "magic_only.advert", magic);
+    std::vector<std::uint8_t> picture(builtin.picture, builtin.picture + assets::picture_bytes);
+    picture[320 * 30 + 100] = 0;  // index 0 inside the logo area, under a right CRC
+    write(folder, "broken_rule.advert", block_of({picture.data(), builtin.palette, builtin.scroll_text}));
+    Bytes packed = packed_of(block);
+    packed[packed.size() / 2] ^= 0x10;
+    write(folder, "damaged_packed.com", joined({program_bytes(200, 5), packed}));
 }
 
 // ---- Command lines ---------------------------------------------------------------
@@ -197,6 +272,7 @@ int main(int argc, char** argv) {
         message_seeds(corpus / "fuzz_message", text.str());
         png_seeds(corpus / "fuzz_picture_png");
         capture_option_seeds(corpus / "fuzz_capture_options");
+        advert_block_seeds(corpus / "fuzz_advert_block");
     } catch (const std::exception& error) {
         std::cerr << "phosphor_fuzz_seeds: " << error.what() << "\n";
         return 1;

@@ -23,8 +23,9 @@ declare -A max_len=(
   [fuzz_message]=4096          # a message is about 400 bytes of text
   [fuzz_picture_png]=65536     # the captured picture is 2 KB of PNG
   [fuzz_capture_options]=4096  # a command line
+  [fuzz_advert_block]=70000    # room for two blocks of 33,288 bytes and what lies around them
 )
-targets=(fuzz_message fuzz_picture_png fuzz_capture_options)
+targets=(fuzz_message fuzz_picture_png fuzz_capture_options fuzz_advert_block)
 
 build=build/fuzz
 echo "== fuzz build"
@@ -35,10 +36,12 @@ cmake --build --preset fuzz --target "${targets[@]}"
 # are findings.
 export ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Each input at most 1 s (the readers take well under 100 ms for 16 MB in
-# the optimised build, bench/readers_bench.cpp) and no single allocation
-# over 64 MB.
-limits=(-timeout=1 -malloc_limit_mb=64 -rss_limit_mb=512)
+# While fuzzing (inputs of at most max_len) each input may take 1 s, on the
+# largest inputs 10 s: the sanitizers and the fuzzer's counters make the
+# readers some twenty times slower than the optimised build, where they take
+# under 100 ms for 16 MB (bench/readers_bench.cpp). No single allocation may
+# exceed 64 MB.
+limits=(-malloc_limit_mb=64 -rss_limit_mb=512)
 
 findings="$build/findings"
 mkdir -p "$findings"
@@ -64,7 +67,7 @@ for target in "${targets[@]}"; do
   log="$build/$target.log"
   echo "== $target: ${seconds} s"
   status=0
-  "$build/bin/$target" "${limits[@]}" -max_len="${max_len[$target]}" -max_total_time="$seconds" \
+  "$build/bin/$target" "${limits[@]}" -timeout=1 -max_len="${max_len[$target]}" -max_total_time="$seconds" \
     -print_final_stats=1 -artifact_prefix="$findings/$target-" "$work" "fuzz/corpus/$target" \
     >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ] || compgen -G "$findings/$target-*" >/dev/null; then
@@ -86,13 +89,14 @@ declare -A big_inputs=(
   [fuzz_message]=file
   [fuzz_picture_png]=file
   [fuzz_capture_options]=command_line
+  [fuzz_advert_block]=file
 )
 for target in "${targets[@]}"; do
   echo "== $target: its largest inputs"
   for input in "$big/${big_inputs[$target]}"/*; do
     log="$build/$target-$(basename "$input").log"
     status=0
-    "$build/bin/$target" "${limits[@]}" "$input" >"$log" 2>&1 || status=$?
+    "$build/bin/$target" "${limits[@]}" -timeout=10 "$input" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
       failed=1
       echo "FINDING in $target: $input ($(stat -c %s "$input") bytes, fuzz/big_inputs.py), its first bytes:"

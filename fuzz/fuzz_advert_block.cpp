@@ -1,0 +1,143 @@
+// The bytes of any file, as a stranger may pass one around: an executable of
+// ours, a .advert file, a DOS program with its packed block, or anything.
+// read_block either hands out tables inside one whole block of the file that
+// keep every rule and that write_block gives back byte for byte, or refuses
+// the file with one line and leaves the tables alone. find_packed finds the
+// packed form only whole, and the DOS program's unpacking in place, from the
+// end of its room, gives what unpacking into a buffer of its own gives.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "assets/advert.hpp"
+#include "assets/crc32.hpp"
+#include "assets/rules.hpp"
+#include "contract.hpp"
+#include "platform/dos/lz4.hpp"
+
+namespace {
+
+using fuzz::expect;
+
+void expect_block_error(const assets::BlockError& error) {
+    const std::size_t length = strnlen(error.message, sizeof error.message);
+    expect(length < sizeof error.message, "the refusal is terminated");
+    fuzz::expect_one_line(error.message, length, "the refusal is one non-empty line");
+    expect(std::strncmp(error.message, "input:", 6) == 0 && length > 7, "the refusal names the file first");
+}
+
+bool inside(const std::uint8_t* p, std::size_t bytes, const std::uint8_t* data, std::size_t size) {
+    return p >= data && bytes <= size && std::size_t(p - data) <= size - bytes;
+}
+
+void read_the_block(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t marker[1];
+    assets::Tables tables{marker, marker, marker};
+    assets::BlockError error;
+    if (!assets::read_block(data, size, "input", tables, error)) {
+        expect(tables.picture == marker && tables.palette == marker && tables.scroll_text == marker,
+               "a refused file hands out no table");
+        expect_block_error(error);
+        return;
+    }
+    const std::uint8_t* block = tables.picture - assets::advert_picture_offset;
+    expect(inside(block, assets::advert_block_bytes, data, size),
+           "the tables lie in one whole block of the file");
+    expect(tables.palette == block + assets::advert_palette_offset &&
+               tables.scroll_text == block + assets::advert_message_offset,
+           "the tables are those of one block");
+    assets::Diagnostic diagnostic;
+    expect(assets::check_picture(tables.picture, diagnostic), "an accepted picture keeps its rules");
+    expect(assets::check_palette(tables.palette, diagnostic), "an accepted palette keeps its rules");
+    expect(assets::check_scroll_text(tables.scroll_text, diagnostic), "an accepted message keeps its rules");
+    std::uint8_t again[assets::advert_block_bytes];
+    assets::write_block(tables, again);
+    expect(std::memcmp(again, block, sizeof again) == 0, "the accepted block is what write_block writes");
+}
+
+// As the DOS program does at start-up: the header at the start of a room of
+// packed_room_bytes, the packed bytes moved to its end and unpacked in place
+// from its start; then the block opened. The room is a heap block of exactly
+// that size, so that the sanitizer sees any byte past it.
+void unpack_in_place(const assets::PackedBlock& packed) {
+    const std::size_t room_bytes = assets::packed_room_bytes;
+    std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[room_bytes]);
+    std::memset(room.get(), 0xEE, room_bytes);
+    std::uint8_t* const in = room.get() + room_bytes - packed.size;
+    std::memcpy(in, packed.data, packed.size);
+    const bool unpacked = platform::dos::unpack_lz4(in, packed.size, room.get(), assets::advert_block_bytes);
+
+    std::unique_ptr<std::uint8_t[]> apart(new std::uint8_t[assets::advert_block_bytes]);
+    const bool unpacked_apart =
+        platform::dos::unpack_lz4(packed.data, packed.size, apart.get(), assets::advert_block_bytes);
+    expect(unpacked == unpacked_apart, "unpacking in place succeeds exactly when unpacking apart does");
+    if (!unpacked) return;
+    expect(std::memcmp(room.get(), apart.get(), assets::advert_block_bytes) == 0,
+           "the output never overtakes the packed bytes it is read from");
+    assets::Tables tables;
+    assets::BlockError error;
+    if (!assets::open_block(room.get(), assets::advert_block_bytes, "input", tables, error))
+        expect_block_error(error);
+}
+
+void find_the_packed_form(const std::uint8_t* data, std::size_t size) {
+    assets::PackedBlock packed{0, nullptr, 0};
+    assets::BlockError error;
+    if (!assets::find_packed(data, size, "input", packed, error)) {
+        expect(packed.data == nullptr, "a refused file hands out no packed bytes");
+        expect_block_error(error);
+        return;
+    }
+    expect(packed.offset < size && packed.data == data + packed.offset + assets::packed_header_bytes,
+           "the packed bytes follow their header in the file");
+    expect(inside(packed.data, packed.size, data, size), "the packed bytes lie inside the file");
+    expect(packed.size <= assets::packed_max_bytes, "no more packed bytes than LZ4's bound for a block");
+    unpack_in_place(packed);
+}
+
+// Any bytes as LZ4 input, into an output of exactly the block's size.
+void unpack_anything(const std::uint8_t* data, std::size_t size) {
+    if (size > assets::packed_max_bytes) return;
+    std::unique_ptr<std::uint8_t[]> in(new std::uint8_t[size]);
+    if (size > 0) std::memcpy(in.get(), data, size);
+    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[assets::advert_block_bytes]);
+    platform::dos::unpack_lz4(in.get(), size, out.get(), assets::advert_block_bytes);
+}
+
+}  // namespace
+
+// Random changes almost never keep a CRC-32 right, so half of the mutants
+// have the CRC-32 of every whole block and packed form in them put right:
+// then the fuzzer reaches the rules and the unpacking behind the checks.
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned int seed) {
+    size = LLVMFuzzerMutate(data, size, max_size);
+    if (seed % 2 == 0) return size;
+    for (std::size_t at = assets::find_magic(data, size, 0); at < size;
+         at = assets::find_magic(data, size, at + 1)) {
+        if (size - at < assets::advert_block_bytes) break;
+        assets::write_u32(data + at + assets::advert_crc_offset,
+                          assets::crc32(data + at, assets::advert_crc_offset));
+    }
+    for (std::size_t at = 0; at + assets::packed_header_bytes <= size; ++at) {
+        bool magic = true;
+        for (std::size_t i = 0; magic && i < assets::packed_magic_bytes; ++i)
+            magic = std::uint8_t(data[at + i] + 1) == assets::packed_magic_shifted[i];
+        if (!magic) continue;
+        const std::uint32_t packed = assets::read_u32(data + at + assets::packed_size_offset);
+        if (packed <= size - at - assets::packed_header_bytes)
+            assets::write_u32(data + at + assets::packed_crc_offset,
+                              assets::crc32(data + at + assets::packed_header_bytes, packed));
+    }
+    return size;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    read_the_block(data, size);
+    find_the_packed_form(data, size);
+    unpack_anything(data, size);
+    return 0;
+}
