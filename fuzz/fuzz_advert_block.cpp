@@ -1,5 +1,6 @@
 // The bytes of any file, as a stranger may pass one around: an executable of
-// ours, a .advert file, a DOS program with its packed block, or anything.
+// ours, a .advert file, a DOS program with its packed block, or anything;
+// read_advert, which the player and the capture tool play, reads either form.
 // read_block either hands out tables inside one whole block of the file that
 // keep every rule and that write_block gives back byte for byte, or refuses
 // the file with one line and leaves the tables alone. find_packed finds the
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "advert/advert_file.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
@@ -96,6 +99,35 @@ void find_the_packed_form(const std::uint8_t* data, std::size_t size) {
     unpack_in_place(packed);
 }
 
+// What the player and the capture tool play: advert::read_advert hands out
+// a block only whole and keeping every rule, and leaves it alone otherwise.
+void read_any_advert(const std::uint8_t* data, std::size_t size) {
+    advert::Block block;
+    block.bytes.fill(0xA5);
+    std::string error;
+    if (!advert::read_advert(data, size, "input", block, error)) {
+        for (const std::uint8_t byte : block.bytes)
+            expect(byte == 0xA5, "a refused file leaves the block alone");
+        fuzz::expect_one_line(error.data(), error.size(), "the refusal is one non-empty line");
+        expect(error.rfind("input:", 0) == 0, "the refusal names the file first");
+        return;
+    }
+    const assets::Tables tables = block.tables();
+    assets::Tables opened;
+    assets::BlockError open_error;
+    expect(assets::open_block(block.bytes.data(), block.bytes.size(), "input", opened, open_error),
+           "an accepted advert is a whole block");
+    assets::Diagnostic diagnostic;
+    expect(assets::check_picture(tables.picture, diagnostic) &&
+               assets::check_palette(tables.palette, diagnostic) &&
+               assets::check_scroll_text(tables.scroll_text, diagnostic),
+           "an accepted advert keeps every rule");
+    std::uint8_t again[assets::advert_block_bytes];
+    assets::write_block(tables, again);
+    expect(std::memcmp(again, block.bytes.data(), sizeof again) == 0,
+           "the accepted advert is what write_block writes");
+}
+
 // Any bytes as LZ4 input, into an output of exactly the block's size.
 void unpack_anything(const std::uint8_t* data, std::size_t size) {
     if (size > assets::packed_max_bytes) return;
@@ -138,6 +170,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     read_the_block(data, size);
     find_the_packed_form(data, size);
+    read_any_advert(data, size);
     unpack_anything(data, size);
     return 0;
 }
