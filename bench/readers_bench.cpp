@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "advert/advert_file.hpp"
 #include "advert/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
@@ -253,6 +254,27 @@ void find_packed_in_noise(benchmark::State& state) { find_packed_in(state, Fille
 BENCHMARK(find_packed_in_noise)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
 void find_packed_in_stray_magic(benchmark::State& state) { find_packed_in(state, Filler::packed_magic); }
 BENCHMARK(find_packed_in_stray_magic)
+    ->RangeMultiplier(8)
+    ->Range(smallest, largest)
+    ->Unit(benchmark::kMillisecond);
+
+// What the player and the capture tool do with --advert FILE once it is in
+// memory: the plain block, else the packed form. Noise alone costs both
+// searches; stray copies of both magics cost the most.
+void read_advert_in(benchmark::State& state, Filler filler) {
+    const Bytes file = program_of_size(std::size_t(state.range(0)), filler, false);
+    for (auto _ : state) {
+        advert::Block block;
+        std::string error;
+        if (advert::read_advert(file.data(), file.size(), "file", block, error)) state.SkipWithError("read");
+        benchmark::DoNotOptimize(error);
+    }
+    report(state, file.size());
+}
+void read_advert_in_noise(benchmark::State& state) { read_advert_in(state, Filler::noise); }
+BENCHMARK(read_advert_in_noise)->RangeMultiplier(8)->Range(smallest, largest)->Unit(benchmark::kMillisecond);
+void read_advert_in_stray_magic(benchmark::State& state) { read_advert_in(state, Filler::magic); }
+BENCHMARK(read_advert_in_stray_magic)
     ->RangeMultiplier(8)
     ->Range(smallest, largest)
     ->Unit(benchmark::kMillisecond);

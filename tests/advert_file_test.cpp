@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -155,6 +156,37 @@ TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
         EXPECT_FALSE(advert::read_advert_file(path, read, error));
         EXPECT_EQ(error.rfind(path + ": cannot read: ", 0), 0u) << error;
     }
+}
+
+// A sparse file of `size` bytes with the built-in block at its end.
+void write_file_ending_in_block(const std::string& path, std::size_t size) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.seekp(std::streamoff(size - assets::advert_block_bytes));
+        out.write(reinterpret_cast<const char*>(assets::builtin_block), assets::advert_block_bytes);
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), size);
+}
+
+std::string file_error(const std::string& path) {
+    advert::Block block;
+    std::string error;
+    if (advert::read_advert_file(path, block, error)) return "read";
+    return error;
+}
+
+TEST(AdvertFile, Of16MbIsReadAndOfMoreIsRefusedWithOneLine) {
+    ScratchDirectory scratch;
+    const std::string path = scratch / "big.bin";
+    write_file_ending_in_block(path, advert::max_advert_file_bytes);
+    EXPECT_EQ(file_error(path), "read");
+    write_file_ending_in_block(path, advert::max_advert_file_bytes + 1);
+    EXPECT_EQ(file_error(path), path + ": larger than 16 MB, more than any file that carries an advert");
+}
+
+TEST(AdvertFile, WithoutEndIsRefusedOnce16MbAreRead) {
+    // phosphor-capture --advert /dev/zero read on until memory ran out.
+    EXPECT_EQ(file_error("/dev/zero"), "/dev/zero: larger than 16 MB, more than any file that carries an advert");
 }
 
 }  // namespace

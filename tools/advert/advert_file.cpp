@@ -38,7 +38,8 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
     assets::BlockError packed_error;
     if (!assets::find_packed(bytes, size, file.c_str(), packed, packed_error)) {
         // Without a packed form in sight, the plain block's fault says most.
-        error = ends_with(packed_error.message, "no packed advert block") ? plain.message : packed_error.message;
+        error =
+            ends_with(packed_error.message, "no packed advert block") ? plain.message : packed_error.message;
         return false;
     }
     Block unpacked;
@@ -65,11 +66,22 @@ bool read_advert_file(const std::string& path, Block& block, std::string& error)
         error = path + ": cannot read: " + std::strerror(errno);
         return false;
     }
-    // A read error (a folder opens, then fails to read) comes out of the
+    // Read piece by piece, so that a file past the limit, or one without
+    // end (a device, a pipe), is refused once its bytes pass the limit. A
+    // read error (a folder opens, then fails to read) may come out of the
     // stream buffer as an exception, whatever the stream's mask says.
     std::vector<std::uint8_t> bytes;
+    std::vector<char> piece(1 << 16);
     try {
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        while (in) {
+            in.read(piece.data(), std::streamsize(piece.size()));
+            const std::size_t got = std::size_t(in.gcount());
+            if (got > max_advert_file_bytes - bytes.size()) {
+                error = path + ": larger than 16 MB, more than any file that carries an advert";
+                return false;
+            }
+            bytes.insert(bytes.end(), piece.begin(), piece.begin() + std::ptrdiff_t(got));
+        }
     } catch (const std::ios_base::failure&) {
         const int reason = errno;
         in.setstate(std::ios::badbit);
@@ -85,8 +97,9 @@ bool read_advert_file(const std::string& path, Block& block, std::string& error)
 std::vector<std::uint8_t> packed_form(const Block& block) {
     std::vector<std::uint8_t> packed(assets::packed_header_bytes + assets::packed_max_bytes);
     std::uint8_t* data = packed.data() + assets::packed_header_bytes;
-    const int size = LZ4_compress_HC(reinterpret_cast<const char*>(block.bytes.data()), reinterpret_cast<char*>(data),
-                                     int(block.bytes.size()), int(assets::packed_max_bytes), LZ4HC_CLEVEL_MAX);
+    const int size =
+        LZ4_compress_HC(reinterpret_cast<const char*>(block.bytes.data()), reinterpret_cast<char*>(data),
+                        int(block.bytes.size()), int(assets::packed_max_bytes), LZ4HC_CLEVEL_MAX);
     // LZ4's bound is the room given, so packing cannot fail.
     packed.resize(assets::packed_header_bytes + std::size_t(size));
     std::uint8_t* header = packed.data();

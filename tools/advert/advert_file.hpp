@@ -25,7 +25,11 @@ struct Block {
 // unknown advert version 2", a rule's line), and then `block` is left alone.
 bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string& file, Block& block,
                  std::string& error);
-// The same for a file on disk ("FILE: cannot read: ..." if it cannot be read).
+// The same for a file on disk ("FILE: cannot read: ..." if it cannot be
+// read). The intro's programs are a few megabytes; a file of more than 16 MB,
+// or one without end, is refused as soon as that much has been read, so that
+// reading takes no more time and memory than the limit's worth.
+inline constexpr std::size_t max_advert_file_bytes = 16 << 20;
 bool read_advert_file(const std::string& path, Block& block, std::string& error);
 
 // The packed form of a block: its header, then the block packed by LZ4 HC
