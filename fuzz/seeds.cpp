@@ -257,6 +257,28 @@ void capture_option_seeds(const fs::path& folder) {
     for (const auto& [name, bytes] : lines) write(folder, name, bytes);
 }
 
+void player_option_seeds(const fs::path& folder) {
+    using namespace std::string_literals;
+    const std::pair<const char*, std::string> lines[] = {
+        {"window_integer_file",
+         "--window\0"
+         "960x720\0--integer\0a.advert"s},
+        {"scale_fullscreen", "--scale=3\0--fullscreen"s},
+        {"help", "--help\0--bogus"s},
+        {"version", "--version"s},
+        {"window_not_wxh", "--window=960"s},
+        {"window_too_small", "--window=159x120"s},
+        {"window_and_scale", "--window=640x480\0--scale=2"s},
+        {"scale_too_big", "--scale=17"s},
+        {"flag_with_value", "--fullscreen=yes"s},
+        {"two_files", "a.advert\0b.advert"s},
+        {"empty_file_name", ""s + '\0' + "--integer"},
+        {"unknown_option", "--fast"s},
+        {"missing_value", "--window"s},
+    };
+    for (const auto& [name, bytes] : lines) write(folder, name, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,6 +295,7 @@ int main(int argc, char** argv) {
         png_seeds(corpus / "fuzz_picture_png");
         capture_option_seeds(corpus / "fuzz_capture_options");
         advert_block_seeds(corpus / "fuzz_advert_block");
+        player_option_seeds(corpus / "fuzz_player_options");
     } catch (const std::exception& error) {
         std::cerr << "phosphor_fuzz_seeds: " << error.what() << "\n";
         return 1;

@@ -24,8 +24,9 @@ declare -A max_len=(
   [fuzz_picture_png]=65536     # the captured picture is 2 KB of PNG
   [fuzz_capture_options]=4096  # a command line
   [fuzz_advert_block]=70000    # room for two blocks of 33,288 bytes and what lies around them
+  [fuzz_player_options]=4096   # a command line
 )
-targets=(fuzz_message fuzz_picture_png fuzz_capture_options fuzz_advert_block)
+targets=(fuzz_message fuzz_picture_png fuzz_capture_options fuzz_advert_block fuzz_player_options)
 
 build=build/fuzz
 echo "== fuzz build"
@@ -90,6 +91,7 @@ declare -A big_inputs=(
   [fuzz_picture_png]=file
   [fuzz_capture_options]=command_line
   [fuzz_advert_block]=file
+  [fuzz_player_options]=command_line
 )
 for target in "${targets[@]}"; do
   echo "== $target: its largest inputs"

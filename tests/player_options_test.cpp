@@ -78,6 +78,11 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsProblemNamed) {
         {{"--fullscreen=yes"}, "--fullscreen takes no value"},
         {{"a.advert", "b.advert"}, "unexpected argument 'b.advert'"},
         {{""}, "the advert file's name is empty"},
+        // Found by fuzz/fuzz_player_options: a message quoting an argument
+        // stays one line whatever bytes the argument holds.
+        {{"a.advert", "b\n.advert"}, "unexpected argument 'b\\x0A.advert'"},
+        {{"--\x1b[2J"}, "unknown option '--\\x1B[2J'"},
+        {{"--window", "960\rx720"}, "window size '960\\x0Dx720' is not WxH"},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "advert/advert_file.hpp"
+#include "capture/options.hpp"
 #include "icon/icon.hpp"
 #include "phosphor_version.hpp"
 #include "platform/keyboard/scan_codes.hpp"
@@ -460,7 +461,8 @@ int main(int argc, char** argv) {
     try {
         options = platform::sdl::parse_player_arguments(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const platform::sdl::UsageError& error) {
-        std::fprintf(stderr, "phosphor: %s\n%s\n", error.what(), platform::sdl::player_usage_line);
+        std::fprintf(stderr, "phosphor: %s\n%s\n", capture::shown(error.what()).c_str(),
+                     platform::sdl::player_usage_line);
         return exit_usage;
     }
     if (options.action == platform::sdl::PlayerAction::help) {
@@ -477,7 +479,8 @@ int main(int argc, char** argv) {
     if (options.advert_file) {
         std::string error;
         if (!advert::read_advert_file(*options.advert_file, advert, error)) {
-            std::fprintf(stderr, "phosphor: %s\n", error.c_str());
+            // The file's name may hold any byte; the line stays one line.
+            std::fprintf(stderr, "phosphor: %s\n", capture::shown(error).c_str());
             return exit_usage;
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "capture/options.hpp"
+
 namespace platform::sdl {
 
 const char* const player_usage_line =
@@ -39,6 +41,9 @@ command line or an advert file that cannot be played.
 
 namespace {
 
+// An argument as the message quotes it: one line whatever bytes it holds.
+using capture::shown;
+
 // A whole number from 1 to limit, or nothing; never wraps.
 std::optional<int> parse_count(const std::string& text, int limit) {
     if (text.empty() || text.size() > 9 ||
@@ -56,9 +61,9 @@ Size parse_window_size(const std::string& text) {
         width = parse_count(text.substr(0, x), max_window_side);
         height = parse_count(text.substr(x + 1), max_window_side);
     }
-    if (!width || !height) throw UsageError("window size '" + text + "' is not WxH, as in 960x720");
+    if (!width || !height) throw UsageError("window size '" + shown(text) + "' is not WxH, as in 960x720");
     if (*width < min_window_width || *height < min_window_height)
-        throw UsageError("window size " + text + " is smaller than the smallest window, 160x120");
+        throw UsageError("window size " + shown(text) + " is smaller than the smallest window, 160x120");
     return {*width, *height};
 }
 
@@ -80,11 +85,11 @@ PlayerOptions parse_player_arguments(const std::vector<std::string>& arguments) 
         }
         const auto value = [&]() -> std::string {
             if (inline_value) return *inline_value;
-            if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+            if (i + 1 >= arguments.size()) throw UsageError(shown(name) + " needs a value");
             return arguments[++i];
         };
         const auto flag = [&](bool& slot) {
-            if (inline_value) throw UsageError(name + " takes no value");
+            if (inline_value) throw UsageError(shown(name) + " takes no value");
             slot = true;
         };
 
@@ -109,12 +114,12 @@ PlayerOptions parse_player_arguments(const std::vector<std::string>& arguments) 
             scale_given = true;
             const std::string text = value();
             const std::optional<int> scale = parse_count(text, max_window_scale);
-            if (!scale) throw UsageError("scale '" + text + "' is not a whole number from 1 to 16");
+            if (!scale) throw UsageError("scale '" + shown(text) + "' is not a whole number from 1 to 16");
             options.window = Size{aspect_width * *scale, aspect_height * *scale};
         } else if (name.size() > 1 && name[0] == '-') {
-            throw UsageError("unknown option '" + name + "'");
+            throw UsageError("unknown option '" + shown(name) + "'");
         } else if (options.advert_file) {
-            throw UsageError("unexpected argument '" + name + "': one advert file at most");
+            throw UsageError("unexpected argument '" + shown(name) + "': one advert file at most");
         } else if (name.empty()) {
             throw UsageError("the advert file's name is empty");
         } else {

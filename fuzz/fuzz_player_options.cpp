@@ -1,0 +1,82 @@
+// The desktop player's command line, built from the input: the arguments
+// are the pieces between NUL bytes. parse_player_arguments either gives
+// options within their limits, which the command line written back from
+// them gives again, or throws one UsageError whose message is one line;
+// nothing else escapes.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "contract.hpp"
+#include "platform/sdl/options.hpp"
+
+namespace {
+
+namespace sdl = platform::sdl;
+
+std::vector<std::string> arguments_of(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> arguments;
+    if (size == 0) return arguments;
+    const char* text = reinterpret_cast<const char*>(data);
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= size; ++k) {
+        if (k == size || text[k] == '\0') {
+            arguments.emplace_back(text + start, k - start);
+            start = k + 1;
+        }
+    }
+    return arguments;
+}
+
+void expect_within_limits(const sdl::PlayerOptions& options) {
+    using fuzz::expect;
+    if (options.window) {
+        expect(options.window->width >= sdl::min_window_width &&
+                   options.window->width <= sdl::max_window_side &&
+                   options.window->height >= sdl::min_window_height &&
+                   options.window->height <= sdl::max_window_side,
+               "a window from 160x120 to 16384x16384");
+    }
+    expect(!options.advert_file || !options.advert_file->empty(), "an advert file's name is never empty");
+    expect(!options.advert_file || options.advert_file->size() == 1 || (*options.advert_file)[0] != '-',
+           "an advert file is never an option");
+}
+
+std::vector<std::string> written_back(const sdl::PlayerOptions& options) {
+    if (options.action == sdl::PlayerAction::help) return {"--help"};
+    if (options.action == sdl::PlayerAction::version) return {"--version"};
+    std::vector<std::string> out;
+    if (options.fullscreen) out.push_back("--fullscreen");
+    if (options.window)
+        out.push_back("--window=" + std::to_string(options.window->width) + "x" +
+                      std::to_string(options.window->height));
+    if (options.integer) out.push_back("--integer");
+    if (options.advert_file) out.push_back(*options.advert_file);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    sdl::PlayerOptions options;
+    try {
+        options = sdl::parse_player_arguments(arguments_of(data, size));
+    } catch (const sdl::UsageError& error) {
+        const std::string message = error.what();
+        fuzz::expect_one_line(message.data(), message.size(), "a usage error is one non-empty line");
+        return 0;
+    } catch (const std::exception&) {
+        fuzz::broken("only a UsageError leaves the option parser");
+    }
+    expect_within_limits(options);
+    sdl::PlayerOptions again;
+    try {
+        again = sdl::parse_player_arguments(written_back(options));
+    } catch (const std::exception&) {
+        fuzz::broken("options written back as a command line are accepted");
+    }
+    fuzz::expect(again == options, "options written back as a command line read the same");
+    return 0;
+}
