@@ -77,6 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception&) {
         fuzz::broken("options written back as a command line are accepted");
     }
+    // --help and --version end the reading: what came before is of no use.
+    if (options.action != sdl::PlayerAction::play) {
+        fuzz::expect(again.action == options.action, "--help or --version written back reads the same");
+        return 0;
+    }
     fuzz::expect(again == options, "options written back as a command line read the same");
     return 0;
 }
