@@ -140,9 +140,12 @@ TEST(AdvertBlock, FullOfStrayMagicIsRefusedWithTheFirstCandidatesFault) {
     // (fuzz/: 16 MB of copies of the magic took 143 ms to refuse); the line
     // is still the first one's, then the first whole one's.
     const Bytes block = plain_block();
-    Bytes file(block.begin(), block.begin() + 16);
-    file.insert(file.end(), {3, 0});  // version 3
-    for (int i = 0; i < 1000; ++i) file.insert(file.end(), block.begin(), block.begin() + 16);
+    // Sized first, then filled: GCC 12 reports a false -Warray-bounds inside
+    // libstdc++ for inserts at the end of a 16-byte vector.
+    Bytes file(18 + 1000 * 16);
+    std::copy(block.begin(), block.begin() + 16, file.begin());
+    file[16] = 3;  // version 3
+    for (int i = 0; i < 1000; ++i) std::copy(block.begin(), block.begin() + 16, file.begin() + 18 + 16 * i);
     EXPECT_EQ(read_error(file), "x.advert: unknown advert version 3 (this program reads version 1)");
     Bytes decoy = block;
     decoy[33284] ^= 0xFF;
