@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -77,8 +78,11 @@ void put_u32(Bytes& out, std::uint32_t value) {
 
 // A chunk's data after its four-letter kind.
 Bytes chunk_of(const char* kind, const Bytes& data) {
-    Bytes chunk(kind, kind + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
+    // Sized first, then filled: GCC 12 at -O3 reports a false -Warray-bounds
+    // inside libstdc++ for an insert at the end of a 4-byte vector.
+    Bytes chunk(4 + data.size());
+    std::copy(kind, kind + 4, chunk.begin());
+    std::copy(data.begin(), data.end(), chunk.begin() + 4);
     return chunk;
 }
 
@@ -103,9 +107,8 @@ Bytes png_of_size(std::size_t size, const Bytes& chunk) {
         capture::scale_image(builtin.picture, assets::picture_width, assets::picture_height, 1, false);
     const Bytes picture = capture::encode_png(image, builtin.palette);
     constexpr std::size_t header_end = 8 + 25;  // signature and IHDR
-    Bytes out;
+    Bytes out(picture.begin(), picture.begin() + header_end);
     out.reserve(size);
-    out.insert(out.end(), picture.begin(), picture.begin() + header_end);
     const std::uint32_t crc = assets::crc32(chunk.data(), chunk.size());
     while (out.size() + 8 + chunk.size() + picture.size() - header_end <= size) {
         put_u32(out, std::uint32_t(chunk.size() - 4));
