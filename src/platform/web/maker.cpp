@@ -97,7 +97,8 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t maker_crc32(int size) { return assets::crc32(
 EMSCRIPTEN_KEEPALIVE int maker_set_message(int size, const char* file) {
     std::uint8_t message[assets::scroll_text_bytes];
     diagnostic = {};
-    if (!assets::parse_message(reinterpret_cast<const char*>(input), std::size_t(size), message, diagnostic)) {
+    if (!assets::parse_message(reinterpret_cast<const char*>(input), std::size_t(size), message,
+                               diagnostic)) {
         refuse(file);
         return 0;
     }
@@ -155,12 +156,12 @@ EMSCRIPTEN_KEEPALIVE int maker_make_program(int size, int packed, const char* fi
     output.assign(input, input + size);
     std::string error;
     const advert::Block block = edited_block();
-    if (!(packed ? advert::replace_packed(output, block, file, error) : advert::replace_block(output, block, file, error))) {
+    if (!(packed ? advert::replace_packed(output, block, file, error)
+                 : advert::replace_block(output, block, file, error))) {
         output.clear();
         refuse_with(error);
         return 0;
     }
     return 1;
 }
-
 }
