@@ -300,7 +300,8 @@ test("loading a made .COM fills the editor with its message; the built-in advert
   const made = commandLine(await page.evaluate(() => window.maker.messageText()));
   await freshPage();
   await page.setInputFiles("#load", { name: "MYBBS.COM", mimeType: "application/octet-stream", buffer: made.com });
-  assert.equal((await lineValues())[8], "loaded back");
+  await page.waitForFunction(() => document.getElementById("line-9").value === "loaded back", null, { timeout: 5000 });
+  assert.equal(await page.textContent("#load-problem"), "");
   await page.click("#builtin");
   assert.deepEqual(await lineValues(), builtin);
 });
