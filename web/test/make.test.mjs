@@ -261,7 +261,9 @@ const brokenEdits = [
 for (const edit of brokenEdits) {
   test(`a broken edit is marked with phosphor-make's reason: ${edit.what}`, async () => {
     await freshPage();
+    const generation = await page.evaluate(() => window.maker.generation);
     await setLine(edit.line, edit.text);
+    assert.equal(await page.evaluate(() => window.maker.generation), generation, "the preview keeps the last good advert");
     const message = await page.evaluate(() => window.maker.messageText());
     const made = commandLine(message);
     assert.ok(made.error, `phosphor-make takes ${edit.what}`);
