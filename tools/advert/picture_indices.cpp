@@ -2,7 +2,7 @@
 // palette indices and colour table are out of it: the same for the PNG
 // reader of the host tools and for the advert maker's page, which decodes
 // the file in the browser.
-#include <cstdio>
+#include <cstddef>
 
 #include "advert/picture_png.hpp"
 #include "platform/pc.hpp"
@@ -17,10 +17,31 @@ struct Colour {
     int red, green, blue;
 };
 
+// The rule, each %d of `format` replaced by the next of `values`, cut to
+// fit. Written out here rather than by printf, whose formatting of every
+// other kind of value the maker's web module would carry for nothing.
 template <typename... Values>
 bool fail(assets::Diagnostic& diagnostic, const char* format, Values... values) {
     diagnostic = assets::Diagnostic{};
-    std::snprintf(diagnostic.rule, sizeof diagnostic.rule, format, values...);
+    const long numbers[] = {0, long(values)...};
+    std::size_t at = 0, next = 1;
+    const auto put = [&](char c) {
+        if (at + 1 < sizeof diagnostic.rule) diagnostic.rule[at++] = c;
+    };
+    for (const char* p = format; *p; ++p) {
+        if (p[0] != '%' || p[1] != 'd') {
+            put(*p);
+            continue;
+        }
+        long value = numbers[next++];
+        if (value < 0) put('-'), value = -value;
+        char digits[20];
+        int count = 0;
+        do digits[count++] = char('0' + value % 10);
+        while ((value /= 10) != 0);
+        while (count > 0) put(digits[--count]);
+        ++p;
+    }
     return false;
 }
 

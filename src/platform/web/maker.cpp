@@ -6,7 +6,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,7 +52,10 @@ void refuse(const char* file) {
 
 void refuse_with(const std::string& line) {
     diagnostic = {};
-    std::snprintf(diagnostic_text, sizeof diagnostic_text, "%s", line.c_str());
+    const std::size_t length =
+        line.size() < sizeof diagnostic_text ? line.size() : sizeof diagnostic_text - 1;
+    std::memcpy(diagnostic_text, line.data(), length);
+    diagnostic_text[length] = '\0';
 }
 
 advert::Block edited_block() {
