@@ -124,3 +124,15 @@ if(PHOSPHOR_WEB)
                    "(see scripts/packages.txt)")
   endif()
 endif()
+
+# The advert maker's page (make.html) makes NAME.COM from the DOS program
+# the DOS build made, kept beside it.
+if(PHOSPHOR_HAVE_DOS AND PHOSPHOR_HAVE_WEB)
+  add_custom_command(
+    OUTPUT ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM
+    COMMAND ${CMAKE_COMMAND} -E copy ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM
+    DEPENDS phosphor_dos ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM
+    COMMENT "Web page: PHOSPHOR.COM beside the advert maker")
+  add_custom_target(phosphor_web_dos_program ALL DEPENDS ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM)
+  add_dependencies(phosphor_web_dos_program phosphor_web)
+endif()

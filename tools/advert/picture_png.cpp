@@ -13,7 +13,6 @@ namespace advert {
 
 namespace {
 
-constexpr int logo_colours = 22;  // colour table entries 0-21
 constexpr png_alloc_size_t chunk_memory_limit = 1 << 20;
 
 struct Source {
@@ -61,13 +60,6 @@ const char* colour_kind(int colour_type) {
         case PNG_COLOR_TYPE_PALETTE: return "indexed colour";
     }
     return "an unknown colour type";
-}
-
-// The 6-bit level whose 8-bit form is `value`, or -1 if none is.
-int dac_level(std::uint8_t value) {
-    for (int level = 0; level < 64; ++level)
-        if (platform::pc::dac_to_8bit(std::uint8_t(level)) == value) return level;
-    return -1;
 }
 
 // The picture's pixels are 32,100 bytes before compression (a filter byte
@@ -198,43 +190,13 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
         return fail(diagnostic, "the picture must be 8-bit indexed colour, not %d-bit %s", decoded.bit_depth,
                     colour_kind(decoded.colour_type));
     }
-    if (decoded.colour_count < logo_colours) {
-        return fail(diagnostic,
-                    "the colour table has %d entries; it must hold the logo's colours, entries 0-%d",
-                    decoded.colour_count, logo_colours - 1);
-    }
-    tables.palette.fill(0);
+    std::uint8_t colours[3 * PNG_MAX_PALETTE_LENGTH];
     for (int i = 0; i < decoded.colour_count; ++i) {
-        const png_color& c = decoded.colours[i];
-        if (i >= logo_colours) {
-            if (c.red | c.green | c.blue) {
-                return fail(diagnostic,
-                            "colour table entry %d (%d, %d, %d) must be black, like every entry after %d", i,
-                            c.red, c.green, c.blue, logo_colours - 1);
-            }
-            continue;
-        }
-        const int levels[3] = {dac_level(c.red), dac_level(c.green), dac_level(c.blue)};
-        if (levels[0] < 0 || levels[1] < 0 || levels[2] < 0) {
-            return fail(diagnostic,
-                        "colour table entry %d (%d, %d, %d) is not a DAC colour: each value must be one of "
-                        "0, %d, %d, %d, ..., 255",
-                        i, c.red, c.green, c.blue, platform::pc::dac_to_8bit(1), platform::pc::dac_to_8bit(2),
-                        platform::pc::dac_to_8bit(3));
-        }
-        for (int k = 0; k < 3; ++k) tables.palette[std::size_t(3 * i + k)] = std::uint8_t(levels[k]);
+        colours[3 * i] = decoded.colours[i].red;
+        colours[3 * i + 1] = decoded.colours[i].green;
+        colours[3 * i + 2] = decoded.colours[i].blue;
     }
-    for (int y = 0; y < assets::picture_height; ++y)
-        for (int x = 0; x < assets::picture_width; ++x) {
-            const int index = tables.picture[std::size_t(y * assets::picture_width + x)];
-            if (index < decoded.colour_count) continue;
-            fail(diagnostic, "index %d is beyond the colour table's %d entries", index, decoded.colour_count);
-            diagnostic.x = x;
-            diagnostic.y = y;
-            return false;
-        }
-    return assets::check_palette(tables.palette.data(), diagnostic) &&
-           assets::check_picture(tables.picture.data(), diagnostic);
+    return picture_from_indices(colours, decoded.colour_count, tables, diagnostic);
 }
 
 }  // namespace advert

@@ -26,4 +26,10 @@ struct PictureTables {
 bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables& tables,
                       assets::Diagnostic& diagnostic);
 
+// The rules after decoding: `tables.picture` holds the file's palette
+// indices, `colours` its colour table (`colour_count` red, green, blue
+// triples); on success `tables.palette` is its stored form.
+bool picture_from_indices(const std::uint8_t* colours, int colour_count, PictureTables& tables,
+                          assets::Diagnostic& diagnostic);
+
 }  // namespace advert

@@ -1,0 +1,169 @@
+// The advert maker on a web page: the rules, the packing and the files of
+// phosphor-make, compiled for the browser, so that what the page says about
+// an advert and the files it makes are the command line's own. The page
+// hands bytes in through one input buffer and reads answers from the
+// buffers below; nothing is kept but the advert being edited.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "advert/advert_file.hpp"
+#include "advert/picture_png.hpp"
+#include "assets/advert.hpp"
+#include "assets/crc32.hpp"
+#include "assets/rules.hpp"
+#include "make/file_id.hpp"
+
+namespace {
+
+// Big enough for any file the page reads whole: a DOS program, the intro's
+// module, a picture's PNG.
+constexpr std::size_t input_room = 1 << 20;
+std::uint8_t input[input_room];
+
+// The advert being edited: the page starts from the intro's own, which
+// the module finds in phosphor.wasm (maker_load), so that it carries no
+// second copy of it.
+struct Edited {
+    std::uint8_t picture[assets::picture_bytes];
+    std::uint8_t palette[platform::dac_bytes];
+    std::uint8_t scroll_text[assets::scroll_text_bytes];
+};
+Edited edited;
+
+// The last answer: a rule broken, with its place, or a file made.
+assets::Diagnostic diagnostic;
+char diagnostic_text[512];
+std::vector<std::uint8_t> output;
+std::string text;
+
+void take(const assets::Tables& tables) {
+    std::memcpy(edited.picture, tables.picture, sizeof edited.picture);
+    std::memcpy(edited.palette, tables.palette, sizeof edited.palette);
+    std::memcpy(edited.scroll_text, tables.scroll_text, sizeof edited.scroll_text);
+}
+
+void refuse(const char* file) {
+    assets::format_diagnostic(file, diagnostic, diagnostic_text, sizeof diagnostic_text);
+}
+
+void refuse_with(const std::string& line) {
+    diagnostic = {};
+    const std::size_t length =
+        line.size() < sizeof diagnostic_text ? line.size() : sizeof diagnostic_text - 1;
+    std::memcpy(diagnostic_text, line.data(), length);
+    diagnostic_text[length] = '\0';
+}
+
+advert::Block edited_block() {
+    advert::Block block;
+    std::uint8_t bytes[assets::advert_block_bytes];
+    assets::write_block({edited.picture, edited.palette, edited.scroll_text}, bytes);
+    std::memcpy(block.bytes.data(), bytes, sizeof bytes);
+    return block;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Where the page writes the bytes of the next call, and how many fit.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* maker_input() { return input; }
+EMSCRIPTEN_KEEPALIVE int maker_input_room() { return int(input_room); }
+
+// The last refusal, as phosphor-make prints it, and its place.
+EMSCRIPTEN_KEEPALIVE const char* maker_diagnostic() { return diagnostic_text; }
+EMSCRIPTEN_KEEPALIVE int maker_diagnostic_line() { return diagnostic.line; }
+EMSCRIPTEN_KEEPALIVE int maker_diagnostic_column() { return diagnostic.column; }
+EMSCRIPTEN_KEEPALIVE int maker_diagnostic_x() { return diagnostic.x; }
+EMSCRIPTEN_KEEPALIVE int maker_diagnostic_y() { return diagnostic.y; }
+EMSCRIPTEN_KEEPALIVE int maker_diagnostic_palette_entry() { return diagnostic.palette_entry; }
+
+// The last file made, or text written.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_output() { return output.data(); }
+EMSCRIPTEN_KEEPALIVE int maker_output_size() { return int(output.size()); }
+EMSCRIPTEN_KEEPALIVE const char* maker_text() { return text.c_str(); }
+
+// The tables being edited, for the page to draw from.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_picture() { return edited.picture; }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_palette() { return edited.palette; }
+
+// The CRC-32 of `size` bytes of input, for the zip file's entries.
+EMSCRIPTEN_KEEPALIVE std::uint32_t maker_crc32(int size) { return assets::crc32(input, std::size_t(size)); }
+
+// A message in its text form (`size` bytes of input), as --message reads
+// it: on success it replaces the edited message.
+EMSCRIPTEN_KEEPALIVE int maker_set_message(int size, const char* file) {
+    std::uint8_t message[assets::scroll_text_bytes];
+    diagnostic = {};
+    if (!assets::parse_message(reinterpret_cast<const char*>(input), std::size_t(size), message,
+                               diagnostic)) {
+        refuse(file);
+        return 0;
+    }
+    std::memcpy(edited.scroll_text, message, sizeof message);
+    return 1;
+}
+
+// A picture's palette indices and its colour table, as the page decoded
+// them from a PNG file (picture_bytes of indices, then `colour_count` red,
+// green, blue triples), checked as --picture checks them; on success they
+// replace the edited picture.
+EMSCRIPTEN_KEEPALIVE int maker_set_png_picture(int colour_count, const char* file) {
+    advert::PictureTables tables;
+    std::memcpy(tables.picture.data(), input, tables.picture.size());
+    if (!advert::picture_from_indices(input + assets::picture_bytes, colour_count, tables, diagnostic)) {
+        refuse(file);
+        return 0;
+    }
+    std::memcpy(edited.picture, tables.picture.data(), sizeof edited.picture);
+    std::memcpy(edited.palette, tables.palette.data(), sizeof edited.palette);
+    return 1;
+}
+
+// The advert in any file that carries one (`size` bytes of input): a
+// .advert file, a DOS program, the intro's module.
+EMSCRIPTEN_KEEPALIVE int maker_load(int size, const char* file) {
+    advert::Block block;
+    std::string error;
+    if (!advert::read_advert(input, std::size_t(size), file, block, error)) {
+        refuse_with(error);
+        return 0;
+    }
+    take(block.tables());
+    return 1;
+}
+
+// The edited message in its text form, into maker_text().
+EMSCRIPTEN_KEEPALIVE void maker_message_text() {
+    char form[assets::message_text_max_bytes];
+    assets::format_message(edited.scroll_text, form, sizeof form);
+    text = form;
+}
+
+// The files phosphor-make writes, into maker_output() (or maker_text()).
+EMSCRIPTEN_KEEPALIVE void maker_make_advert() {
+    const advert::Block block = edited_block();
+    output.assign(block.bytes.begin(), block.bytes.end());
+}
+
+EMSCRIPTEN_KEEPALIVE void maker_make_file_id() { text = make::file_id_diz(edited.scroll_text); }
+
+// A program (`size` bytes of input: a DOS program, or the intro's module
+// when `packed` is 0) carrying the edited advert instead of its own.
+EMSCRIPTEN_KEEPALIVE int maker_make_program(int size, int packed, const char* file) {
+    output.assign(input, input + size);
+    std::string error;
+    const advert::Block block = edited_block();
+    if (!(packed ? advert::replace_packed(output, block, file, error)
+                 : advert::replace_block(output, block, file, error))) {
+        output.clear();
+        refuse_with(error);
+        return 0;
+    }
+    return 1;
+}
+}

@@ -1,0 +1,98 @@
+// The rules of a picture read from an indexed-colour file, once its
+// palette indices and colour table are out of it: the same for the PNG
+// reader of the host tools and for the advert maker's page, which decodes
+// the file in the browser.
+#include <cstddef>
+
+#include "advert/picture_png.hpp"
+#include "platform/pc.hpp"
+
+namespace advert {
+
+namespace {
+
+constexpr int logo_colours = 22;  // colour table entries 0-21
+
+struct Colour {
+    int red, green, blue;
+};
+
+// The rule, each %d of `format` replaced by the next of `values`, cut to
+// fit. Written out here rather than by printf, whose formatting of every
+// other kind of value the maker's web module would carry for nothing.
+template <typename... Values>
+bool fail(assets::Diagnostic& diagnostic, const char* format, Values... values) {
+    diagnostic = assets::Diagnostic{};
+    const long numbers[] = {0, long(values)...};
+    std::size_t at = 0, next = 1;
+    const auto put = [&](char c) {
+        if (at + 1 < sizeof diagnostic.rule) diagnostic.rule[at++] = c;
+    };
+    for (const char* p = format; *p; ++p) {
+        if (p[0] != '%' || p[1] != 'd') {
+            put(*p);
+            continue;
+        }
+        long value = numbers[next++];
+        if (value < 0) put('-'), value = -value;
+        char digits[20];
+        int count = 0;
+        do digits[count++] = char('0' + value % 10);
+        while ((value /= 10) != 0);
+        while (count > 0) put(digits[--count]);
+        ++p;
+    }
+    return false;
+}
+
+// The 6-bit level whose 8-bit form is `value`, or -1 if none is.
+int dac_level(int value) {
+    for (int level = 0; level < 64; ++level)
+        if (platform::pc::dac_to_8bit(std::uint8_t(level)) == value) return level;
+    return -1;
+}
+
+}  // namespace
+
+bool picture_from_indices(const std::uint8_t* colours, int colour_count, PictureTables& tables,
+                          assets::Diagnostic& diagnostic) {
+    if (colour_count < logo_colours) {
+        return fail(diagnostic,
+                    "the colour table has %d entries; it must hold the logo's colours, entries 0-%d",
+                    colour_count, logo_colours - 1);
+    }
+    tables.palette.fill(0);
+    for (int i = 0; i < colour_count; ++i) {
+        const Colour c{colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]};
+        if (i >= logo_colours) {
+            if (c.red | c.green | c.blue) {
+                return fail(diagnostic,
+                            "colour table entry %d (%d, %d, %d) must be black, like every entry after %d", i,
+                            c.red, c.green, c.blue, logo_colours - 1);
+            }
+            continue;
+        }
+        const int levels[3] = {dac_level(c.red), dac_level(c.green), dac_level(c.blue)};
+        if (levels[0] < 0 || levels[1] < 0 || levels[2] < 0) {
+            return fail(diagnostic,
+                        "colour table entry %d (%d, %d, %d) is not a DAC colour: each value must be one of "
+                        "0, %d, %d, %d, ..., 255",
+                        i, c.red, c.green, c.blue, platform::pc::dac_to_8bit(1), platform::pc::dac_to_8bit(2),
+                        platform::pc::dac_to_8bit(3));
+        }
+        for (int k = 0; k < 3; ++k) tables.palette[std::size_t(3 * i + k)] = std::uint8_t(levels[k]);
+    }
+    for (int y = 0; y < assets::picture_height; ++y)
+        for (int x = 0; x < assets::picture_width; ++x) {
+            const int index = tables.picture[std::size_t(y * assets::picture_width + x)];
+            if (index < colour_count) continue;
+            fail(diagnostic, "index %d is beyond the colour table's %d entries", index, colour_count);
+            diagnostic.x = x;
+            diagnostic.y = y;
+            return false;
+        }
+    return assets::check_palette(tables.palette.data(), diagnostic) &&
+           assets::check_picture(tables.picture.data(), diagnostic);
+}
+
+}  // namespace advert

@@ -1,0 +1,496 @@
+// The advert maker: the message's four pages and the picture are edited
+// here, checked by phosphor-make's own rules (maker.wasm), run live in the
+// intro (phosphor.wasm with the advert written into it) and made into the
+// files phosphor-make writes. Nothing leaves the browser.
+
+const pages = 4, linesPerPage = 6;
+// The font strip: 40 cells of 8 pixels in rows 78-83 of the picture.
+const fontCharacters = "abcdefghijklmnopqrstuvwxyz0123456789!-/.";
+const fontTop = 78, fontRows = 6, cellWidth = 8, ink = 128;
+const typeable = /^[a-z0-9!\-/. |]*$/;
+
+const $ = (id) => document.getElementById(id);
+const messageSection = $("message");
+const status = $("status");
+const inputs = [];
+const canvases = [];
+const reasons = [];
+
+let maker = null;
+let introWasm = null;   // the intro's module, with the built-in advert
+let dosProgram = null;  // PHOSPHOR.COM, with the built-in advert
+let pictureName = "picture.png";
+
+// ---- the module's buffers ----------------------------------------------
+function put(bytes) {
+  if (bytes.length > maker._maker_input_room()) throw new Error("the file is too big");
+  maker.HEAPU8.set(bytes, maker._maker_input());
+}
+function output() {
+  return maker.HEAPU8.slice(maker._maker_output(), maker._maker_output() + maker._maker_output_size());
+}
+const text = () => maker.UTF8ToString(maker._maker_text());
+const diagnostic = () => maker.UTF8ToString(maker._maker_diagnostic());
+
+// ---- the message -------------------------------------------------------
+function build() {
+  for (let p = 0; p < pages; ++p) {
+    const set = document.createElement("fieldset");
+    const legend = document.createElement("legend");
+    legend.textContent = "Page " + (p + 1);
+    set.append(legend);
+    for (let l = 0; l < linesPerPage; ++l) {
+      const row = document.createElement("div");
+      row.className = "line";
+      const input = document.createElement("input");
+      input.type = "text";
+      input.maxLength = 20;
+      input.spellcheck = false;
+      input.autocomplete = "off";
+      input.id = "line-" + (p * linesPerPage + l + 1);
+      input.setAttribute("aria-label", "Page " + (p + 1) + ", line " + (l + 1));
+      const reason = document.createElement("p");
+      reason.className = "reason";
+      reason.id = input.id + "-reason";
+      input.setAttribute("aria-describedby", reason.id);
+      const canvas = document.createElement("canvas");
+      canvas.width = 17 * cellWidth;
+      canvas.height = fontRows;
+      canvas.setAttribute("aria-hidden", "true");
+      input.addEventListener("beforeinput", refuseUntypeable);
+      input.addEventListener("input", () => {
+        const lower = input.value.toLowerCase();
+        if (lower !== input.value) {
+          const at = input.selectionStart;
+          input.value = lower;
+          input.setSelectionRange(at, at);
+        }
+        edited();
+      });
+      row.append(input, canvas);
+      set.append(row, reason);
+      inputs.push(input);
+      canvases.push(canvas);
+      reasons.push(reason);
+    }
+    messageSection.append(set);
+  }
+}
+
+// Characters the font lacks are not taken; capitals are, as lowercase.
+function refuseUntypeable(event) {
+  if (event.data == null) return;
+  if (!typeable.test(event.data.toLowerCase())) {
+    event.preventDefault();
+    status.textContent = "The font has no " + JSON.stringify(event.data) + ": only a-z, 0-9, ! - / . and the space.";
+  }
+}
+
+// The text form phosphor-make's --message reads: a header, then six lines,
+// for each page. Line n of page p is line 7p + n + 1 of the text.
+function messageText() {
+  let form = "";
+  for (let p = 0; p < pages; ++p) {
+    form += "== page " + (p + 1) + " ==\n";
+    for (let l = 0; l < linesPerPage; ++l) form += inputs[p * linesPerPage + l].value + "\n";
+  }
+  return form;
+}
+function inputOfTextLine(line) {
+  const p = Math.floor((line - 1) / (linesPerPage + 1)), l = (line - 1) % (linesPerPage + 1) - 1;
+  return p >= 0 && p < pages && l >= 0 ? inputs[p * linesPerPage + l] : null;
+}
+
+function fillMessage() {
+  maker._maker_message_text();
+  const lines = text().split("\n");
+  let at = 0;
+  for (const line of lines) {
+    if (/^== page \d ==$/.test(line) || at >= inputs.length) continue;
+    inputs[at++].value = line;
+  }
+}
+
+// Each line drawn with the glyphs of the picture's font strip, where the
+// text form puts it: centred in positions 0-16, or as written.
+function placed(value) {
+  if (value.startsWith("|")) return value.slice(1);
+  if (value.startsWith(" ")) return value;
+  const text = value.trimEnd();
+  const spare = Math.max(17 - text.length, 0);
+  return " ".repeat(Math.floor(spare / 2)) + text;
+}
+function drawLines() {
+  const picture = maker.HEAPU8.subarray(maker._maker_picture(), maker._maker_picture() + 32000);
+  inputs.forEach((input, i) => {
+    const canvas = canvases[i];
+    const context = canvas.getContext("2d");
+    const image = context.createImageData(canvas.width, canvas.height);
+    const line = placed(input.value);
+    for (let c = 0; c < line.length && c < 17; ++c) {
+      const cell = fontCharacters.indexOf(line[c]);
+      if (cell < 0) continue;
+      for (let y = 0; y < fontRows; ++y)
+        for (let x = 0; x < cellWidth; ++x) {
+          if (picture[(fontTop + y) * 320 + cell * cellWidth + x] !== ink) continue;
+          const o = (y * canvas.width + c * cellWidth + x) * 4;
+          image.data.set([255, 255, 255, 255], o);
+        }
+    }
+    context.putImageData(image, 0, 0);
+  });
+}
+
+// ---- checking an edit --------------------------------------------------
+let lastGood = true;
+function edited() {
+  for (const input of inputs) input.parentElement.classList.remove("broken"), input.removeAttribute("aria-invalid");
+  for (const reason of reasons) reason.textContent = "";
+  put(new TextEncoder().encode(messageText()));
+  const size = new TextEncoder().encode(messageText()).length;
+  const ok = maker.ccall("maker_set_message", "number", ["number", "string"], [size, "message.txt"]);
+  if (!ok) {
+    const input = inputOfTextLine(maker._maker_diagnostic_line()) || inputs[0];
+    input.parentElement.classList.add("broken");
+    input.setAttribute("aria-invalid", "true");
+    reasons[inputs.indexOf(input)].textContent = diagnostic();
+    status.textContent = "The preview keeps the last advert that kept the rules.";
+  }
+  drawLines();
+  lastGood = Boolean(ok);
+  if (ok) {
+    status.textContent = "";
+    restartPreview();
+  }
+  return ok;
+}
+
+// ---- the picture -------------------------------------------------------
+function drawPicture(mark) {
+  const canvas = $("picture-canvas");
+  const context = canvas.getContext("2d");
+  const picture = maker.HEAPU8.subarray(maker._maker_picture(), maker._maker_picture() + 32000);
+  const palette = maker.HEAPU8.subarray(maker._maker_palette(), maker._maker_palette() + 768);
+  const image = context.createImageData(320, 100);
+  for (let i = 0; i < 32000; ++i) {
+    const c = picture[i] * 3;
+    image.data.set([palette[c] * 255 / 63, palette[c + 1] * 255 / 63, palette[c + 2] * 255 / 63, 255], i * 4);
+  }
+  context.putImageData(image, 0, 0);
+  if (mark) {
+    context.strokeStyle = "#f0f";
+    context.lineWidth = 1;
+    context.strokeRect(mark.x - 2.5, mark.y - 2.5, 6, 6);
+  }
+}
+
+// A PNG's palette indices, its colour table and its header, without any
+// colour conversion: phosphor-make's picture rules (maker.wasm) judge them.
+async function decodePng(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const signature = [137, 80, 78, 71, 13, 10, 26, 10];
+  if (bytes.length < 8 || signature.some((b, i) => bytes[i] !== b)) return { error: "not a PNG file" };
+  let at = 8, header = null, colours = new Uint8Array(0);
+  const data = [];
+  while (at + 8 <= bytes.length) {
+    const length = view.getUint32(at), type = String.fromCharCode(...bytes.subarray(at + 4, at + 8));
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") header = { width: view.getUint32(at + 8), height: view.getUint32(at + 12), depth: body[8], type: body[9], interlace: body[12] };
+    else if (type === "PLTE") colours = body.slice();
+    else if (type === "IDAT") data.push(body);
+    else if (type === "IEND") break;
+    at += 12 + length;
+  }
+  if (!header) return { error: "damaged PNG file: no header" };
+  const kinds = { 0: "greyscale", 2: "RGB", 3: "indexed colour", 4: "greyscale with alpha", 6: "RGB with alpha" };
+  if (header.width !== 320 || header.height !== 100)
+    return { error: "the picture must be 320 x 100 pixels, not " + header.width + " x " + header.height };
+  if (header.type !== 3 || header.depth !== 8)
+    return { error: "the picture must be 8-bit indexed colour, not " + header.depth + "-bit " + (kinds[header.type] || "an unknown colour type") };
+  if (header.interlace) return { error: "damaged PNG file: interlaced pictures are not read here" };
+  let packed = new Uint8Array(data.reduce((n, d) => n + d.length, 0));
+  data.reduce((n, d) => (packed.set(d, n), n + d.length), 0);
+  let raw;
+  try {
+    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate"));
+    raw = new Uint8Array(await new Response(stream).arrayBuffer());
+  } catch (e) {
+    return { error: "damaged PNG file: its picture data does not unpack" };
+  }
+  if (raw.length < 100 * 321) return { error: "damaged PNG file: the file ends too early" };
+  const pixels = new Uint8Array(32000);
+  for (let y = 0; y < 100; ++y) {
+    const filter = raw[y * 321];
+    for (let x = 0; x < 320; ++x) {
+      const r = raw[y * 321 + 1 + x];
+      const a = x > 0 ? pixels[y * 320 + x - 1] : 0;
+      const b = y > 0 ? pixels[(y - 1) * 320 + x] : 0;
+      const c = x > 0 && y > 0 ? pixels[(y - 1) * 320 + x - 1] : 0;
+      let v;
+      switch (filter) {
+        case 0: v = r; break;
+        case 1: v = r + a; break;
+        case 2: v = r + b; break;
+        case 3: v = r + ((a + b) >> 1); break;
+        case 4: { const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+          v = r + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c); break; }
+        default: return { error: "damaged PNG file: unknown filter type" };
+      }
+      pixels[y * 320 + x] = v & 255;
+    }
+  }
+  return { pixels, colours };
+}
+
+async function loadPicture(bytes, name) {
+  const problem = $("picture-problem");
+  problem.textContent = "";
+  const decoded = await decodePng(bytes);
+  if (decoded.error) {
+    problem.textContent = name + ": " + decoded.error;
+    return false;
+  }
+  const input = new Uint8Array(32000 + 768 * 2 + 2);
+  input.set(decoded.pixels, 0);
+  input.set(decoded.colours.subarray(0, 768), 32000);
+  maker.HEAPU8.set(input, maker._maker_input());
+  const ok = maker.ccall("maker_set_png_picture", "number", ["number", "string"], [decoded.colours.length / 3 | 0, name]);
+  if (!ok) {
+    problem.textContent = diagnostic();
+    const x = maker._maker_diagnostic_x(), y = maker._maker_diagnostic_y();
+    // The picture shown is the one refused, its broken pixel marked.
+    drawRefused(decoded, x >= 0 ? { x, y } : null);
+    return false;
+  }
+  pictureName = name;
+  drawPicture(null);
+  drawLines();
+  restartPreview();
+  return true;
+}
+function drawRefused(decoded, mark) {
+  const canvas = $("picture-canvas");
+  const context = canvas.getContext("2d");
+  const image = context.createImageData(320, 100);
+  for (let i = 0; i < 32000; ++i) {
+    const c = decoded.pixels[i] * 3;
+    image.data.set([decoded.colours[c] || 0, decoded.colours[c + 1] || 0, decoded.colours[c + 2] || 0, 255], i * 4);
+  }
+  context.putImageData(image, 0, 0);
+  if (mark) {
+    context.strokeStyle = "#f0f";
+    context.strokeRect(mark.x - 2.5, mark.y - 2.5, 6, 6);
+  }
+}
+
+// ---- the preview -------------------------------------------------------
+let intro = null, generation = 0, restartTimer = 0;
+const preview = $("preview");
+function restartPreview() {
+  clearTimeout(restartTimer);
+  restartTimer = setTimeout(startIntro, 0);
+}
+function introWithAdvert() {
+  put(introWasm);
+  if (!maker.ccall("maker_make_program", "number", ["number", "number", "string"], [introWasm.length, 0, "phosphor.wasm"]))
+    throw new Error(diagnostic());
+  return output();
+}
+function startIntro() {
+  const wasm = introWithAdvert();
+  const mine = ++generation;
+  if (intro) {
+    // The old run ends at its next look at the keyboard.
+    intro._phosphor_key(0x29, 1);
+    intro._phosphor_key(0x29, 0);
+  }
+  const canvas = document.createElement("canvas");
+  canvas.width = 320;
+  canvas.height = 200;
+  canvas.getContext("2d", { alpha: false, willReadFrequently: true });
+  createPhosphor({ canvas, wasmBinary: wasm }).then((module) => {
+    if (mine !== generation) return;
+    intro = module;
+    window.maker.previewStarted = performance.now();
+    const run = () => module.ccall("phosphor_run", "number", [], [], { async: true }).then(() => {
+      if (module === intro) run();
+    });
+    run();
+  });
+}
+let shown = -1;
+function copyPreview() {
+  if (intro && intro.screensDrawn !== shown) {
+    shown = intro.screensDrawn;
+    preview.getContext("2d").drawImage(intro.canvas, 0, 0);
+  }
+  requestAnimationFrame(copyPreview);
+}
+
+// ---- files -------------------------------------------------------------
+function programName() {
+  const name = $("name").value.toUpperCase();
+  return /^[A-Z0-9_-]{1,8}$/.test(name) ? name : null;
+}
+function makeFiles() {
+  const name = programName();
+  if (!name) throw new Error("The name must be 1 to 8 letters, digits, _ or -.");
+  if (!lastGood) throw new Error("The message breaks a rule: its line is marked.");
+  put(dosProgram);
+  if (!maker.ccall("maker_make_program", "number", ["number", "number", "string"], [dosProgram.length, 1, "PHOSPHOR.COM"]))
+    throw new Error(diagnostic());
+  const com = output();
+  maker._maker_make_advert();
+  const advert = output();
+  maker._maker_make_file_id();
+  const diz = new TextEncoder().encode(text());
+  return { name, com, advert, diz };
+}
+function save(bytes, file, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: type || "application/octet-stream" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = file;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+// A zip file in the format's stored mode: each file as it is, with its
+// CRC-32 (from maker.wasm, the program's own), a local header before it and
+// an entry in the central directory after them all.
+function crc32(bytes) {
+  put(bytes);
+  return maker._maker_crc32(bytes.length) >>> 0;
+}
+function zipStored(files) {
+  const dosTime = 0, dosDate = ((1994 - 1980) << 9) | (1 << 5) | 1;
+  const parts = [], central = [];
+  let offset = 0;
+  for (const [name, data] of files) {
+    const nameBytes = new TextEncoder().encode(name), crc = crc32(data);
+    const fields = (signature, extra) => {
+      const header = new DataView(new ArrayBuffer(extra ? 46 : 30));
+      let at = 0;
+      const u16 = (v) => { header.setUint16(at, v, true); at += 2; };
+      const u32 = (v) => { header.setUint32(at, v, true); at += 4; };
+      u32(signature);
+      if (extra) u16(20);
+      u16(20); u16(0); u16(0); u16(dosTime); u16(dosDate);
+      u32(crc); u32(data.length); u32(data.length); u16(nameBytes.length); u16(0);
+      if (extra) { u16(0); u16(0); u16(0); u32(0); u32(offset); }
+      return new Uint8Array(header.buffer);
+    };
+    const local = fields(0x04034b50, false);
+    parts.push(local, nameBytes, data);
+    central.push(fields(0x02014b50, true), nameBytes);
+    offset += local.length + nameBytes.length + data.length;
+  }
+  const centralSize = central.reduce((n, part) => n + part.length, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, files.length, true);
+  end.setUint16(10, files.length, true);
+  end.setUint32(12, centralSize, true);
+  end.setUint32(16, offset, true);
+  const all = [...parts, ...central, new Uint8Array(end.buffer)];
+  const zip = new Uint8Array(all.reduce((n, part) => n + part.length, 0));
+  all.reduce((n, part) => (zip.set(part, n), n + part.length), 0);
+  return zip;
+}
+const pageFiles = ["index.html", "page.js", "page.css", "phosphor.js", "favicon.png", "icon-192.png", "og-image.png"];
+async function makeZip() {
+  const files = makeFiles();
+  const entries = [
+    [files.name + ".COM", files.com],
+    [files.name + ".advert", files.advert],
+    ["FILE_ID.DIZ", files.diz],
+    ["web/phosphor.wasm", introWithAdvert()]
+  ];
+  for (const file of pageFiles) entries.push(["web/" + file, new Uint8Array(await (await fetch(file)).arrayBuffer())]);
+  return { name: files.name, zip: zipStored(entries) };
+}
+function offer(make) {
+  return async () => {
+    try {
+      await make();
+    } catch (error) {
+      status.textContent = error.message;
+    }
+  };
+}
+
+// ---- loading -----------------------------------------------------------
+function loadAdvert(bytes, name) {
+  const problem = $("load-problem");
+  problem.textContent = "";
+  put(bytes);
+  if (!maker.ccall("maker_load", "number", ["number", "string"], [bytes.length, name])) {
+    problem.textContent = diagnostic();
+    return false;
+  }
+  fillMessage();
+  drawPicture(null);
+  $("picture-problem").textContent = "";
+  edited();
+  return true;
+}
+function startFromBuiltin() {
+  put(introWasm);
+  maker.ccall("maker_load", "number", ["number", "string"], [introWasm.length, "phosphor.wasm"]);
+  fillMessage();
+  drawPicture(null);
+  $("picture-problem").textContent = "";
+  $("load-problem").textContent = "";
+  edited();
+}
+async function fileBytes(file) {
+  return new Uint8Array(await file.arrayBuffer());
+}
+
+async function start() {
+  build();
+  const fetched = async (file) => new Uint8Array(await (await fetch(file)).arrayBuffer());
+  [maker, introWasm, dosProgram] = await Promise.all([createMaker(), fetched("phosphor.wasm"), fetched("PHOSPHOR.COM")]);
+  startFromBuiltin();
+  requestAnimationFrame(copyPreview);
+  $("builtin").addEventListener("click", startFromBuiltin);
+  $("load").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    if (file) loadAdvert(await fileBytes(file), file.name);
+    event.target.value = "";
+  });
+  $("picture").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    if (file) loadPicture(await fileBytes(file), file.name);
+    event.target.value = "";
+  });
+  document.addEventListener("dragover", (event) => event.preventDefault());
+  document.addEventListener("drop", async (event) => {
+    event.preventDefault();
+    const file = event.dataTransfer.files[0];
+    if (!file) return;
+    const bytes = await fileBytes(file);
+    if (/\.png$/i.test(file.name)) loadPicture(bytes, file.name);
+    else loadAdvert(bytes, file.name);
+  });
+  $("get-com").addEventListener("click", offer(() => { const f = makeFiles(); save(f.com, f.name + ".COM"); }));
+  $("get-advert").addEventListener("click", offer(() => { const f = makeFiles(); save(f.advert, f.name + ".advert"); }));
+  $("get-diz").addEventListener("click", offer(() => { const f = makeFiles(); save(f.diz, "FILE_ID.DIZ", "text/plain"); }));
+  $("get-zip").addEventListener("click", offer(async () => { const z = await makeZip(); save(z.zip, z.name + ".zip", "application/zip"); }));
+  window.maker.ready = true;
+}
+
+// What a test can read and call.
+window.maker = {
+  ready: false,
+  get framesPresented() { return intro ? intro.framesPresented || 0 : 0; },
+  get introCanvas() { return intro ? intro.canvas : null; },
+  get generation() { return generation; },
+  messageText: () => messageText(),
+  loadPicture: (bytes, name) => loadPicture(new Uint8Array(bytes), name),
+  loadAdvert: (bytes, name) => loadAdvert(new Uint8Array(bytes), name),
+  files: () => { const f = makeFiles(); return { com: Array.from(f.com), advert: Array.from(f.advert), diz: new TextDecoder().decode(f.diz) }; },
+  zip: async () => Array.from((await makeZip()).zip)
+};
+start().catch((error) => { status.textContent = "The maker could not start: " + error.message; });

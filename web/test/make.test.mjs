@@ -1,0 +1,335 @@
+// The advert maker's page (make.html) in headless Chromium, against the
+// command line: the files it makes must be phosphor-make's, byte for byte,
+// its refusals phosphor-make's lines, its preview the virtual PC's frames.
+//   node web/test/make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { crc32, deflateSync, inflateSync } from "node:zlib";
+import { delimiter, join, resolve } from "node:path";
+
+import { chromium } from "playwright-core";
+
+import { serve } from "../serve.mjs";
+
+const [distArgument, capture, makeTool, testAdvert] = process.argv.slice(2);
+if (!distArgument || !capture || !makeTool || !testAdvert) {
+  console.error("usage: make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT");
+  process.exit(2);
+}
+const dist = resolve(distArgument);
+const width = 320, height = 200, screenBytes = width * height, recordBytes = screenBytes + 768;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    for (const dir of (process.env.PATH ?? "").split(delimiter)) {
+      try {
+        accessSync(join(dir, name), constants.X_OK);
+        return join(dir, name);
+      } catch {}
+    }
+  }
+  throw new Error("no chromium on PATH (set CHROMIUM to its path)");
+}
+
+const work = mkdtempSync(join(tmpdir(), "phosphor-make-test-"));
+// Another advert's inputs, as a sysop would bring them.
+execFileSync("mkdir", [join(work, "inputs")]);
+execFileSync(testAdvert, [join(work, "inputs")]);
+const customPicture = readFileSync(join(work, "inputs", "picture.png"));
+
+// phosphor-make on a message text (and a picture): its files, or its line.
+let runs = 0;
+function commandLine(message, picture) {
+  const dir = join(work, `run-${++runs}`);
+  execFileSync("mkdir", ["-p", dir]);
+  writeFileSync(join(dir, "message.txt"), message);
+  const args = ["--message", join(dir, "message.txt"), "--name", "MYBBS", "--out", join(dir, "out")];
+  if (picture) {
+    writeFileSync(join(dir, "picture.png"), picture);
+    args.push("--picture", join(dir, "picture.png"));
+  }
+  const run = spawnSync(makeTool, args, { cwd: dir });
+  if (run.status !== 0) return { error: run.stderr.toString().trim() };
+  const out = join(dir, "out");
+  return {
+    com: readFileSync(join(out, "MYBBS.COM")),
+    advert: readFileSync(join(out, "MYBBS.advert")),
+    diz: readFileSync(join(out, "FILE_ID.DIZ"), "latin1"),
+    advertPath: join(out, "MYBBS.advert"),
+  };
+}
+
+function capturedColours(advertPath, frame) {
+  const dir = mkdtempSync(join(work, "png-"));
+  execFileSync(capture, ["--advert", advertPath, "--frames", `${frame}`, "--png", dir, "--quiet"]);
+  const png = readFileSync(join(dir, `frame_${String(frame).padStart(5, "0")}.png`));
+  for (let at = 8; at + 8 <= png.length;) {
+    const length = png.readUInt32BE(at);
+    if (png.toString("latin1", at + 4, at + 8) === "PLTE") return png.subarray(at + 8, at + 8 + length);
+    at += 12 + length;
+  }
+  throw new Error("no palette");
+}
+
+// The preview must show frame N of the advert as the monitor puts it out
+// while the program waits for the next retrace: colours of frame N + 1.
+function assertShowsFrame(screen, advertPath) {
+  const frames = execFileSync(capture, ["--advert", advertPath, "--frames", `1-${screen.frame}`, "--dump", "-", "--quiet"],
+                              { maxBuffer: (screen.frame + 1) * recordBytes });
+  const pixels = frames.subarray((screen.frame - 1) * recordBytes, (screen.frame - 1) * recordBytes + screenBytes);
+  const colours = capturedColours(advertPath, screen.frame + 1);
+  for (let i = 0; i < screenBytes; ++i) {
+    const entry = 3 * pixels[i];
+    const want = [colours[entry], colours[entry + 1], colours[entry + 2], 255];
+    const got = Array.from(screen.rgba.subarray(4 * i, 4 * i + 4));
+    if (want.some((value, c) => value !== got[c]))
+      assert.fail(`frame ${screen.frame} differs first at x ${i % width}, y ${Math.floor(i / width)}: preview ${got}, virtual PC ${want}`);
+  }
+}
+
+async function readPreview(page) {
+  const { frame, data } = await page.evaluate(() => {
+    const rgba = window.maker.introCanvas.getContext("2d").getImageData(0, 0, 320, 200).data;
+    let text = "";
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
+    return { frame: window.maker.framesPresented, data: btoa(text) };
+  });
+  return { frame, rgba: new Uint8Array(Buffer.from(data, "base64")) };
+}
+
+// An indexed PNG with one pixel's index changed: its rows unfiltered and
+// written again unfiltered, its chunks' CRC-32s made again.
+function pictureWithPixel(png, x, y, index) {
+  const chunks = [];
+  let data = [];
+  for (let at = 8; at + 8 <= png.length;) {
+    const length = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === "IDAT") data.push(body);
+    else chunks.push([type, body]);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const rowBytes = 321, pixels = new Uint8Array(32000);
+  for (let row = 0; row < 100; ++row) {
+    const filter = raw[row * rowBytes];
+    for (let col = 0; col < 320; ++col) {
+      const r = raw[row * rowBytes + 1 + col];
+      const a = col > 0 ? pixels[row * 320 + col - 1] : 0, b = row > 0 ? pixels[(row - 1) * 320 + col] : 0;
+      const c = col > 0 && row > 0 ? pixels[(row - 1) * 320 + col - 1] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      pixels[row * 320 + col] = (r + predicted) & 255;
+    }
+  }
+  pixels[y * 320 + x] = index;
+  const rows = Buffer.alloc(100 * rowBytes);
+  for (let row = 0; row < 100; ++row) rows.set(pixels.subarray(row * 320, row * 320 + 320), row * rowBytes + 1);
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length);
+    head.write(type, 4, "latin1");
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])));
+    return Buffer.concat([head, body, tail]);
+  };
+  const out = [png.subarray(0, 8)];
+  for (const [type, body] of chunks) {
+    if (type === "IEND") out.push(chunk("IDAT", deflateSync(rows)));
+    out.push(chunk(type, body));
+  }
+  return Buffer.concat(out);
+}
+
+let server, browser, page;
+const complaints = [];
+
+async function freshPage() {
+  await page.goto(server.url + "make.html");
+  await page.waitForFunction(() => window.maker.ready && window.maker.framesPresented > 0);
+}
+async function setLine(n, text) {
+  await page.fill(`#line-${n}`, text);
+}
+async function lineValues() {
+  return page.evaluate(() => Array.from(document.querySelectorAll("#message input"), (input) => input.value));
+}
+async function download(button) {
+  const [file] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+}
+
+before(async () => {
+  server = await serve(dist);
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update",
+           "--disable-sync", "--disable-quic"],
+  });
+  page = await browser.newPage({ viewport: { width: 1200, height: 900 }, acceptDownloads: true });
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") complaints.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => complaints.push(`uncaught: ${error.message}`));
+  await freshPage();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.server.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+test("a new message and a loaded picture make phosphor-make's files, and the preview shows their frames", async () => {
+  await setLine(9, "made in a browser");
+  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
+  await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
+  const message = await page.evaluate(() => window.maker.messageText());
+  const made = commandLine(message, customPicture);
+  assert.equal(made.error, undefined, made.error);
+
+  const com = await download("#get-com");
+  assert.equal(com.name, "MYBBS.COM");
+  assert.ok(com.bytes.equals(made.com), "NAME.COM is phosphor-make's, byte for byte");
+  const advert = await download("#get-advert");
+  assert.ok(advert.bytes.equals(made.advert), "NAME.advert is phosphor-make's");
+  const diz = await download("#get-diz");
+  assert.equal(diz.bytes.toString("latin1"), made.diz);
+
+  await page.waitForFunction(() => window.maker.framesPresented >= 60);
+  assertShowsFrame(await readPreview(page), made.advertPath);
+});
+
+test("the built-in advert makes the DOS build's own PHOSPHOR.COM: the page's LZ4 HC packs as Debian's liblz4", async () => {
+  await freshPage();
+  const com = await download("#get-com");
+  assert.ok(com.bytes.equals(readFileSync(join(dist, "PHOSPHOR.COM"))));
+});
+
+test("an edit that keeps the rules restarts the preview from frame 1 within 100 ms", async () => {
+  await freshPage();
+  await page.waitForFunction(() => window.maker.framesPresented >= 30);
+  const ms = await page.evaluate(async () => {
+    const input = document.getElementById("line-9");
+    const before = window.maker.generation;
+    const start = performance.now();
+    input.value = "a new line";
+    input.dispatchEvent(new Event("input"));
+    while (!(window.maker.generation !== before && window.maker.framesPresented >= 1 && window.maker.framesPresented < 10))
+      await new Promise((done) => setTimeout(done, 1));
+    return performance.now() - start;
+  });
+  console.log(`# the preview showed the new advert's first frames ${ms.toFixed(1)} ms after the edit`);
+  assert.ok(ms < 100, `${ms} ms`);
+});
+
+test("the zip holds the three files and the page with this advert", async () => {
+  const zip = await download("#get-zip");
+  assert.equal(zip.name, "MYBBS.zip");
+  const dir = mkdtempSync(join(work, "zip-"));
+  writeFileSync(join(dir, "made.zip"), zip.bytes);
+  execFileSync("unzip", ["-t", "-q", join(dir, "made.zip")]);
+  const listing = execFileSync("unzip", ["-l", join(dir, "made.zip")]).toString();
+  for (const name of ["MYBBS.COM", "MYBBS.advert", "FILE_ID.DIZ", "web/index.html", "web/phosphor.wasm", "web/page.js"])
+    assert.ok(listing.split("\n").some((line) => line.endsWith(" " + name)), `${name} in ${listing}`);
+  const com = execFileSync("unzip", ["-p", join(dir, "made.zip"), "MYBBS.COM"], { maxBuffer: 1 << 20 });
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()));
+  assert.ok(com.equals(made.com), "the zip's NAME.COM is phosphor-make's");
+});
+
+test("capitals become lowercase and characters the font lacks are refused as typed", async () => {
+  await freshPage();
+  await setLine(9, "");
+  await page.focus("#line-9");
+  await page.keyboard.type("Hello, World #1!");
+  assert.equal(await page.inputValue("#line-9"), "hello world 1!");
+});
+
+// Broken edits: the line marked, and the reason phosphor-make gives.
+const brokenEdits = [
+  { what: "a line longer than 17 characters", line: 8, text: "abcdefghijklmnopqrs" },
+  { what: "a bar inside a line", line: 10, text: "abc|def" },
+  { what: "the board's line left empty", line: 2, text: "" },
+  { what: "text on the first page's blank line", line: 3, text: "hello" },
+  { what: "a line placed past the window", line: 11, text: "           abcdefghij" },
+  { what: "the date taken away", line: 24, text: "no date" },
+];
+for (const edit of brokenEdits) {
+  test(`a broken edit is marked with phosphor-make's reason: ${edit.what}`, async () => {
+    await freshPage();
+    const generation = await page.evaluate(() => window.maker.generation);
+    await setLine(edit.line, edit.text);
+    assert.equal(await page.evaluate(() => window.maker.generation), generation, "the preview keeps the last good advert");
+    const message = await page.evaluate(() => window.maker.messageText());
+    const made = commandLine(message);
+    assert.ok(made.error, `phosphor-make takes ${edit.what}`);
+    const shown = await page.evaluate(() => {
+      const broken = document.querySelector(".line.broken input");
+      return broken ? { id: broken.id, reason: document.getElementById(broken.id + "-reason").textContent } : null;
+    });
+    assert.ok(shown, "a line is marked");
+    assert.equal(shown.reason.replace(/^message\.txt/, ""), made.error.replace(/^.*message\.txt/, ""));
+    // The text's line L is line L - 7p - 1 of page p + 1.
+    const textLine = Number(/message\.txt:(\d+):/.exec(made.error)[1]);
+    const page0 = Math.floor((textLine - 1) / 7);
+    assert.equal(shown.id, `line-${page0 * 6 + ((textLine - 1) % 7)}`);
+  });
+}
+
+test("a broken picture is refused with phosphor-make's reason and its pixel marked", async () => {
+  await freshPage();
+  // Index 0 inside the logo: the test advert's picture with one pixel changed.
+  const png = pictureWithPixel(customPicture, 100, 30, 0);
+  const message = await page.evaluate(() => window.maker.messageText());
+  const made = commandLine(message, png);
+  assert.ok(made.error);
+  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: png });
+  await page.waitForFunction(() => document.getElementById("picture-problem").textContent !== "");
+  const shown = await page.textContent("#picture-problem");
+  assert.equal(shown, made.error.replace(/^.*\//, ""));
+  const marked = await page.evaluate(() => Array.from(document.getElementById("picture-canvas").getContext("2d").getImageData(97, 27, 1, 1).data));
+  assert.deepEqual(marked, [255, 0, 255, 255], "the pixel is marked");
+});
+
+test("loading a made .COM fills the editor with its message; the built-in advert comes back", async () => {
+  await freshPage();
+  const builtin = await lineValues();
+  await setLine(9, "loaded back");
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()));
+  await freshPage();
+  await page.setInputFiles("#load", { name: "MYBBS.COM", mimeType: "application/octet-stream", buffer: made.com });
+  await page.waitForFunction(() => document.getElementById("line-9").value === "loaded back", null, { timeout: 5000 });
+  assert.equal(await page.textContent("#load-problem"), "");
+  await page.click("#builtin");
+  assert.deepEqual(await lineValues(), builtin);
+});
+
+test("every control is reached with Tab and named for screen readers", async () => {
+  await freshPage();
+  const reached = new Set();
+  await page.focus("#builtin");
+  for (let i = 0; i < 40; ++i) {
+    reached.add(await page.evaluate(() => document.activeElement.id));
+    await page.keyboard.press("Tab");
+  }
+  for (const id of ["builtin", "load", "picture", "line-1", "line-24", "name", "get-com", "get-advert", "get-diz", "get-zip"])
+    assert.ok(reached.has(id), `${id} reached by Tab`);
+  const client = await page.context().newCDPSession(page);
+  const { nodes } = await client.send("Accessibility.getFullAXTree");
+  const named = (role, name) => nodes.some((node) => node.role?.value === role && node.name?.value === name);
+  assert.ok(named("textbox", "Page 1, line 1") && named("textbox", "Page 4, line 6"));
+  assert.ok(named("button", "Start from the built-in advert"));
+  assert.ok(named("button", "NAME.COM"));
+  // A keyboard-only user downloads with Enter.
+  await page.focus("#get-advert");
+  const [file] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
+  assert.equal(file.suggestedFilename(), "MYBBS.advert");
+});
+
+test("the page says nothing in the console", () => {
+  assert.deepEqual(complaints, []);
+});
