@@ -18,6 +18,7 @@
 #include "assets/crc32.hpp"
 #include "capture_support.hpp"
 #include "advert/advert_file.hpp"
+#include "advert/pack_block.hpp"
 
 namespace {
 
@@ -37,27 +38,6 @@ struct OtherAdvert {
     }
     Bytes bytes() const { return Bytes(block.begin(), block.end()); }
 };
-
-// The packed form a DOS program ends with: header, then the LZ4 block.
-Bytes packed(const Bytes& block) {
-    Bytes lz4(std::size_t(LZ4_compressBound(int(block.size()))));
-    lz4.resize(std::size_t(LZ4_compress_default(reinterpret_cast<const char*>(block.data()),
-                                                reinterpret_cast<char*>(lz4.data()), int(block.size()),
-                                                int(lz4.size()))));
-    Bytes header(assets::packed_header_bytes, 0);
-    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i)
-        header[i] = std::uint8_t(assets::packed_magic_shifted[i] - assets::magic_shift);
-    assets::write_u16(header.data() + assets::packed_version_offset, assets::packed_version);
-    assets::write_u32(header.data() + assets::packed_size_offset, std::uint32_t(lz4.size()));
-    assets::write_u32(header.data() + assets::packed_unpacked_size_offset, std::uint32_t(block.size()));
-    assets::write_u32(header.data() + assets::packed_crc_offset, assets::crc32(lz4.data(), lz4.size()));
-    // One resize and a copy: GCC 12 at -O3 reports a false -Warray-bounds
-    // inside libstdc++ for the insert at the end of the short header.
-    const std::size_t header_size = header.size();
-    header.resize(header_size + lz4.size());
-    std::memcpy(header.data() + header_size, lz4.data(), lz4.size());
-    return header;
-}
 
 Bytes code(std::size_t size) {
     Bytes bytes(size);
@@ -87,7 +67,7 @@ TEST(AdvertFile, FindsTheAdvertInAnAdvertFileAProgramsDataOrADosProgramsPackedEn
         {"a .advert file", advert.bytes()},
         {"a program's data, after a stray copy of the magic", joined({code(5000), magic_alone, code(300),
                                                                        advert.bytes(), code(7000)})},
-        {"a DOS program, packed at its end", joined({code(20000), packed(advert.bytes())})},
+        {"a DOS program, packed at its end", joined({code(20000), advert::pack_block(advert.block)})},
     };
     for (const auto& c : cases) {
         const std::string path = scratch / "advert";
@@ -100,6 +80,28 @@ TEST(AdvertFile, FindsTheAdvertInAnAdvertFileAProgramsDataOrADosProgramsPackedEn
         EXPECT_EQ(std::memcmp(read.tables().picture, builtin.picture, assets::picture_bytes), 0) << c.what;
         EXPECT_EQ(std::memcmp(read.tables().scroll_text, builtin.scroll_text, assets::scroll_text_bytes), 0) << c.what;
     }
+}
+
+TEST(AdvertFile, APackedBlockIsItsHeaderThenTheBlockAsOneLz4Block) {
+    const OtherAdvert advert;
+    const Bytes packed = advert::pack_block(advert.block);
+    ASSERT_GT(packed.size(), 32u);
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(packed[at]) | std::uint32_t(packed[at + 1]) << 8 |
+               std::uint32_t(packed[at + 2]) << 16 | std::uint32_t(packed[at + 3]) << 24;
+    };
+    EXPECT_EQ(std::string(packed.begin(), packed.begin() + 16), std::string("PHOSPHOR PACKED\x1a"));
+    EXPECT_EQ(u32(16), 1u) << "version 1, then 0";
+    EXPECT_EQ(u32(20), packed.size() - 32) << "the LZ4 bytes that follow";
+    EXPECT_EQ(u32(24), assets::advert_block_bytes);
+    EXPECT_EQ(u32(28), assets::crc32(packed.data() + 32, packed.size() - 32));
+    Bytes unpacked(assets::advert_block_bytes + 1);
+    const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data() + 32),
+                                         reinterpret_cast<char*>(unpacked.data()), int(packed.size() - 32),
+                                         int(unpacked.size()));
+    unpacked.resize(std::size_t(size < 0 ? 0 : size));
+    EXPECT_EQ(unpacked, advert.bytes());
+    EXPECT_EQ(advert::pack_block(advert.block), packed) << "the same bytes on every run";
 }
 
 TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
@@ -135,7 +137,7 @@ TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
          }),
          "advert: palette entry 8: red 40 is above 31"},
         {"a damaged packed block", [&] {
-             Bytes dos = joined({code(20000), packed(advert.bytes())});
+             Bytes dos = joined({code(20000), advert::pack_block(advert.block)});
              dos[dos.size() - 10] ^= 0x55;
              return dos;
          }(),

@@ -13,6 +13,7 @@
 
 #include "advert/advert_file.hpp"
 #include "advert/message_text.hpp"
+#include "advert/pack_block.hpp"
 #include "assets/crc32.hpp"
 #include "capture/image.hpp"
 #include "capture_support.hpp"
@@ -38,7 +39,7 @@ struct Fixture {
     Bytes dos_program, wasm, page = {'<', 'p', '>'}, preview = {'o', 'l', 'd'};
     Fixture() {
         dos_program.assign(300, 0x90);
-        const Bytes packed = advert::packed_form(builtin_block());
+        const Bytes packed = advert::pack_block(builtin_block().bytes);
         dos_program.insert(dos_program.end(), packed.begin(), packed.end());
         wasm.assign(100, 0);
         const advert::Block block = builtin_block();

@@ -1,10 +1,10 @@
 #include "advert/advert_file.hpp"
 
 #include <lz4.h>
-#include <lz4hc.h>
 
 #include <cstring>
 
+#include "advert/pack_block.hpp"
 #include "assets/crc32.hpp"
 
 namespace advert {
@@ -57,25 +57,6 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
     return true;
 }
 
-std::vector<std::uint8_t> packed_form(const Block& block) {
-    std::vector<std::uint8_t> packed(assets::packed_header_bytes + assets::packed_max_bytes);
-    std::uint8_t* data = packed.data() + assets::packed_header_bytes;
-    const int size =
-        LZ4_compress_HC(reinterpret_cast<const char*>(block.bytes.data()), reinterpret_cast<char*>(data),
-                        int(block.bytes.size()), int(assets::packed_max_bytes), LZ4HC_CLEVEL_MAX);
-    // LZ4's bound is the room given, so packing cannot fail.
-    packed.resize(assets::packed_header_bytes + std::size_t(size));
-    std::uint8_t* header = packed.data();
-    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i)
-        header[i] = std::uint8_t(assets::packed_magic_shifted[i] - assets::magic_shift);
-    assets::write_u16(header + assets::packed_version_offset, assets::packed_version);
-    assets::write_u16(header + assets::packed_version_offset + 2, 0);
-    assets::write_u32(header + assets::packed_size_offset, std::uint32_t(size));
-    assets::write_u32(header + assets::packed_unpacked_size_offset, assets::advert_block_bytes);
-    assets::write_u32(header + assets::packed_crc_offset, assets::crc32(data, std::size_t(size)));
-    return packed;
-}
-
 bool replace_packed(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,
                     std::string& error) {
     assets::PackedBlock packed;
@@ -84,7 +65,7 @@ bool replace_packed(std::vector<std::uint8_t>& program, const Block& block, cons
         error = fault.message;
         return false;
     }
-    const std::vector<std::uint8_t> form = packed_form(block);
+    const std::vector<std::uint8_t> form = pack_block(block.bytes);
     program.resize(packed.offset);
     program.insert(program.end(), form.begin(), form.end());
     return true;

@@ -32,12 +32,8 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
 inline constexpr std::size_t max_advert_file_bytes = 16 << 20;
 bool read_advert_file(const std::string& path, Block& block, std::string& error);
 
-// The packed form of a block: its header, then the block packed by LZ4 HC
-// at its highest level (the same bytes on every run).
-std::vector<std::uint8_t> packed_form(const Block& block);
-
 // A DOS program carrying `block` instead of its own: the file cut at its
-// packed header, the new packed form appended. False with `error` when the
+// packed header, the new packed form (pack_block) appended. False with `error` when the
 // program holds no whole packed form.
 bool replace_packed(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,
                     std::string& error);
