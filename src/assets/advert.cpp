@@ -1,5 +1,6 @@
 #include "assets/advert.hpp"
 
+#include "assets/bounded_text.hpp"
 #include "assets/crc32.hpp"
 
 namespace assets {
@@ -8,43 +9,9 @@ std::uint8_t magic_shift = 1;
 
 namespace {
 
-// A line of text built into a fixed buffer, cut to fit, always terminated.
-// A line without a buffer (size 0) writes nothing: a search that has already
-// kept a fault checks later candidates without putting theirs into words.
-struct Line {
-    char* out;
-    std::size_t size;
-    std::size_t length = 0;
-
-    Line& text(const char* s) {
-        while (*s != '\0' && length + 1 < size) out[length++] = *s++;
-        return end();
-    }
-    Line& number(std::uint32_t value) {
-        if (size == 0) return *this;
-        char digits[10];
-        int count = 0;
-        do {
-            digits[count++] = char('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0 && length + 1 < size) out[length++] = digits[--count];
-        return end();
-    }
-    Line& hex(std::uint32_t value) {
-        for (int shift = 28; shift >= 0 && length + 1 < size; shift -= 4)
-            out[length++] = "0123456789ABCDEF"[(value >> shift) & 15];
-        return end();
-    }
-    Line& end() {
-        if (size != 0) out[length] = '\0';
-        return *this;
-    }
-};
-
 // The line of `error`, or none when it is null.
-Line start_error(BlockError* error, const char* file) {
-    Line line = error ? Line{error->message, sizeof error->message} : Line{nullptr, 0};
+BoundedText start_error(BlockError* error, const char* file) {
+    BoundedText line = error ? BoundedText(error->message, sizeof error->message) : BoundedText(nullptr, 0);
     line.text(file).text(": ");
     return line;
 }

@@ -1,54 +1,37 @@
 #include "assets/rules.hpp"
 
+#include "assets/bounded_text.hpp"
+
 namespace assets {
 
 namespace {
 
 // ---- Words into a fixed buffer, cut to fit and always terminated ----------
 
-class Text {
+class Text : public BoundedText {
    public:
-    Text(char* out, std::size_t size) : out_(out), size_(size) {
-        if (size_ > 0) out_[0] = '\0';
-    }
-    Text& put(char c) {
-        if (length_ + 1 < size_) {
-            out_[length_++] = c;
-            out_[length_] = '\0';
-        }
+    using BoundedText::BoundedText;
+    Text& operator<<(char c) {
+        put(c);
         return *this;
     }
-    Text& operator<<(char c) { return put(c); }
-    Text& operator<<(const char* text) {
-        while (*text) put(*text++);
+    Text& operator<<(const char* words) {
+        text(words);
         return *this;
     }
     Text& operator<<(int value) {
-        unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
         if (value < 0) put('-');
-        char digits[10];
-        int count = 0;
-        do {
-            digits[count++] = char('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        while (count > 0) put(digits[--count]);
+        number(value < 0 ? 0u - unsigned(value) : unsigned(value));
         return *this;
     }
     // A byte as a reader of the message knows it: 'x' for a printable
     // character, "a space", or its value in hex such as DBh.
     Text& byte(std::uint8_t value) {
         if (value == ' ') return *this << "a space";
-        if (value > ' ' && value < 0x7F) return put('\'').put(char(value)).put('\'');
-        constexpr char hex[] = "0123456789ABCDEF";
-        return put(hex[value >> 4]).put(hex[value & 15]).put('h');
+        if (value > ' ' && value < 0x7F) return *this << '\'' << char(value) << '\'';
+        constexpr char digits[] = "0123456789ABCDEF";
+        return *this << digits[value >> 4] << digits[value & 15] << 'h';
     }
-    std::size_t length() const { return length_; }
-
-   private:
-    char* out_;
-    std::size_t size_;
-    std::size_t length_ = 0;
 };
 
 Text rule_of(Diagnostic& diagnostic) {

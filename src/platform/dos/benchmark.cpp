@@ -9,6 +9,7 @@
 // return on the interval timer: a frame shown more than one retrace after
 // the one before missed the retraces in between. After frame
 // retraced_frames it writes "FRAMES MISSED" to BENCH.TXT and reads Esc.
+#include "assets/bounded_text.hpp"
 #include "platform/dos/machine.hpp"
 #include "platform/pc.hpp"
 #include "platform/platform.hpp"
@@ -37,25 +38,10 @@ std::uint16_t last_count;
 std::uint32_t last_tick;
 char result[24];
 
-// Appends the decimal digits of value; returns the end.
-char* put_decimal(char* out, std::uint32_t value) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) *out++ = digits[--count];
-    return out;
-}
-
 void write_result(std::uint32_t first, std::uint32_t second) {
-    char* end = put_decimal(result, first);
-    *end++ = ' ';
-    end = put_decimal(end, second);
-    *end++ = '\r';
-    *end++ = '\n';
-    write_file(result_file_name, result, std::uint16_t(end - result));
+    assets::BoundedText line(result, sizeof result);
+    line.number(first).put(' ').number(second).put('\r').put('\n');
+    write_file(result_file_name, result, std::uint16_t(line.length()));
     finished = true;
 }
 
