@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/arguments.hpp"
+
 namespace capture {
 
 const char* const usage_line =
@@ -215,21 +217,9 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
     Options options;
     bool frames_given = false;
     bool keys_given = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> inline_value;
-        if (name.rfind("--", 0) == 0) {
-            const std::string::size_type equals = name.find('=');
-            if (equals != std::string::npos) {
-                inline_value = name.substr(equals + 1);
-                name.erase(equals);
-            }
-        }
-        const auto value = [&]() -> std::string {
-            if (inline_value) return *inline_value;
-            if (i + 1 >= arguments.size()) throw UsageError(shown(name) + " needs a value");
-            return arguments[++i];
-        };
+    for (command_line::Arguments<UsageError> read(arguments, shown); read.next();) {
+        const std::string& name = read.name();
+        const auto value = [&] { return read.value(); };
         const auto path = [&](std::optional<std::string>& slot) {
             if (slot) throw UsageError(shown(name) + " given twice");
             std::string text = value();
@@ -237,7 +227,7 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             slot = std::move(text);
         };
         const auto flag = [&](bool& slot) {
-            if (inline_value) throw UsageError(shown(name) + " takes no value");
+            read.no_value();
             slot = true;
         };
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "capture/options.hpp"
+#include "common/arguments.hpp"
 
 namespace platform::sdl {
 
@@ -73,23 +74,11 @@ PlayerOptions parse_player_arguments(const std::vector<std::string>& arguments) 
     PlayerOptions options;
     bool window_given = false;
     bool scale_given = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> inline_value;
-        if (name.rfind("--", 0) == 0) {
-            const std::string::size_type equals = name.find('=');
-            if (equals != std::string::npos) {
-                inline_value = name.substr(equals + 1);
-                name.erase(equals);
-            }
-        }
-        const auto value = [&]() -> std::string {
-            if (inline_value) return *inline_value;
-            if (i + 1 >= arguments.size()) throw UsageError(shown(name) + " needs a value");
-            return arguments[++i];
-        };
+    for (command_line::Arguments<UsageError> read(arguments, shown); read.next();) {
+        const std::string& name = read.name();
+        const auto value = [&] { return read.value(); };
         const auto flag = [&](bool& slot) {
-            if (inline_value) throw UsageError(shown(name) + " takes no value");
+            read.no_value();
             slot = true;
         };
 
