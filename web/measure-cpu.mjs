@@ -8,12 +8,13 @@
 //   node web/measure-cpu.mjs [--seconds N] [--warm-up N] [--rounds N] DIST [DIST ...]
 //
 // Prints one line per measurement and the median of each build's rounds.
-import { accessSync, constants, readFileSync, readdirSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { delimiter, join, resolve } from "node:path";
+import { resolve } from "node:path";
 
 import { chromium } from "playwright-core";
 
+import { launchOptions } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
 const options = { seconds: 10, "warm-up": 2, rounds: 2 };
@@ -35,20 +36,7 @@ if (dists.length === 0) {
 
 const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
 
-// The browser on PATH, as the page's tests take it.
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    for (const dir of (process.env.PATH ?? "").split(delimiter)) {
-      try {
-        accessSync(join(dir, name), constants.X_OK);
-        return join(dir, name);
-      } catch {}
-    }
-  }
-  throw new Error("no chromium on PATH (set CHROMIUM to its path)");
-}
-const executablePath = findChromium();
+const chromiumOptions = launchOptions();
 
 // utime + stime, in clock ticks, of a process and all its descendants.
 function treeTicks(root) {
@@ -84,11 +72,7 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 async function measure(dist) {
   const { server, url } = await serve(dist);
-  const browserServer = await chromium.launchServer({
-    executablePath,
-    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync", "--disable-quic"],
-  });
+  const browserServer = await chromium.launchServer(chromiumOptions);
   try {
     const browser = await chromium.connect(browserServer.wsEndpoint());
     const page = await browser.newPage({ viewport: { width: 1000, height: 600 }, deviceScaleFactor: 2 });

@@ -7,13 +7,14 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { accessSync, constants, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { delimiter, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { chromium } from "playwright-core";
 
+import { launchOptions } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
 
 const [distArgument, capture, advert] = process.argv.slice(2);
@@ -31,20 +32,6 @@ const height = 200;
 const screenBytes = width * height;
 const recordBytes = screenBytes + 768;
 const refreshHz = 25175000 / 359200;
-
-// Users' browsers live in different places; take the one on PATH.
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    for (const dir of (process.env.PATH ?? "").split(delimiter)) {
-      try {
-        accessSync(join(dir, name), constants.X_OK);
-        return join(dir, name);
-      } catch {}
-    }
-  }
-  throw new Error("no chromium on PATH (set CHROMIUM to its path)");
-}
 
 // Frames 1 to last as the virtual PC computes them: pixels, then the DAC.
 function computedFrames(last) {
@@ -118,11 +105,7 @@ const complaints = [];
 
 before(async () => {
   server = await serve(dist);
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync", "--disable-quic", "--allow-file-access-from-files"],
-  });
+  browser = await chromium.launch(launchOptions(["--allow-file-access-from-files"]));
   page = await browser.newPage({ viewport: { width: 1000, height: 600 }, deviceScaleFactor: 2 });
   page.on("console", (message) => {
     if (message.type() === "error" || message.type() === "warning") complaints.push(`${message.type()}: ${message.text()}`);
