@@ -2,7 +2,6 @@
 // forms of each input and one of each broken kind the tests refuse, small
 // and few. Run by hand after a reader changes what it accepts:
 //   build/fuzz/bin/phosphor_fuzz_seeds fuzz/corpus src/assets/scroll_text.txt
-#include <lz4hc.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "advert/pack_block.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
@@ -161,21 +161,8 @@ Bytes block_of(const assets::Tables& tables) {
 
 // The packed form as the DOS programs end with it: header, then LZ4 HC.
 Bytes packed_of(const Bytes& block) {
-    Bytes packed(assets::packed_max_bytes);
-    const int size =
-        LZ4_compress_HC(reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(packed.data()),
-                        int(block.size()), int(packed.size()), LZ4HC_CLEVEL_MAX);
-    if (size <= 0) throw std::runtime_error("LZ4 could not pack a block");
-    packed.resize(std::size_t(size));
-    Bytes out(assets::packed_header_bytes, 0);
-    for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i)
-        out[i] = std::uint8_t(assets::packed_magic_shifted[i] - 1);
-    assets::write_u16(&out[assets::packed_version_offset], assets::packed_version);
-    assets::write_u32(&out[assets::packed_size_offset], std::uint32_t(packed.size()));
-    assets::write_u32(&out[assets::packed_unpacked_size_offset], std::uint32_t(block.size()));
-    assets::write_u32(&out[assets::packed_crc_offset], assets::crc32(packed.data(), packed.size()));
-    out.insert(out.end(), packed.begin(), packed.end());
-    return out;
+    return advert::pack_block(
+        std::span<const std::uint8_t, assets::advert_block_bytes>(block.data(), block.size()));
 }
 
 // Bytes that stand for the code of an executable around its block.
