@@ -23,78 +23,80 @@ struct Run {
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 constexpr int groups_per_row = width / 16;
 
+// Shifts run from -4 to 3 rows, so rows 4-71 have a source in rows 0-74
+// for every column; only rows 0-3 and 72-74 may have none.
+constexpr int middle_top = 4;
+constexpr int middle_bottom = wave_rows - 3;
+static_assert((middle_bottom - middle_top) % 4 == 0, "the middle rows go four at a time");
+
 inline Bytes16 load16(const std::uint8_t* from) {
     Bytes16 bytes;
     __builtin_memcpy(&bytes, from, 16);
     return bytes;
 }
 
-inline int clamp16(int value) { return value < 0 ? 0 : value > 16 ? 16 : value; }
+inline void store16(std::uint8_t* to, Bytes16 bytes) { __builtin_memcpy(to, &bytes, 16); }
+
+inline int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 // The runs that meet one group of sixteen columns: which of its columns
-// each one covers, and where their source rows are.
+// each one covers, and its shift.
 struct GroupSources {
     Bytes16 mask[3];
-    int offset[3];  // source minus output, in bytes
-    int top[3];
-    int bottom[3];
+    int shift[3];
     int count;
 
     void add(const Run& run, int group_first) {
         const Bytes16 columns = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-        const std::uint8_t from = std::uint8_t(clamp16(run.first - group_first));
-        const std::uint8_t to = std::uint8_t(clamp16(run.first + run.columns - group_first));
+        const std::uint8_t from = std::uint8_t(clamp(run.first - group_first, 0, 16));
+        const std::uint8_t to = std::uint8_t(clamp(run.first + run.columns - group_first, 0, 16));
         mask[count] = (Bytes16)(columns >= from) & (Bytes16)(columns < to);
-        offset[count] = run.shift * width;
-        top[count] = run.top;
-        bottom[count] = run.bottom;
+        shift[count] = run.shift;
         ++count;
     }
 
-    // Rows where every run has a source go the short way; the others keep
-    // the pixels that have none.
-    void copy_down(const std::uint8_t* from, std::uint8_t* to) const {
-        int all_top = top[0];
-        int all_bottom = bottom[0];
-        for (int i = 1; i < count; ++i) {
-            if (top[i] > all_top) all_top = top[i];
-            if (bottom[i] < all_bottom) all_bottom = bottom[i];
-        }
-        for (int y = 0; y < all_top; ++y) copy_edge_row(from, to, y);
-        if (count == 1) {
-            const std::uint8_t* source = from + all_top * width + offset[0];
-            for (int y = all_top; y < all_bottom; ++y, source += width) {
-                const Bytes16 pixels = load16(source);
-                __builtin_memcpy(to + y * width, &pixels, 16);
-            }
-        } else if (count == 2) {
-            const Bytes16 m0 = mask[0];
-            const Bytes16 m1 = mask[1];
-            const int o1 = offset[1] - offset[0];
-            const std::uint8_t* source = from + all_top * width + offset[0];
-            for (int y = all_top; y < all_bottom; ++y, source += width) {
-                const Bytes16 pixels = (load16(source) & m0) | (load16(source + o1) & m1);
-                __builtin_memcpy(to + y * width, &pixels, 16);
-            }
-        } else {
-            for (int y = all_top; y < all_bottom; ++y) {
-                const std::uint8_t* const at = from + y * width;
-                const Bytes16 pixels = (load16(at + offset[0]) & mask[0]) | (load16(at + offset[1]) & mask[1]) |
-                                       (load16(at + offset[2]) & mask[2]);
-                __builtin_memcpy(to + y * width, &pixels, 16);
+    // The rows from `top` to `bottom`, four to a step, with masks and
+    // offsets in registers. Near the top and bottom each run reads the
+    // nearest row there is, so that the pixels that have a source get it
+    // and the others some pixel of rows 0-74, never one from outside them.
+    template <int runs, int step, bool edge>
+    void copy_rows(const std::uint8_t* from, std::uint8_t* to, int top, int bottom) const {
+        const Bytes16 m0 = mask[0];
+        const Bytes16 m1 = mask[runs > 1 ? 1 : 0];
+        const Bytes16 m2 = mask[runs > 2 ? 2 : 0];
+        const int t0 = shift[0];
+        const int t1 = shift[runs > 1 ? 1 : 0];
+        const int t2 = shift[runs > 2 ? 2 : 0];
+        for (int y = top; y < bottom; y += step) {
+#pragma GCC unroll 4
+            for (int k = 0; k < step; ++k) {
+                const int row = y + k;
+                const std::uint8_t* const at = from + row * width;
+                const auto source = [&](int t) {
+                    return edge ? from + clamp(row + t, 0, wave_rows - 1) * width : at + t * width;
+                };
+                Bytes16 pixels = load16(source(t0));
+                if (runs > 1) pixels = (pixels & m0) | (load16(source(t1)) & m1);
+                if (runs > 2) pixels |= load16(source(t2)) & m2;
+                store16(to + row * width, pixels);
             }
         }
-        for (int y = all_bottom; y < wave_rows; ++y) copy_edge_row(from, to, y);
     }
 
-    void copy_edge_row(const std::uint8_t* from, std::uint8_t* to, int y) const {
-        const Bytes16 kept = load16(to + y * width);
-        Bytes16 pixels = Bytes16{};
-        for (int i = 0; i < count; ++i) {
-            const bool has_source = y >= top[i] && y < bottom[i];
-            pixels |= (has_source ? load16(from + y * width + offset[i]) : kept) & mask[i];
-        }
-        __builtin_memcpy(to + y * width, &pixels, 16);
+    template <int runs>
+    void copy_column(const std::uint8_t* from, std::uint8_t* to) const {
+        copy_rows<runs, 1, true>(from, to, 0, middle_top);
+        copy_rows<runs, 4, false>(from, to, middle_top, middle_bottom);
+        copy_rows<runs, 1, true>(from, to, middle_bottom, wave_rows);
+    }
+
+    void copy_down(const std::uint8_t* from, std::uint8_t* to) const {
+        if (count == 1)
+            copy_column<1>(from, to);
+        else if (count == 2)
+            copy_column<2>(from, to);
+        else
+            copy_column<3>(from, to);
     }
 };
 #endif
