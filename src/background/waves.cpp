@@ -127,20 +127,22 @@ void apply_column_wave(WaveState& waves, const std::uint8_t* row_wave_buffer,
     // sine holds for 14 columns or more. The runs of equal shift are found
     // first, and then copied down the rows, so the pass moves rows of bytes
     // instead of walking down 320 columns one byte at a time.
+    // The cursor moves on before it is read: column x takes entry
+    // (phase + 1 + x) mod 360, and phase + 1 + x stays below 720.
+    const int start = waves.column_wave_phase + 1;
+    const auto shift_of = [start](int x) {
+        const int entry = start + x;
+        return assets::sine_table[entry < 360 ? entry : entry - 360] >> 6;
+    };
     Run runs[width];
     int run_count = 0;
-    std::uint16_t cursor = waves.column_wave_phase;
-    int x = 0;
-    while (x < width) {
-        // The cursor moves on before it is read.
-        if (++cursor == 360) cursor = 0;
-        const int shift = assets::sine_table[cursor] >> 6;
+    for (int x = 0; x < width;) {
+        const int shift = shift_of(x);
         const int first = x;
-        for (++x; x < width; ++x) {
-            const std::uint16_t next = cursor + 1 == 360 ? 0 : std::uint16_t(cursor + 1);
-            if (assets::sine_table[next] >> 6 != shift) break;
-            cursor = next;
-        }
+        // A stretch of equal shift is 14 entries or more, so when the column
+        // eight on has this run's shift, every column before it has too.
+        for (++x; x + 7 < width && shift_of(x + 7) == shift;) x += 8;
+        while (x < width && shift_of(x) == shift) ++x;
         // Rows whose source lies outside rows 0-74 never reach the screen
         // and are left as they are.
         const int top = shift < 0 ? -shift : 0;
