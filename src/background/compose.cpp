@@ -45,12 +45,17 @@ inline void add_word(std::uint8_t* to, const std::uint8_t* from) {
 // defines for unsigned bytes.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 
-inline void add_16(std::uint8_t* to, const std::uint8_t* from) {
+constexpr Bytes16 all_bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr Bytes16 last_12_bytes = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The layer's bytes that `take` keeps, added into sixteen of the frame.
+inline void add_16(std::uint8_t* to, const std::uint8_t* from, Bytes16 take) {
     Bytes16 sum;
     Bytes16 layer;
     __builtin_memcpy(&sum, to, 16);
     __builtin_memcpy(&layer, from, 16);
-    sum += layer;
+    sum += layer & take;
     __builtin_memcpy(to, &sum, 16);
 }
 #endif
@@ -72,12 +77,13 @@ void overlay_text_layer(const std::uint8_t* text_layer, std::uint8_t* frame_buff
         // A row of the window is 35 words of four bytes.
         for (int j = 0; j < window_width; j += 4) add_word<std::uint32_t>(frame_row + j, text_layer + j);
 #else
-        // A row of the window is 8 vectors of sixteen bytes, then 8 and 4.
-        int j = 0;
-        for (; j + 16 <= window_width; j += 16) add_16(frame_row + j, text_layer + j);
-        add_word<std::uint64_t>(frame_row + j, text_layer + j);
-        add_word<std::uint32_t>(frame_row + j + 8, text_layer + j + 8);
-        static_assert(window_width % 16 == 12, "a window row ends in 8 and 4 bytes");
+        // A row of the window is 8 vectors of sixteen bytes and a ninth
+        // that ends with the row: it starts 4 bytes back, in bytes the
+        // eighth has added already, and adds 0 to those.
+#pragma GCC unroll 8
+        for (int j = 0; j + 16 <= window_width; j += 16) add_16(frame_row + j, text_layer + j, all_bytes);
+        add_16(frame_row + window_width - 16, text_layer + window_width - 16, last_12_bytes);
+        static_assert(window_width % 16 == 12, "a window row ends in 12 bytes");
 #endif
         frame_row += width;
         text_layer += width;
