@@ -47,8 +47,11 @@ unsigned widest_block(const ZoomState& zoom) { return zoom.zoom_whole + (zoom.zo
 template <typename Word, int words>
 void spread_blocks(const Blocks& blocks, const std::uint8_t* source, std::uint8_t* row) {
     constexpr unsigned reach = sizeof(Word) * words;
+    // Only the last few blocks' words reach past the row.
+    unsigned whole = blocks.count;
+    while (whole > 0 && blocks.start[whole - 1] + reach > width) --whole;
     unsigned k = 0;
-    for (; k < blocks.count && blocks.start[k] + reach <= width; ++k) {
+    for (; k < whole; ++k) {
         const unsigned column = blocks.start[k];
         const Word spread = Word(source[column]) * Word(0x0101010101010101ull);
         for (int w = 0; w < words; ++w) __builtin_memcpy(row + column + sizeof(Word) * w, &spread, sizeof(Word));
