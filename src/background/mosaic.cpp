@@ -131,6 +131,7 @@ void select_groups(const Bytes16 (&masks)[widest_selected][groups], const std::u
         for (unsigned x = 0; x < 16; ++x) row[x] = source[x - first_back[x]];
         g = 1;
     }
+#pragma GCC unroll 4
     for (; g < groups; ++g) {
         Bytes16 pixels;
         __builtin_memcpy(&pixels, source + 16 * g, 16);
