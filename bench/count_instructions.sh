@@ -30,6 +30,7 @@ declare -A per_frame
 for i in "${!sides[@]}"; do
   read -r name cycles <<<"${sides[$i]}"
   collected=$(sed -nE 's/.*Collected : ([0-9]+).*/\1/p' "$tmp/$i")
+  [[ -n $collected ]] || { cat "$tmp/$i"; exit 1; }
   per_frame[$name]=$((collected / cycles / 141))
   printf '%-32s %9d instructions a frame\n' "$name" "${per_frame[$name]}"
 done
