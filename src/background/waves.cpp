@@ -108,13 +108,17 @@ void apply_row_wave(WaveState& waves, const std::uint8_t* mosaic_buffer, std::ui
     // The cursor is read before it moves on. Entries 0-179 are never
     // negative, so the shift is 0 to 31 pixels, and a shifted row runs on
     // into the first pixels of the next one.
+    // Neighbouring rows with the same shift are one stretch of memory on
+    // both sides, and one copy.
     std::uint16_t cursor = waves.row_wave_phase;
-    for (int y = 0; y < wave_rows; ++y) {
+    for (int y = 0; y < wave_rows;) {
         const int shift = assets::sine_table[cursor] >> 3;
         if (++cursor == 180) cursor = 0;
-        copy_row(row_wave_buffer, mosaic_buffer + shift);
-        row_wave_buffer += width;
-        mosaic_buffer += width;
+        int rows = 1;
+        for (; y + rows < wave_rows && assets::sine_table[cursor] >> 3 == shift; ++rows)
+            if (++cursor == 180) cursor = 0;
+        copy_rows(row_wave_buffer + y * width, mosaic_buffer + y * width + shift, rows);
+        y += rows;
     }
 }
 
