@@ -27,7 +27,6 @@ constexpr int groups_per_row = width / 16;
 // for every column; only rows 0-3 and 72-74 may have none.
 constexpr int middle_top = 4;
 constexpr int middle_bottom = wave_rows - 3;
-static_assert((middle_bottom - middle_top) % 4 == 0, "the middle rows go four at a time");
 
 inline Bytes16 load16(const std::uint8_t* from) {
     Bytes16 bytes;
@@ -55,39 +54,37 @@ struct GroupSources {
         ++count;
     }
 
-    // The rows from `top` to `bottom`, four to a step, with masks and
-    // offsets in registers. Near the top and bottom each run reads the
-    // nearest row there is, so that the pixels that have a source get it
-    // and the others some pixel of rows 0-74, never one from outside them.
-    template <int runs, int step, bool edge>
-    void copy_rows(const std::uint8_t* from, std::uint8_t* to, int top, int bottom) const {
+    // The rows from `top` to `bottom` as one straight run of loads and
+    // stores, with masks and offsets in registers. Near the top and bottom
+    // each run reads the nearest row there is, so that the pixels that have
+    // a source get it and the others some pixel of rows 0-74, never one
+    // from outside them.
+    template <int runs, int top, int bottom, bool edge>
+    void copy_rows(const std::uint8_t* from, std::uint8_t* to) const {
         const Bytes16 m0 = mask[0];
         const Bytes16 m1 = mask[runs > 1 ? 1 : 0];
         const Bytes16 m2 = mask[runs > 2 ? 2 : 0];
         const int t0 = shift[0];
         const int t1 = shift[runs > 1 ? 1 : 0];
         const int t2 = shift[runs > 2 ? 2 : 0];
-        for (int y = top; y < bottom; y += step) {
-#pragma GCC unroll 4
-            for (int k = 0; k < step; ++k) {
-                const int row = y + k;
-                const std::uint8_t* const at = from + row * width;
-                const auto source = [&](int t) {
-                    return edge ? from + clamp(row + t, 0, wave_rows - 1) * width : at + t * width;
-                };
-                Bytes16 pixels = load16(source(t0));
-                if (runs > 1) pixels = (pixels & m0) | (load16(source(t1)) & m1);
-                if (runs > 2) pixels |= load16(source(t2)) & m2;
-                store16(to + row * width, pixels);
-            }
+#pragma GCC unroll 68
+        for (int row = top; row < bottom; ++row) {
+            const std::uint8_t* const at = from + row * width;
+            const auto source = [&](int t) {
+                return edge ? from + clamp(row + t, 0, wave_rows - 1) * width : at + t * width;
+            };
+            Bytes16 pixels = load16(source(t0));
+            if (runs > 1) pixels = (pixels & m0) | (load16(source(t1)) & m1);
+            if (runs > 2) pixels |= load16(source(t2)) & m2;
+            store16(to + row * width, pixels);
         }
     }
 
     template <int runs>
     void copy_column(const std::uint8_t* from, std::uint8_t* to) const {
-        copy_rows<runs, 1, true>(from, to, 0, middle_top);
-        copy_rows<runs, 4, false>(from, to, middle_top, middle_bottom);
-        copy_rows<runs, 1, true>(from, to, middle_bottom, wave_rows);
+        copy_rows<runs, 0, middle_top, true>(from, to);
+        copy_rows<runs, middle_top, middle_bottom, false>(from, to);
+        copy_rows<runs, middle_bottom, wave_rows, true>(from, to);
     }
 
     void copy_down(const std::uint8_t* from, std::uint8_t* to) const {
