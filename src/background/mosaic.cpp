@@ -51,6 +51,7 @@ void spread_blocks(const Blocks& blocks, const std::uint8_t* source, std::uint8_
     unsigned whole = blocks.count;
     while (whole > 0 && blocks.start[whole - 1] + reach > width) --whole;
     unsigned k = 0;
+#pragma GCC unroll 4
     for (; k < whole; ++k) {
         const unsigned column = blocks.start[k];
         const Word spread = Word(source[column]) * Word(0x0101010101010101ull);
