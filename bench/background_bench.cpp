@@ -3,9 +3,14 @@
 // floor: a memcpy of as many bytes as a frame writes.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,43 +145,59 @@ void overlay_text_layer(benchmark::State& state) {
 
 // ---- Whole frames --------------------------------------------------------------
 
+// One zoom cycle of whole frames, the way the frame loop makes them.
+inline void frame_cycle(Buffers& b) {
+    for (int i = 0; i < cycle_frames; ++i) {
+        background::WaveState waves = cycle().waves[i];
+        background::render_mosaic(cycle().zoom[i], builtin::picture.data(), b.mosaic.data());
+        background::apply_row_wave(waves, b.mosaic.data(), b.row_wave.data());
+        background::apply_column_wave(waves, b.row_wave.data(), b.column_wave.data());
+        background::tile_frame(b.column_wave.data(), b.frame.data());
+        background::overlay_text_layer(b.text_layer.data(), b.frame.data());
+        std::memcpy(b.video.data(), b.frame.data(), frame_written);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same frames pixel by pixel from the rules.
+inline void per_pixel_cycle(Buffers& b) {
+    for (int n = cycle_first; n <= cycle_last; ++n) {
+        reference::background_frame(n, builtin::picture.data(), b.mosaic.data(), b.row_wave.data(),
+                                    b.column_wave.data(), b.frame.data());
+        reference::overlay(b.text_layer.data(), b.frame.data());
+        std::memcpy(b.video.data(), b.frame.data(), frame_written);
+        benchmark::ClobberMemory();
+    }
+}
+
+// As many bytes as a frame writes, copied once per frame.
+struct Floor {
+    std::vector<std::uint8_t> from = std::vector<std::uint8_t>(bytes_per_frame, 16);
+    std::vector<std::uint8_t> to = std::vector<std::uint8_t>(bytes_per_frame);
+};
+
+inline void floor_cycle(Floor& f) {
+    for (int i = 0; i < cycle_frames; ++i) {
+        std::memcpy(f.to.data(), f.from.data(), bytes_per_frame);
+        benchmark::ClobberMemory();
+    }
+}
+
 void frame(benchmark::State& state) {
     Buffers b;
-    for (auto _ : state)
-        for (int i = 0; i < cycle_frames; ++i) {
-            background::WaveState waves = cycle().waves[i];
-            background::render_mosaic(cycle().zoom[i], builtin::picture.data(), b.mosaic.data());
-            background::apply_row_wave(waves, b.mosaic.data(), b.row_wave.data());
-            background::apply_column_wave(waves, b.row_wave.data(), b.column_wave.data());
-            background::tile_frame(b.column_wave.data(), b.frame.data());
-            background::overlay_text_layer(b.text_layer.data(), b.frame.data());
-            std::memcpy(b.video.data(), b.frame.data(), frame_written);
-            benchmark::ClobberMemory();
-        }
+    for (auto _ : state) frame_cycle(b);
     count_cycle(state, bytes_per_frame);
 }
 
 void frame_per_pixel(benchmark::State& state) {
     Buffers b;
-    for (auto _ : state)
-        for (int n = cycle_first; n <= cycle_last; ++n) {
-            reference::background_frame(n, builtin::picture.data(), b.mosaic.data(), b.row_wave.data(),
-                                        b.column_wave.data(), b.frame.data());
-            reference::overlay(b.text_layer.data(), b.frame.data());
-            std::memcpy(b.video.data(), b.frame.data(), frame_written);
-            benchmark::ClobberMemory();
-        }
+    for (auto _ : state) per_pixel_cycle(b);
     count_cycle(state, bytes_per_frame);
 }
 
 void memcpy_floor(benchmark::State& state) {
-    std::vector<std::uint8_t> from(bytes_per_frame, 16);
-    std::vector<std::uint8_t> to(bytes_per_frame);
-    for (auto _ : state)
-        for (int i = 0; i < cycle_frames; ++i) {
-            std::memcpy(to.data(), from.data(), bytes_per_frame);
-            benchmark::ClobberMemory();
-        }
+    Floor f;
+    for (auto _ : state) floor_cycle(f);
     count_cycle(state, bytes_per_frame);
 }
 
@@ -189,47 +210,129 @@ BENCHMARK(frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(frame_per_pixel)->Unit(benchmark::kMillisecond);
 BENCHMARK(memcpy_floor)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per cycle so that the ratios can be printed
-// from the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / multiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
+// ---- The two ratios, paired ---------------------------------------------------
 
-private:
-    static double multiplier(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond: return 1e9;
-            case benchmark::kMicrosecond: return 1e6;
-            case benchmark::kMillisecond: return 1e3;
-            case benchmark::kSecond: return 1;
-        }
-        return 1;
-    }
+// On a shared machine a benchmark's time moves with the load from one run to
+// the next, and the three figures of one run are taken seconds apart. So
+// the ratios are measured in rounds: each round times the three sides one
+// after the other, three times over, keeps each side's fastest sample (the
+// one least disturbed), and takes both ratios from those; the median round
+// is the figure. A sample lasts about as long on every side, some 20 ms.
+double seconds_per_cycle(const std::function<void()>& one_cycle, int cycles) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < cycles; ++i) one_cycle();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / cycles;
+}
+
+struct Side {
+    std::function<void()> one_cycle;
+    int cycles_per_sample = 1;
+    double fastest = 0;
 };
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void print_spread(const char* what, std::vector<double> values, const char* target) {
+    std::sort(values.begin(), values.end());
+    std::printf("%s: median %.2fx, range %.2f-%.2fx over %zu rounds (target: %s)\n", what, median(values),
+                values.front(), values.back(), values.size(), target);
+}
+
+void paired_ratios(int rounds) {
+    Buffers frame_buffers;
+    Buffers per_pixel_buffers;
+    Floor floor_buffers;
+    Side sides[3] = {{[&] { frame_cycle(frame_buffers); }},
+                     {[&] { per_pixel_cycle(per_pixel_buffers); }},
+                     {[&] { floor_cycle(floor_buffers); }}};
+    for (Side& side : sides) {
+        const double once = seconds_per_cycle(side.one_cycle, 1);
+        side.cycles_per_sample = std::max(1, int(0.02 / std::max(once, 1e-6)));
+    }
+    std::vector<double> speedup;
+    std::vector<double> over_floor;
+    double frame_fastest = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        for (Side& side : sides) side.fastest = 1e9;
+        for (int sample = 0; sample < 3; ++sample)
+            for (Side& side : sides)
+                side.fastest = std::min(side.fastest, seconds_per_cycle(side.one_cycle, side.cycles_per_sample));
+        speedup.push_back(sides[1].fastest / sides[0].fastest);
+        over_floor.push_back(sides[0].fastest / sides[2].fastest);
+        frame_fastest = std::min(frame_fastest, sides[0].fastest);
+    }
+    std::printf("\nwhole frame, fastest round, mean over frames %d-%d: %.2f us\n", cycle_first, cycle_last,
+                frame_fastest * 1e6 / cycle_frames);
+    print_spread("per-pixel rules / whole frame", speedup, "at least 30x");
+    print_spread("whole frame / memcpy of 219340 bytes", over_floor, "at most 1.5x");
+}
+
+// ---- Counted under callgrind ---------------------------------------------------
+
+// One cycle of each side, each in a function of its own, for
+//   valgrind --tool=callgrind build/default/bin/phosphor_bench --counted_cycle
+// whose inclusive instruction counts do not depend on the machine's load.
+// A first cycle of each, outside them, resolves the library calls.
+__attribute__((noinline)) void counted_frame_cycle(Buffers& b) { frame_cycle(b); }
+__attribute__((noinline)) void counted_per_pixel_cycle(Buffers& b) { per_pixel_cycle(b); }
+__attribute__((noinline)) void counted_floor_cycle(Floor& f) { floor_cycle(f); }
+
+void counted_cycles() {
+    Buffers b;
+    Floor f;
+    frame_cycle(b);
+    per_pixel_cycle(b);
+    floor_cycle(f);
+    counted_frame_cycle(b);
+    counted_per_pixel_cycle(b);
+    counted_floor_cycle(f);
+}
+
+// Sets the process on the core it runs on, so that the caches and the
+// clock stay those of one core for the whole run.
+void pin_to_this_core() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int core = sched_getcpu();
+    if (core < 0) return;
+    CPU_SET(core, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) std::printf("pinned to core %d\n", core);
+}
 
 }  // namespace
 
+// Beside Google Benchmark's flags:
+//   --ratio_rounds=N   rounds of the paired ratios (default 15, 0 for none)
+//   --ratios_only      the paired ratios without the benchmarks
+//   --counted_cycle    one cycle of each side for callgrind, nothing else
 int main(int argc, char** argv) {
+    int rounds = 15;
+    bool benchmarks = true;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--counted_cycle") {
+            counted_cycles();
+            return 0;
+        }
+        if (arg == "--ratios_only")
+            benchmarks = false;
+        else if (arg.rfind("--ratio_rounds=", 0) == 0)
+            rounds = std::atoi(arg.c_str() + std::strlen("--ratio_rounds="));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    pin_to_this_core();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (benchmarks) benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    const auto& s = reporter.seconds;
-    if (s.count("frame") && s.count("frame_per_pixel") && s.count("memcpy_floor")) {
-        const double frame_us = s.at("frame") * 1e6 / cycle_frames;
-        std::printf("\nwhole frame, mean over frames %d-%d: %.2f us\n", cycle_first, cycle_last, frame_us);
-        std::printf("per-pixel rules / whole frame: %.1fx (target: at least 30x)\n",
-                    s.at("frame_per_pixel") / s.at("frame"));
-        std::printf("whole frame / memcpy of %zu bytes: %.2fx (target: at most 1.5x)\n", bytes_per_frame,
-                    s.at("frame") / s.at("memcpy_floor"));
-    }
+    if (rounds > 0) paired_ratios(rounds);
     return 0;
 }

@@ -146,6 +146,20 @@ TEST(ColumnWave, ShiftsColumnsBySineEntryOver64RoundingDown) {
     }
 }
 
+// The column wave finds its runs eight columns at a time and meets at most
+// three in sixteen columns, which holds while every stretch of equal shift
+// around the table is 14 entries or more.
+TEST(ColumnWave, KeepsEachShiftForFourteenEntriesOrMore) {
+    const auto shift = [](int entry) { return assets::sine_table[std::size_t(entry % 360)] >> 6; };
+    int first = 0;
+    while (shift(first) == shift(359)) ++first;  // the start of a stretch
+    for (int entry = first, length = 1; entry < first + 360; ++entry, ++length)
+        if (shift(entry + 1) != shift(entry)) {
+            EXPECT_GE(length, 14) << "the stretch ending at entry " << entry % 360;
+            length = 0;
+        }
+}
+
 TEST(ColumnWave, WrapsItsPhaseAfter358) {
     WaveState waves = state_before_frame(180);
     EXPECT_EQ(waves.column_wave_phase, 358);

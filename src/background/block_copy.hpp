@@ -44,6 +44,11 @@ inline void copy_row(std::uint8_t* to, const std::uint8_t* from) {
     asm volatile("addr32 rep movsl" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
 }
 
+// `rows` whole rows of 320 bytes laid end to end: one string move.
+inline void copy_rows(std::uint8_t* to, const std::uint8_t* from, int rows) {
+    copy_bytes(to, from, unsigned(row_bytes * rows));
+}
+
 #else
 
 // A run of n bytes in each of `rows` rows of 320, between two buffers that
@@ -77,6 +82,13 @@ inline void copy_run_down(std::uint8_t* to, const std::uint8_t* from, unsigned n
 inline void copy_row(std::uint8_t* to, const std::uint8_t* from) {
 #pragma GCC unroll 20
     for (int done = 0; done < row_bytes; done += 16) __builtin_memcpy(to + done, from + done, 16);
+}
+
+// `rows` whole rows of 320 bytes laid end to end, between two buffers that
+// do not overlap: the library's block copy, which moves them 32 bytes or
+// more at a time where the machine can.
+inline void copy_rows(std::uint8_t* to, const std::uint8_t* from, int rows) {
+    __builtin_memcpy(to, from, unsigned(row_bytes * rows));
 }
 
 #endif

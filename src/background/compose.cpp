@@ -45,14 +45,13 @@ inline void add_word(std::uint8_t* to, const std::uint8_t* from) {
 // defines for unsigned bytes.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 
-inline void add_16(std::uint8_t* to, const std::uint8_t* from) {
-    Bytes16 sum;
-    Bytes16 layer;
-    __builtin_memcpy(&sum, to, 16);
-    __builtin_memcpy(&layer, from, 16);
-    sum += layer;
-    __builtin_memcpy(to, &sum, 16);
+inline Bytes16 load16(const std::uint8_t* from) {
+    Bytes16 bytes;
+    __builtin_memcpy(&bytes, from, 16);
+    return bytes;
 }
+
+inline void store16(std::uint8_t* to, Bytes16 bytes) { __builtin_memcpy(to, &bytes, 16); }
 #endif
 
 }  // namespace
@@ -72,12 +71,19 @@ void overlay_text_layer(const std::uint8_t* text_layer, std::uint8_t* frame_buff
         // A row of the window is 35 words of four bytes.
         for (int j = 0; j < window_width; j += 4) add_word<std::uint32_t>(frame_row + j, text_layer + j);
 #else
-        // A row of the window is 8 vectors of sixteen bytes, then 8 and 4.
-        int j = 0;
-        for (; j + 16 <= window_width; j += 16) add_16(frame_row + j, text_layer + j);
-        add_word<std::uint64_t>(frame_row + j, text_layer + j);
-        add_word<std::uint32_t>(frame_row + j + 8, text_layer + j + 8);
-        static_assert(window_width % 16 == 12, "a window row ends in 8 and 4 bytes");
+        // A row of the window is 8 vectors of sixteen bytes and a ninth
+        // that ends with the row, 4 bytes into the eighth. Both read the
+        // frame before either is written, so the bytes they share are the
+        // same sum in both, and no load waits on a store it half overlaps.
+        constexpr int eighth = 7 * 16;
+        constexpr int ninth = window_width - 16;
+        static_assert(ninth > eighth && ninth < eighth + 16, "the ninth vector overlaps the eighth");
+#pragma GCC unroll 7
+        for (int j = 0; j < eighth; j += 16) store16(frame_row + j, load16(frame_row + j) + load16(text_layer + j));
+        const Bytes16 eighth_sum = load16(frame_row + eighth) + load16(text_layer + eighth);
+        const Bytes16 ninth_sum = load16(frame_row + ninth) + load16(text_layer + ninth);
+        store16(frame_row + eighth, eighth_sum);
+        store16(frame_row + ninth, ninth_sum);
 #endif
         frame_row += width;
         text_layer += width;

@@ -47,8 +47,12 @@ unsigned widest_block(const ZoomState& zoom) { return zoom.zoom_whole + (zoom.zo
 template <typename Word, int words>
 void spread_blocks(const Blocks& blocks, const std::uint8_t* source, std::uint8_t* row) {
     constexpr unsigned reach = sizeof(Word) * words;
+    // Only the last few blocks' words reach past the row.
+    unsigned whole = blocks.count;
+    while (whole > 0 && blocks.start[whole - 1] + reach > width) --whole;
     unsigned k = 0;
-    for (; k < blocks.count && blocks.start[k] + reach <= width; ++k) {
+#pragma GCC unroll 4
+    for (; k < whole; ++k) {
         const unsigned column = blocks.start[k];
         const Word spread = Word(source[column]) * Word(0x0101010101010101ull);
         for (int w = 0; w < words; ++w) __builtin_memcpy(row + column + sizeof(Word) * w, &spread, sizeof(Word));
@@ -120,15 +124,7 @@ constexpr unsigned widest_selected = 6;
 template <unsigned reach>
 void select_groups(const Bytes16 (&masks)[widest_selected][groups], const std::uint8_t (&first_back)[16],
                    const std::uint8_t* source, std::uint8_t* row, bool first_row) {
-    // The pixels left of a row are the end of the row above, which the
-    // masks leave out; only the picture's first row has none, and there the
-    // first group is read pixel by pixel.
-    unsigned g = 0;
-    if (first_row) {
-        for (unsigned x = 0; x < 16; ++x) row[x] = source[x - first_back[x]];
-        g = 1;
-    }
-    for (; g < groups; ++g) {
+    const auto select = [&](unsigned g) {
         Bytes16 pixels;
         __builtin_memcpy(&pixels, source + 16 * g, 16);
         pixels &= masks[0][g];
@@ -139,7 +135,17 @@ void select_groups(const Bytes16 (&masks)[widest_selected][groups], const std::u
             pixels |= moved & masks[back][g];
         }
         __builtin_memcpy(row + 16 * g, &pixels, 16);
-    }
+    };
+    // The pixels left of a row are the end of the row above, which the
+    // masks leave out; only the picture's first row has none, and there the
+    // first group is read pixel by pixel.
+    if (first_row)
+        for (unsigned x = 0; x < 16; ++x) row[x] = source[x - first_back[x]];
+    else
+        select(0);
+    // The other groups as one straight run of loads, masks and stores.
+#pragma GCC unroll 19
+    for (unsigned g = 1; g < groups; ++g) select(g);
 }
 
 struct RowMaker {

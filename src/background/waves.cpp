@@ -23,78 +23,77 @@ struct Run {
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 constexpr int groups_per_row = width / 16;
 
+// Shifts run from -4 to 3 rows, so rows 4-71 have a source in rows 0-74
+// for every column; only rows 0-3 and 72-74 may have none.
+constexpr int middle_top = 4;
+constexpr int middle_bottom = wave_rows - 3;
+
 inline Bytes16 load16(const std::uint8_t* from) {
     Bytes16 bytes;
     __builtin_memcpy(&bytes, from, 16);
     return bytes;
 }
 
-inline int clamp16(int value) { return value < 0 ? 0 : value > 16 ? 16 : value; }
+inline void store16(std::uint8_t* to, Bytes16 bytes) { __builtin_memcpy(to, &bytes, 16); }
+
+inline int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 // The runs that meet one group of sixteen columns: which of its columns
-// each one covers, and where their source rows are.
+// each one covers, and its shift.
 struct GroupSources {
     Bytes16 mask[3];
-    int offset[3];  // source minus output, in bytes
-    int top[3];
-    int bottom[3];
+    int shift[3];
     int count;
 
     void add(const Run& run, int group_first) {
         const Bytes16 columns = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-        const std::uint8_t from = std::uint8_t(clamp16(run.first - group_first));
-        const std::uint8_t to = std::uint8_t(clamp16(run.first + run.columns - group_first));
+        const std::uint8_t from = std::uint8_t(clamp(run.first - group_first, 0, 16));
+        const std::uint8_t to = std::uint8_t(clamp(run.first + run.columns - group_first, 0, 16));
         mask[count] = (Bytes16)(columns >= from) & (Bytes16)(columns < to);
-        offset[count] = run.shift * width;
-        top[count] = run.top;
-        bottom[count] = run.bottom;
+        shift[count] = run.shift;
         ++count;
     }
 
-    // Rows where every run has a source go the short way; the others keep
-    // the pixels that have none.
-    void copy_down(const std::uint8_t* from, std::uint8_t* to) const {
-        int all_top = top[0];
-        int all_bottom = bottom[0];
-        for (int i = 1; i < count; ++i) {
-            if (top[i] > all_top) all_top = top[i];
-            if (bottom[i] < all_bottom) all_bottom = bottom[i];
+    // The rows from `top` to `bottom` as one straight run of loads and
+    // stores, with masks and offsets in registers. Near the top and bottom
+    // each run reads the nearest row there is, so that the pixels that have
+    // a source get it and the others some pixel of rows 0-74, never one
+    // from outside them.
+    template <int runs, int top, int bottom, bool edge>
+    void copy_rows(const std::uint8_t* from, std::uint8_t* to) const {
+        const Bytes16 m0 = mask[0];
+        const Bytes16 m1 = mask[runs > 1 ? 1 : 0];
+        const Bytes16 m2 = mask[runs > 2 ? 2 : 0];
+        const int t0 = shift[0];
+        const int t1 = shift[runs > 1 ? 1 : 0];
+        const int t2 = shift[runs > 2 ? 2 : 0];
+#pragma GCC unroll 68
+        for (int row = top; row < bottom; ++row) {
+            const std::uint8_t* const at = from + row * width;
+            const auto source = [&](int t) {
+                return edge ? from + clamp(row + t, 0, wave_rows - 1) * width : at + t * width;
+            };
+            Bytes16 pixels = load16(source(t0));
+            if (runs > 1) pixels = (pixels & m0) | (load16(source(t1)) & m1);
+            if (runs > 2) pixels |= load16(source(t2)) & m2;
+            store16(to + row * width, pixels);
         }
-        for (int y = 0; y < all_top; ++y) copy_edge_row(from, to, y);
-        if (count == 1) {
-            const std::uint8_t* source = from + all_top * width + offset[0];
-            for (int y = all_top; y < all_bottom; ++y, source += width) {
-                const Bytes16 pixels = load16(source);
-                __builtin_memcpy(to + y * width, &pixels, 16);
-            }
-        } else if (count == 2) {
-            const Bytes16 m0 = mask[0];
-            const Bytes16 m1 = mask[1];
-            const int o1 = offset[1] - offset[0];
-            const std::uint8_t* source = from + all_top * width + offset[0];
-            for (int y = all_top; y < all_bottom; ++y, source += width) {
-                const Bytes16 pixels = (load16(source) & m0) | (load16(source + o1) & m1);
-                __builtin_memcpy(to + y * width, &pixels, 16);
-            }
-        } else {
-            for (int y = all_top; y < all_bottom; ++y) {
-                const std::uint8_t* const at = from + y * width;
-                const Bytes16 pixels = (load16(at + offset[0]) & mask[0]) | (load16(at + offset[1]) & mask[1]) |
-                                       (load16(at + offset[2]) & mask[2]);
-                __builtin_memcpy(to + y * width, &pixels, 16);
-            }
-        }
-        for (int y = all_bottom; y < wave_rows; ++y) copy_edge_row(from, to, y);
     }
 
-    void copy_edge_row(const std::uint8_t* from, std::uint8_t* to, int y) const {
-        const Bytes16 kept = load16(to + y * width);
-        Bytes16 pixels = Bytes16{};
-        for (int i = 0; i < count; ++i) {
-            const bool has_source = y >= top[i] && y < bottom[i];
-            pixels |= (has_source ? load16(from + y * width + offset[i]) : kept) & mask[i];
-        }
-        __builtin_memcpy(to + y * width, &pixels, 16);
+    template <int runs>
+    void copy_column(const std::uint8_t* from, std::uint8_t* to) const {
+        copy_rows<runs, 0, middle_top, true>(from, to);
+        copy_rows<runs, middle_top, middle_bottom, false>(from, to);
+        copy_rows<runs, middle_bottom, wave_rows, true>(from, to);
+    }
+
+    void copy_down(const std::uint8_t* from, std::uint8_t* to) const {
+        if (count == 1)
+            copy_column<1>(from, to);
+        else if (count == 2)
+            copy_column<2>(from, to);
+        else
+            copy_column<3>(from, to);
     }
 };
 #endif
@@ -106,13 +105,17 @@ void apply_row_wave(WaveState& waves, const std::uint8_t* mosaic_buffer, std::ui
     // The cursor is read before it moves on. Entries 0-179 are never
     // negative, so the shift is 0 to 31 pixels, and a shifted row runs on
     // into the first pixels of the next one.
+    // Neighbouring rows with the same shift are one stretch of memory on
+    // both sides, and one copy.
     std::uint16_t cursor = waves.row_wave_phase;
-    for (int y = 0; y < wave_rows; ++y) {
+    for (int y = 0; y < wave_rows;) {
         const int shift = assets::sine_table[cursor] >> 3;
         if (++cursor == 180) cursor = 0;
-        copy_row(row_wave_buffer, mosaic_buffer + shift);
-        row_wave_buffer += width;
-        mosaic_buffer += width;
+        int rows = 1;
+        for (; y + rows < wave_rows && assets::sine_table[cursor] >> 3 == shift; ++rows)
+            if (++cursor == 180) cursor = 0;
+        copy_rows(row_wave_buffer + y * width, mosaic_buffer + y * width + shift, rows);
+        y += rows;
     }
 }
 
@@ -125,20 +128,22 @@ void apply_column_wave(WaveState& waves, const std::uint8_t* row_wave_buffer,
     // sine holds for 14 columns or more. The runs of equal shift are found
     // first, and then copied down the rows, so the pass moves rows of bytes
     // instead of walking down 320 columns one byte at a time.
+    // The cursor moves on before it is read: column x takes entry
+    // (phase + 1 + x) mod 360, and phase + 1 + x stays below 720.
+    const int start = waves.column_wave_phase + 1;
+    const auto shift_of = [start](int x) {
+        const int entry = start + x;
+        return assets::sine_table[entry < 360 ? entry : entry - 360] >> 6;
+    };
     Run runs[width];
     int run_count = 0;
-    std::uint16_t cursor = waves.column_wave_phase;
-    int x = 0;
-    while (x < width) {
-        // The cursor moves on before it is read.
-        if (++cursor == 360) cursor = 0;
-        const int shift = assets::sine_table[cursor] >> 6;
+    for (int x = 0; x < width;) {
+        const int shift = shift_of(x);
         const int first = x;
-        for (++x; x < width; ++x) {
-            const std::uint16_t next = cursor + 1 == 360 ? 0 : std::uint16_t(cursor + 1);
-            if (assets::sine_table[next] >> 6 != shift) break;
-            cursor = next;
-        }
+        // A stretch of equal shift is 14 entries or more, so when the column
+        // eight on has this run's shift, every column before it has too.
+        for (++x; x + 7 < width && shift_of(x + 7) == shift;) x += 8;
+        while (x < width && shift_of(x) == shift) ++x;
         // Rows whose source lies outside rows 0-74 never reach the screen
         // and are left as they are.
         const int top = shift < 0 ? -shift : 0;
