@@ -4,7 +4,10 @@ include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 set(PHOSPHOR_TARGET "web" CACHE STRING "What to build for: host, dos or web" FORCE)
 # The core has no exceptions anywhere; neither has the page around it.
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
+# The passes copy and add 16 bytes at a time; with SIMD128 each such move is
+# one instruction, where without it the compiler spells every vector out byte
+# by byte (and Asyncify then instruments all of that).
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -msimd128")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fno-exceptions")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the release build")
 # The link step optimises the whole module again, for size: the page's bytes
