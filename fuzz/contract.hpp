@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "assets/rules.hpp"
 
@@ -44,6 +46,22 @@ inline void expect_refusal(const assets::Diagnostic& diagnostic) {
     const std::size_t length = assets::format_diagnostic("input", diagnostic, text, sizeof text);
     expect(length < sizeof text && std::strlen(text) == length, "the formatted line fits and is terminated");
     expect_one_line(text, length, "the formatted diagnostic is one line");
+}
+
+// An argument vector from fuzzer bytes: the arguments are the runs between
+// NUL bytes, so every byte string a shell could pass is reachable.
+inline std::vector<std::string> arguments_of(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> arguments;
+    if (size == 0) return arguments;
+    const char* text = reinterpret_cast<const char*>(data);
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= size; ++k) {
+        if (k == size || text[k] == '\0') {
+            arguments.emplace_back(text + start, k - start);
+            start = k + 1;
+        }
+    }
+    return arguments;
 }
 
 }  // namespace fuzz

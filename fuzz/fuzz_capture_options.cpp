@@ -13,20 +13,6 @@
 
 namespace {
 
-std::vector<std::string> arguments_of(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> arguments;
-    if (size == 0) return arguments;
-    const char* text = reinterpret_cast<const char*>(data);
-    std::size_t start = 0;
-    for (std::size_t k = 0; k <= size; ++k) {
-        if (k == size || text[k] == '\0') {
-            arguments.emplace_back(text + start, k - start);
-            start = k + 1;
-        }
-    }
-    return arguments;
-}
-
 void expect_within_limits(const capture::Options& options) {
     using fuzz::expect;
     expect(options.frames.first >= 1 && options.frames.first <= options.frames.last &&
@@ -86,7 +72,7 @@ bool same(const capture::Options& a, const capture::Options& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::string> arguments = arguments_of(data, size);
+    const std::vector<std::string> arguments = fuzz::arguments_of(data, size);
     capture::Options options;
     try {
         options = capture::parse_arguments(arguments);

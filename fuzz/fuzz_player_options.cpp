@@ -16,20 +16,6 @@ namespace {
 
 namespace sdl = platform::sdl;
 
-std::vector<std::string> arguments_of(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> arguments;
-    if (size == 0) return arguments;
-    const char* text = reinterpret_cast<const char*>(data);
-    std::size_t start = 0;
-    for (std::size_t k = 0; k <= size; ++k) {
-        if (k == size || text[k] == '\0') {
-            arguments.emplace_back(text + start, k - start);
-            start = k + 1;
-        }
-    }
-    return arguments;
-}
-
 void expect_within_limits(const sdl::PlayerOptions& options) {
     using fuzz::expect;
     if (options.window) {
@@ -62,7 +48,7 @@ std::vector<std::string> written_back(const sdl::PlayerOptions& options) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     sdl::PlayerOptions options;
     try {
-        options = sdl::parse_player_arguments(arguments_of(data, size));
+        options = sdl::parse_player_arguments(fuzz::arguments_of(data, size));
     } catch (const sdl::UsageError& error) {
         const std::string message = error.what();
         fuzz::expect_one_line(message.data(), message.size(), "a usage error is one non-empty line");

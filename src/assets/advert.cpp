@@ -34,15 +34,19 @@ bool is_magic_at(const std::uint8_t* bytes) {
     return true;
 }
 
+void cut_short(std::size_t size, const char* file, BlockError* error) {
+    start_error(error, file)
+        .text("damaged advert block: cut short at ")
+        .number(std::uint32_t(size))
+        .text(" of ")
+        .number(advert_block_bytes)
+        .text(" bytes");
+}
+
 // The header's fields, all but the CRC; false with the fault otherwise.
 bool check_header(const std::uint8_t* bytes, std::size_t size, const char* file, BlockError* error) {
     if (size < advert_header_bytes) {
-        start_error(error, file)
-            .text("damaged advert block: cut short at ")
-            .number(std::uint32_t(size))
-            .text(" of ")
-            .number(advert_block_bytes)
-            .text(" bytes");
+        cut_short(size, file, error);
         return false;
     }
     const std::uint16_t version = read_u16(bytes + advert_version_offset);
@@ -77,12 +81,7 @@ bool check_header(const std::uint8_t* bytes, std::size_t size, const char* file,
         }
     }
     if (size < advert_block_bytes) {
-        start_error(error, file)
-            .text("damaged advert block: cut short at ")
-            .number(std::uint32_t(size))
-            .text(" of ")
-            .number(advert_block_bytes)
-            .text(" bytes");
+        cut_short(size, file, error);
         return false;
     }
     return true;

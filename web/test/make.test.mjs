@@ -5,13 +5,14 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { accessSync, constants, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { crc32, deflateSync, inflateSync } from "node:zlib";
-import { delimiter, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 
 import { chromium } from "playwright-core";
 
+import { launchOptions } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
 
 const [distArgument, capture, makeTool, testAdvert] = process.argv.slice(2);
@@ -21,19 +22,6 @@ if (!distArgument || !capture || !makeTool || !testAdvert) {
 }
 const dist = resolve(distArgument);
 const width = 320, height = 200, screenBytes = width * height, recordBytes = screenBytes + 768;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    for (const dir of (process.env.PATH ?? "").split(delimiter)) {
-      try {
-        accessSync(join(dir, name), constants.X_OK);
-        return join(dir, name);
-      } catch {}
-    }
-  }
-  throw new Error("no chromium on PATH (set CHROMIUM to its path)");
-}
 
 const work = mkdtempSync(join(tmpdir(), "phosphor-make-test-"));
 // Another advert's inputs, as a sysop would bring them.
@@ -165,11 +153,7 @@ async function download(button) {
 
 before(async () => {
   server = await serve(dist);
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync", "--disable-quic"],
-  });
+  browser = await chromium.launch(launchOptions());
   page = await browser.newPage({ viewport: { width: 1200, height: 900 }, acceptDownloads: true });
   page.on("console", (message) => {
     if (message.type() === "error" || message.type() === "warning") complaints.push(`${message.type()}: ${message.text()}`);
