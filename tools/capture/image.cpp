@@ -71,7 +71,14 @@ bool encode(int width, int height, const png_color* colours, png_bytep* rows, Pn
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
                  colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (colours) png_set_PLTE(png, info, colours, platform::dac_entries);
+    if (colours) {
+        png_set_PLTE(png, info, colours, platform::dac_entries);
+        // A frame's indices repeat in long runs and blocks: they pack best
+        // unfiltered and with deflate's longest search, a third smaller than
+        // with libpng's defaults, which suit photographs.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 9);
+    }
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
