@@ -353,6 +353,35 @@ INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_
                              return case_name(info.param.name);
                          });
 
+// Everything broken at once, as an editor shows it: every pixel that breaks
+// a rule in reading order, then every glyph of the wrong shape; the count
+// goes on past the room given.
+TEST(PictureFaults, ListsEveryBrokenPixelThenEveryBrokenGlyph) {
+    Picture picture = builtin::picture_copy();
+    at(picture, 100, 30) = 0;
+    at(picture, 5, 90) = 7;
+    at(picture, 302, 81) = 128;
+    at(picture, 313, 80) = 0;
+    assets::Diagnostic faults[8];
+    ASSERT_EQ(assets::picture_faults(picture.data(), faults, 8), 4);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i) lines.push_back(formatted("", faults[i]));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "pixel (100, 30): index 0 inside the logo area",
+                         "pixel (5, 90): index 7 in rows 84-99, which must be 0",
+                         "pixel (302, 81): glyph '-' must be a solid block in rows 80-82, columns 0-5 of its cell",
+                         "pixel (313, 80): glyph '.' must be a solid block in rows 80-82, columns 1-4 of its cell",
+                     }));
+
+    assets::Diagnostic first;
+    EXPECT_EQ(assets::picture_faults(picture.data(), &first, 1), 4);
+    EXPECT_EQ(formatted("", first), lines[0]);
+    EXPECT_FALSE(assets::check_picture(picture.data(), first));
+    EXPECT_EQ(formatted("", first), lines[0]);
+
+    EXPECT_EQ(assets::picture_faults(builtin::picture.data(), faults, 8), 0);
+}
+
 // ---- The palette --------------------------------------------------------------
 
 struct PaletteFault {

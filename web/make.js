@@ -166,22 +166,13 @@ function edited() {
 }
 
 // ---- the picture -------------------------------------------------------
-function drawPicture(mark) {
-  const canvas = $("picture-canvas");
-  const context = canvas.getContext("2d");
-  const picture = maker.HEAPU8.subarray(maker._maker_picture(), maker._maker_picture() + 32000);
-  const palette = maker.HEAPU8.subarray(maker._maker_palette(), maker._maker_palette() + 768);
+// The picture in the colours the intro shows it in (the module converts
+// the palette's 6-bit levels as the VGA's DAC does).
+function drawPicture() {
+  const context = $("picture-canvas").getContext("2d");
   const image = context.createImageData(320, 100);
-  for (let i = 0; i < 32000; ++i) {
-    const c = picture[i] * 3;
-    image.data.set([palette[c] * 255 / 63, palette[c + 1] * 255 / 63, palette[c + 2] * 255 / 63, 255], i * 4);
-  }
+  image.data.set(maker.HEAPU8.subarray(maker._maker_picture_rgba(), maker._maker_picture_rgba() + 4 * 32000));
   context.putImageData(image, 0, 0);
-  if (mark) {
-    context.strokeStyle = "#f0f";
-    context.lineWidth = 1;
-    context.strokeRect(mark.x - 2.5, mark.y - 2.5, 6, 6);
-  }
 }
 
 // A PNG's palette indices, its colour table and its header, without any
@@ -245,6 +236,7 @@ async function decodePng(bytes) {
 async function loadPicture(bytes, name) {
   const problem = $("picture-problem");
   problem.textContent = "";
+  listFaults([], 0);
   const decoded = await decodePng(bytes);
   if (decoded.error) {
     problem.textContent = name + ": " + decoded.error;
@@ -257,18 +249,21 @@ async function loadPicture(bytes, name) {
   const ok = maker.ccall("maker_set_png_picture", "number", ["number", "string"], [decoded.colours.length / 3 | 0, name]);
   if (!ok) {
     problem.textContent = diagnostic();
-    const x = maker._maker_diagnostic_x(), y = maker._maker_diagnostic_y();
-    // The picture shown is the one refused, its broken pixel marked.
-    drawRefused(decoded, x >= 0 ? { x, y } : null);
+    // The picture shown is the one refused, its broken pixels marked.
+    const faults = pixelFaults();
+    listFaults(faults, maker._maker_pixel_fault_count());
+    drawRefused(decoded, faults);
     return false;
   }
   pictureName = name;
-  drawPicture(null);
+  drawPicture();
   drawLines();
   restartPreview();
   return true;
 }
-function drawRefused(decoded, mark) {
+// The picture refused, in its file's colours, each pixel that breaks a rule
+// marked with a square around it.
+function drawRefused(decoded, marks) {
   const canvas = $("picture-canvas");
   const context = canvas.getContext("2d");
   const image = context.createImageData(320, 100);
@@ -277,9 +272,30 @@ function drawRefused(decoded, mark) {
     image.data.set([decoded.colours[c] || 0, decoded.colours[c + 1] || 0, decoded.colours[c + 2] || 0, 255], i * 4);
   }
   context.putImageData(image, 0, 0);
-  if (mark) {
-    context.strokeStyle = "#f0f";
-    context.strokeRect(mark.x - 2.5, mark.y - 2.5, 6, 6);
+  context.strokeStyle = "#f0f";
+  context.lineWidth = 1;
+  for (const mark of marks) context.strokeRect(mark.x - 2.5, mark.y - 2.5, 6, 6);
+}
+
+// Every pixel of the refused picture that breaks a rule, listed below it;
+// the first is the line phosphor-make gives.
+function pixelFaults() {
+  const faults = [];
+  for (let i = 0; i < maker._maker_pixel_faults_listed(); ++i)
+    faults.push({ x: maker._maker_pixel_fault_x(i), y: maker._maker_pixel_fault_y(i), text: maker.UTF8ToString(maker._maker_pixel_fault_text(i)) });
+  return faults;
+}
+function listFaults(faults, count) {
+  const list = $("picture-faults");
+  list.replaceChildren(...(count > 1 ? faults : []).map((fault) => {
+    const item = document.createElement("li");
+    item.textContent = fault.text;
+    return item;
+  }));
+  if (count > faults.length && count > 1) {
+    const more = document.createElement("li");
+    more.textContent = "and " + (count - faults.length) + " more";
+    list.append(more);
   }
 }
 
@@ -430,8 +446,9 @@ function loadAdvert(bytes, name) {
     return false;
   }
   fillMessage();
-  drawPicture(null);
+  drawPicture();
   $("picture-problem").textContent = "";
+  listFaults([], 0);
   edited();
   return true;
 }
@@ -439,8 +456,9 @@ function startFromBuiltin() {
   put(introWasm);
   maker.ccall("maker_load", "number", ["number", "string"], [introWasm.length, "phosphor.wasm"]);
   fillMessage();
-  drawPicture(null);
+  drawPicture();
   $("picture-problem").textContent = "";
+  listFaults([], 0);
   $("load-problem").textContent = "";
   edited();
 }

@@ -488,15 +488,24 @@ std::size_t format_diagnostic(const char* file, const Diagnostic& diagnostic, ch
     return text.length();
 }
 
-bool check_picture(const std::uint8_t* picture, Diagnostic& diagnostic) {
+int picture_faults(const std::uint8_t* picture, Diagnostic* faults, int room) {
+    int found = 0;
     for (int y = 0; y < picture_height; ++y)
         for (int x = 0; x < picture_width; ++x) {
             const int value = picture[y * picture_width + x];
-            if (!pixel_allowed(x, y, value)) return pixel_fault(diagnostic, x, y, value);
+            if (pixel_allowed(x, y, value)) continue;
+            if (found < room) pixel_fault(faults[found], x, y, value);
+            ++found;
         }
-    for (int cell = 0; cell < glyph_cells; ++cell)
-        if (!check_glyph(picture, cell, diagnostic)) return false;
-    return true;
+    for (int cell = 0; cell < glyph_cells; ++cell) {
+        Diagnostic beyond;
+        if (!check_glyph(picture, cell, found < room ? faults[found] : beyond)) ++found;
+    }
+    return found;
+}
+
+bool check_picture(const std::uint8_t* picture, Diagnostic& diagnostic) {
+    return picture_faults(picture, &diagnostic, 1) == 0;
 }
 
 bool check_palette(const std::uint8_t* palette, Diagnostic& diagnostic) {

@@ -34,6 +34,10 @@ std::size_t format_diagnostic(const char* file, const Diagnostic& diagnostic, ch
 // The 32,000-byte picture: the logo area, the empty rows and the font
 // strip with its glyph geometry.
 bool check_picture(const std::uint8_t* picture, Diagnostic& diagnostic);
+// Every broken rule of the picture, in the order check_picture meets them:
+// one a pixel, and one a glyph for its geometry. The first `room` go into
+// `faults`; returns how many there are in all.
+int picture_faults(const std::uint8_t* picture, Diagnostic* faults, int room);
 // The 768-byte stored palette.
 bool check_palette(const std::uint8_t* palette, Diagnostic& diagnostic);
 // The 484-byte message as the typewriter reads it: layout, control bytes,

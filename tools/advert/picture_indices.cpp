@@ -52,6 +52,23 @@ int dac_level(int value) {
     return -1;
 }
 
+// Each pixel whose index the colour table has no entry for.
+int indices_beyond(const std::uint8_t* picture, int colour_count, assets::Diagnostic* faults, int room) {
+    int found = 0;
+    for (int y = 0; y < assets::picture_height; ++y)
+        for (int x = 0; x < assets::picture_width; ++x) {
+            const int index = picture[y * assets::picture_width + x];
+            if (index < colour_count) continue;
+            if (found < room) {
+                fail(faults[found], "index %d is beyond the colour table's %d entries", index, colour_count);
+                faults[found].x = x;
+                faults[found].y = y;
+            }
+            ++found;
+        }
+    return found;
+}
+
 }  // namespace
 
 bool picture_from_indices(const std::uint8_t* colours, int colour_count, PictureTables& tables,
@@ -82,17 +99,14 @@ bool picture_from_indices(const std::uint8_t* colours, int colour_count, Picture
         }
         for (int k = 0; k < 3; ++k) tables.palette[std::size_t(3 * i + k)] = std::uint8_t(levels[k]);
     }
-    for (int y = 0; y < assets::picture_height; ++y)
-        for (int x = 0; x < assets::picture_width; ++x) {
-            const int index = tables.picture[std::size_t(y * assets::picture_width + x)];
-            if (index < colour_count) continue;
-            fail(diagnostic, "index %d is beyond the colour table's %d entries", index, colour_count);
-            diagnostic.x = x;
-            diagnostic.y = y;
-            return false;
-        }
+    if (indices_beyond(tables.picture.data(), colour_count, &diagnostic, 1) > 0) return false;
     return assets::check_palette(tables.palette.data(), diagnostic) &&
            assets::check_picture(tables.picture.data(), diagnostic);
+}
+
+int pixel_faults(const PictureTables& tables, int colour_count, assets::Diagnostic* faults, int room) {
+    const int beyond = indices_beyond(tables.picture.data(), colour_count, faults, room);
+    return beyond > 0 ? beyond : assets::picture_faults(tables.picture.data(), faults, room);
 }
 
 }  // namespace advert

@@ -32,4 +32,10 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
 bool picture_from_indices(const std::uint8_t* colours, int colour_count, PictureTables& tables,
                           assets::Diagnostic& diagnostic);
 
+// After picture_from_indices refused a pixel: every pixel so refused, as
+// assets::picture_faults gives them (each index beyond the colour table if
+// there is one, else each broken rule of the picture), the first being the
+// one refused.
+int pixel_faults(const PictureTables& tables, int colour_count, assets::Diagnostic* faults, int room);
+
 }  // namespace advert

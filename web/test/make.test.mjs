@@ -89,16 +89,17 @@ async function readPreview(page) {
   return { frame, rgba: new Uint8Array(Buffer.from(data, "base64")) };
 }
 
-// An indexed PNG with one pixel's index changed: its rows unfiltered and
-// written again unfiltered, its chunks' CRC-32s made again.
-function pictureWithPixel(png, x, y, index) {
+// An indexed PNG's chunks, palette indices and colour table.
+function decodeIndexed(png) {
   const chunks = [];
   let data = [];
+  let colours = null;
   for (let at = 8; at + 8 <= png.length;) {
     const length = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
     const body = png.subarray(at + 8, at + 8 + length);
     if (type === "IDAT") data.push(body);
     else chunks.push([type, body]);
+    if (type === "PLTE") colours = body;
     at += 12 + length;
   }
   const raw = inflateSync(Buffer.concat(data));
@@ -114,7 +115,15 @@ function pictureWithPixel(png, x, y, index) {
       pixels[row * 320 + col] = (r + predicted) & 255;
     }
   }
-  pixels[y * 320 + x] = index;
+  return { chunks, pixels, colours };
+}
+
+// An indexed PNG with some pixels' indices changed ([x, y, index] each): its
+// rows written again unfiltered, its chunks' CRC-32s made again.
+function pictureWithPixels(png, changes) {
+  const rowBytes = 321;
+  const { chunks, pixels } = decodeIndexed(png);
+  for (const [x, y, index] of changes) pixels[y * 320 + x] = index;
   const rows = Buffer.alloc(100 * rowBytes);
   for (let row = 0; row < 100; ++row) rows.set(pixels.subarray(row * 320, row * 320 + 320), row * rowBytes + 1);
   const chunk = (type, body) => {
@@ -132,6 +141,7 @@ function pictureWithPixel(png, x, y, index) {
   }
   return Buffer.concat(out);
 }
+const pictureWithPixel = (png, x, y, index) => pictureWithPixels(png, [[x, y, index]]);
 
 let server, browser, page;
 const complaints = [];
@@ -277,6 +287,62 @@ test("a broken picture is refused with phosphor-make's reason and its pixel mark
   assert.equal(shown, made.error.replace(/^.*\//, ""));
   const marked = await page.evaluate(() => Array.from(document.getElementById("picture-canvas").getContext("2d").getImageData(97, 27, 1, 1).data));
   assert.deepEqual(marked, [255, 0, 255, 255], "the pixel is marked");
+});
+
+test("every broken pixel of a picture is listed and marked, the first being phosphor-make's line", async () => {
+  await freshPage();
+  // A logo pixel, a pixel of the empty rows and a full stop's missing corner.
+  const png = pictureWithPixels(customPicture, [[100, 30, 0], [5, 90, 7], [313, 80, 0]]);
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()), png);
+  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: png });
+  await page.waitForFunction(() => document.getElementById("picture-problem").textContent !== "");
+  assert.equal(await page.textContent("#picture-problem"), made.error.replace(/^.*\//, ""));
+  assert.deepEqual(await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent)), [
+    "picture.png: pixel (100, 30): index 0 inside the logo area",
+    "picture.png: pixel (5, 90): index 7 in rows 84-99, which must be 0",
+    "picture.png: pixel (313, 80): glyph '.' must be a solid block in rows 80-82, columns 1-4 of its cell",
+  ]);
+  const marks = await page.evaluate(() => {
+    const rgba = document.getElementById("picture-canvas").getContext("2d").getImageData(0, 0, 320, 100).data;
+    return [[97, 27], [2, 87], [310, 77]].map(([x, y]) => Array.from(rgba.subarray(4 * (320 * y + x), 4 * (320 * y + x) + 4)));
+  });
+  assert.deepEqual(marks, [[255, 0, 255, 255], [255, 0, 255, 255], [255, 0, 255, 255]], "each pixel is marked");
+
+  // Rows 84-99 all broken: the first 64 are listed, the rest counted.
+  const changes = [];
+  for (let y = 84; y < 100; ++y) for (let x = 0; x < 320; ++x) changes.push([x, y, 7]);
+  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: pictureWithPixels(customPicture, changes) });
+  await page.waitForFunction(() => document.querySelectorAll("#picture-faults li").length > 3);
+  const listed = await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent));
+  assert.equal(listed.length, 65);
+  assert.equal(listed[63], "picture.png: pixel (63, 84): index 7 in rows 84-99, which must be 0");
+  assert.equal(listed[64], `and ${16 * 320 - 64} more`);
+
+  // A good picture clears the list.
+  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
+  await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
+  assert.equal(await page.$$eval("#picture-faults li", (items) => items.length), 0);
+});
+
+test("the picture is drawn in the colours the intro shows it in", async () => {
+  await freshPage();
+  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
+  await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
+  const data = await page.evaluate(() => {
+    const rgba = document.getElementById("picture-canvas").getContext("2d").getImageData(0, 0, 320, 100).data;
+    let text = "";
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  const shown = Buffer.from(data, "base64");
+  // The file's colour table holds the DAC's 8-bit forms of the stored levels.
+  const { pixels, colours } = decodeIndexed(customPicture);
+  for (let i = 0; i < 32000; ++i) {
+    const want = [colours[3 * pixels[i]], colours[3 * pixels[i] + 1], colours[3 * pixels[i] + 2], 255];
+    const got = Array.from(shown.subarray(4 * i, 4 * i + 4));
+    if (want.some((value, c) => value !== got[c]))
+      assert.fail(`the picture differs first at x ${i % 320}, y ${Math.floor(i / 320)}: shown ${got}, file ${want}`);
+  }
 });
 
 test("loading a made .COM fills the editor with its message; the built-in advert comes back", async () => {

@@ -16,6 +16,7 @@
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
 #include "make/file_id.hpp"
+#include "platform/pc.hpp"
 
 namespace {
 
@@ -39,6 +40,29 @@ assets::Diagnostic diagnostic;
 char diagnostic_text[512];
 std::vector<std::uint8_t> output;
 std::string text;
+
+// Every pixel of a refused picture that breaks a rule, for the page to
+// mark them all at once: the first ones, and how many there are.
+struct PixelFaults {
+    static constexpr int room = 64;
+    int count = 0;
+    struct Fault {
+        int x, y;
+        char text[256];
+    } listed[room];
+};
+PixelFaults faults;
+
+void list_pixel_faults(const advert::PictureTables& tables, int colour_count, const char* file) {
+    assets::Diagnostic found[PixelFaults::room];
+    faults.count = advert::pixel_faults(tables, colour_count, found, PixelFaults::room);
+    for (int i = 0; i < faults.count && i < PixelFaults::room; ++i) {
+        PixelFaults::Fault& fault = faults.listed[i];
+        fault.x = found[i].x;
+        fault.y = found[i].y;
+        assets::format_diagnostic(file, found[i], fault.text, sizeof fault.text);
+    }
+}
 
 void take(const assets::Tables& tables) {
     std::memcpy(edited.picture, tables.picture, sizeof edited.picture);
@@ -82,14 +106,34 @@ EMSCRIPTEN_KEEPALIVE int maker_diagnostic_x() { return diagnostic.x; }
 EMSCRIPTEN_KEEPALIVE int maker_diagnostic_y() { return diagnostic.y; }
 EMSCRIPTEN_KEEPALIVE int maker_diagnostic_palette_entry() { return diagnostic.palette_entry; }
 
+// The pixels of the last picture refused, when a pixel was: their number,
+// and the place and line of each of the first maker_pixel_faults_listed().
+EMSCRIPTEN_KEEPALIVE int maker_pixel_fault_count() { return faults.count; }
+EMSCRIPTEN_KEEPALIVE int maker_pixel_faults_listed() {
+    return faults.count < PixelFaults::room ? faults.count : PixelFaults::room;
+}
+EMSCRIPTEN_KEEPALIVE int maker_pixel_fault_x(int i) { return faults.listed[i].x; }
+EMSCRIPTEN_KEEPALIVE int maker_pixel_fault_y(int i) { return faults.listed[i].y; }
+EMSCRIPTEN_KEEPALIVE const char* maker_pixel_fault_text(int i) { return faults.listed[i].text; }
+
 // The last file made, or text written.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_output() { return output.data(); }
 EMSCRIPTEN_KEEPALIVE int maker_output_size() { return int(output.size()); }
 EMSCRIPTEN_KEEPALIVE const char* maker_text() { return text.c_str(); }
 
+// The edited picture as the VGA shows it through the stored palette, RGBA.
+std::uint8_t picture_rgba[4 * assets::picture_bytes];
+
 // The tables being edited, for the page to draw from.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_picture() { return edited.picture; }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_palette() { return edited.palette; }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_picture_rgba() {
+    for (int i = 0; i < assets::picture_bytes; ++i) {
+        const std::uint8_t* colour = edited.palette + 3 * edited.picture[i];
+        for (int c = 0; c < 3; ++c) picture_rgba[4 * i + c] = platform::pc::dac_to_8bit(colour[c]);
+        picture_rgba[4 * i + 3] = 255;
+    }
+    return picture_rgba;
+}
 
 // The CRC-32 of `size` bytes of input, for the zip file's entries.
 EMSCRIPTEN_KEEPALIVE std::uint32_t maker_crc32(int size) { return assets::crc32(input, std::size_t(size)); }
@@ -115,8 +159,10 @@ EMSCRIPTEN_KEEPALIVE int maker_set_message(int size, const char* file) {
 EMSCRIPTEN_KEEPALIVE int maker_set_png_picture(int colour_count, const char* file) {
     advert::PictureTables tables;
     std::memcpy(tables.picture.data(), input, tables.picture.size());
+    faults = {};
     if (!advert::picture_from_indices(input + assets::picture_bytes, colour_count, tables, diagnostic)) {
         refuse(file);
+        if (diagnostic.x >= 0) list_pixel_faults(tables, colour_count, file);
         return 0;
     }
     std::memcpy(edited.picture, tables.picture.data(), sizeof edited.picture);
