@@ -175,78 +175,47 @@ function drawPicture() {
   context.putImageData(image, 0, 0);
 }
 
-// A PNG's palette indices, its colour table and its header, without any
-// colour conversion: phosphor-make's picture rules (maker.wasm) judge them.
-async function decodePng(bytes) {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const signature = [137, 80, 78, 71, 13, 10, 26, 10];
-  if (bytes.length < 8 || signature.some((b, i) => bytes[i] !== b)) return { error: "not a PNG file" };
-  let at = 8, header = null, colours = new Uint8Array(0);
-  const data = [];
-  while (at + 8 <= bytes.length) {
-    const length = view.getUint32(at), type = String.fromCharCode(...bytes.subarray(at + 4, at + 8));
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === "IHDR") header = { width: view.getUint32(at + 8), height: view.getUint32(at + 12), depth: body[8], type: body[9], interlace: body[12] };
-    else if (type === "PLTE") colours = body.slice();
-    else if (type === "IDAT") data.push(body);
-    else if (type === "IEND") break;
-    at += 12 + length;
-  }
-  if (!header) return { error: "damaged PNG file: no header" };
-  const kinds = { 0: "greyscale", 2: "RGB", 3: "indexed colour", 4: "greyscale with alpha", 6: "RGB with alpha" };
-  if (header.width !== 320 || header.height !== 100)
-    return { error: "the picture must be 320 x 100 pixels, not " + header.width + " x " + header.height };
-  if (header.type !== 3 || header.depth !== 8)
-    return { error: "the picture must be 8-bit indexed colour, not " + header.depth + "-bit " + (kinds[header.type] || "an unknown colour type") };
-  if (header.interlace) return { error: "damaged PNG file: interlaced pictures are not read here" };
-  let packed = new Uint8Array(data.reduce((n, d) => n + d.length, 0));
-  data.reduce((n, d) => (packed.set(d, n), n + d.length), 0);
-  let raw;
+// A PNG's palette indices and its colour table, read by phosphor-make's
+// own code (maker.wasm) around the browser's inflate, without any colour
+// conversion; a refusal is phosphor-make's line.
+async function decodePng(bytes, name) {
+  put(bytes);
+  const most = maker.ccall("maker_png_stream", "number", ["number", "string"], [bytes.length, name]);
+  if (!most) return { error: diagnostic() };
+  // One byte more than the picture takes is enough to show that it has too much.
+  const inflated = new Uint8Array(most + 1);
+  let size = 0;
   try {
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate"));
-    raw = new Uint8Array(await new Response(stream).arrayBuffer());
-  } catch (e) {
-    return { error: "damaged PNG file: its picture data does not unpack" };
-  }
-  if (raw.length < 100 * 321) return { error: "damaged PNG file: the file ends too early" };
-  const pixels = new Uint8Array(32000);
-  for (let y = 0; y < 100; ++y) {
-    const filter = raw[y * 321];
-    for (let x = 0; x < 320; ++x) {
-      const r = raw[y * 321 + 1 + x];
-      const a = x > 0 ? pixels[y * 320 + x - 1] : 0;
-      const b = y > 0 ? pixels[(y - 1) * 320 + x] : 0;
-      const c = x > 0 && y > 0 ? pixels[(y - 1) * 320 + x - 1] : 0;
-      let v;
-      switch (filter) {
-        case 0: v = r; break;
-        case 1: v = r + a; break;
-        case 2: v = r + b; break;
-        case 3: v = r + ((a + b) >> 1); break;
-        case 4: { const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-          v = r + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c); break; }
-        default: return { error: "damaged PNG file: unknown filter type" };
-      }
-      pixels[y * 320 + x] = v & 255;
+    const reader = new Blob([output()]).stream().pipeThrough(new DecompressionStream("deflate")).getReader();
+    for (let part; size < inflated.length && !(part = await reader.read()).done;) {
+      const piece = part.value.subarray(0, inflated.length - size);
+      inflated.set(piece, size);
+      size += piece.length;
     }
+    if (size === inflated.length) reader.cancel().catch(() => {});
+  } catch (e) {
+    size = -1;
   }
-  return { pixels, colours };
+  const input = new Uint8Array(bytes.length + Math.max(size, 0));
+  input.set(bytes);
+  input.set(inflated.subarray(0, Math.max(size, 0)), bytes.length);
+  put(input);
+  if (!maker.ccall("maker_png_pixels", "number", ["number", "number", "string"], [bytes.length, size, name]))
+    return { error: diagnostic() };
+  const at = maker._maker_png_indices(), colours = maker._maker_png_colours();
+  return { pixels: maker.HEAPU8.slice(at, at + 32000), colours: maker.HEAPU8.slice(colours, colours + 3 * maker._maker_png_colour_count()) };
 }
 
 async function loadPicture(bytes, name) {
   const problem = $("picture-problem");
   problem.textContent = "";
   listFaults([], 0);
-  const decoded = await decodePng(bytes);
+  const decoded = await decodePng(bytes, name);
   if (decoded.error) {
-    problem.textContent = name + ": " + decoded.error;
+    problem.textContent = decoded.error;
     return false;
   }
-  const input = new Uint8Array(32000 + 768 * 2 + 2);
-  input.set(decoded.pixels, 0);
-  input.set(decoded.colours.subarray(0, 768), 32000);
-  maker.HEAPU8.set(input, maker._maker_input());
-  const ok = maker.ccall("maker_set_png_picture", "number", ["number", "string"], [decoded.colours.length / 3 | 0, name]);
+  const ok = maker.ccall("maker_set_png_picture", "number", ["string"], [name]);
   if (!ok) {
     problem.textContent = diagnostic();
     // The picture shown is the one refused, its broken pixels marked.

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "advert/picture_png.hpp"
+#include "advert/rule_text.hpp"
 #include "platform/pc.hpp"
 
 namespace advert {
@@ -16,34 +17,6 @@ constexpr int logo_colours = 22;  // colour table entries 0-21
 struct Colour {
     int red, green, blue;
 };
-
-// The rule, each %d of `format` replaced by the next of `values`, cut to
-// fit. Written out here rather than by printf, whose formatting of every
-// other kind of value the maker's web module would carry for nothing.
-template <typename... Values>
-bool fail(assets::Diagnostic& diagnostic, const char* format, Values... values) {
-    diagnostic = assets::Diagnostic{};
-    const long numbers[] = {0, long(values)...};
-    std::size_t at = 0, next = 1;
-    const auto put = [&](char c) {
-        if (at + 1 < sizeof diagnostic.rule) diagnostic.rule[at++] = c;
-    };
-    for (const char* p = format; *p; ++p) {
-        if (p[0] != '%' || p[1] != 'd') {
-            put(*p);
-            continue;
-        }
-        long value = numbers[next++];
-        if (value < 0) put('-'), value = -value;
-        char digits[20];
-        int count = 0;
-        do digits[count++] = char('0' + value % 10);
-        while ((value /= 10) != 0);
-        while (count > 0) put(digits[--count]);
-        ++p;
-    }
-    return false;
-}
 
 // The 6-bit level whose 8-bit form is `value`, or -1 if none is.
 int dac_level(int value) {

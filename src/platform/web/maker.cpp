@@ -2,7 +2,8 @@
 // phosphor-make, compiled for the browser, so that what the page says about
 // an advert and the files it makes are the command line's own. The page
 // hands bytes in through one input buffer and reads answers from the
-// buffers below; nothing is kept but the advert being edited.
+// buffers below; nothing is kept but the advert being edited and the
+// picture last read.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 
 #include "advert/advert_file.hpp"
 #include "advert/picture_png.hpp"
+#include "advert/png_parts.hpp"
+#include "advert/rule_text.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
@@ -34,6 +37,16 @@ struct Edited {
     std::uint8_t scroll_text[assets::scroll_text_bytes];
 };
 Edited edited;
+
+// The picture last decoded from a PNG file, before its rules are checked:
+// the page draws it as it is when they refuse it.
+struct DecodedPng {
+    advert::PictureTables tables;
+    std::uint8_t colours[3 * advert::png::max_colours];
+    int colour_count;
+};
+DecodedPng decoded;
+std::uint8_t png_stream[advert::png::max_compressed_pixel_bytes];
 
 // The last answer: a rule broken, with its place, or a file made.
 assets::Diagnostic diagnostic;
@@ -80,6 +93,12 @@ void refuse_with(const std::string& line) {
         line.size() < sizeof diagnostic_text ? line.size() : sizeof diagnostic_text - 1;
     std::memcpy(diagnostic_text, line.data(), length);
     diagnostic_text[length] = '\0';
+}
+
+// The file's header, colour table and zlib stream (into png_stream).
+bool read_png(int size, advert::png::Contents& contents) {
+    return advert::png::check_file(input, std::size_t(size), diagnostic) &&
+           advert::png::read_chunks(input, std::size_t(size), contents, png_stream, diagnostic);
 }
 
 advert::Block edited_block() {
@@ -152,17 +171,60 @@ EMSCRIPTEN_KEEPALIVE int maker_set_message(int size, const char* file) {
     return 1;
 }
 
-// A picture's palette indices and its colour table, as the page decoded
-// them from a PNG file (picture_bytes of indices, then `colour_count` red,
-// green, blue triples), checked as --picture checks them; on success they
-// replace the edited picture.
-EMSCRIPTEN_KEEPALIVE int maker_set_png_picture(int colour_count, const char* file) {
-    advert::PictureTables tables;
-    std::memcpy(tables.picture.data(), input, tables.picture.size());
-    faults = {};
-    if (!advert::picture_from_indices(input + assets::picture_bytes, colour_count, tables, diagnostic)) {
+// A picture from a PNG file, in three steps around the browser's inflate,
+// which the module leaves to the page: maker_png_stream checks the file
+// (`size` bytes of input) and gives its zlib stream in maker_output() and
+// the size of the stream inflated as its answer (0 when refused);
+// maker_png_pixels takes the file again followed by the stream inflated
+// (`inflated_size` bytes, or -1 if it did not inflate) and decodes the
+// picture into maker_png_indices() and maker_png_colours(); then
+// maker_set_png_picture checks it as --picture does, and on success it
+// replaces the edited picture. Each step refuses with phosphor-make's line.
+EMSCRIPTEN_KEEPALIVE int maker_png_stream(int size, const char* file) {
+    advert::png::Contents contents;
+    output.clear();
+    if (!read_png(size, contents)) {
         refuse(file);
-        if (diagnostic.x >= 0) list_pixel_faults(tables, colour_count, file);
+        return 0;
+    }
+    output.assign(png_stream, png_stream + contents.stream_size);
+    return int(advert::png::pixel_data_bytes(contents.header.interlaced));
+}
+
+EMSCRIPTEN_KEEPALIVE int maker_png_pixels(int size, int inflated_size, const char* file) {
+    advert::png::Contents contents;
+    output.clear();
+    decoded.colour_count = 0;
+    if (!read_png(size, contents)) {
+        refuse(file);
+        return 0;
+    }
+    if (inflated_size < 0 || std::size_t(inflated_size) > input_room - std::size_t(size)) {
+        advert::fail(diagnostic, "damaged PNG file: the pixel data does not inflate");
+        refuse(file);
+        return 0;
+    }
+    if (!advert::png::unfilter(input + size, std::size_t(inflated_size), contents.header.interlaced,
+                               decoded.tables.picture.data(), diagnostic)) {
+        refuse(file);
+        return 0;
+    }
+    if (contents.colour_count > 0)
+        std::memcpy(decoded.colours, contents.colours, std::size_t(3 * contents.colour_count));
+    decoded.colour_count = contents.colour_count;
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_png_indices() { return decoded.tables.picture.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_png_colours() { return decoded.colours; }
+EMSCRIPTEN_KEEPALIVE int maker_png_colour_count() { return decoded.colour_count; }
+
+EMSCRIPTEN_KEEPALIVE int maker_set_png_picture(const char* file) {
+    advert::PictureTables tables = decoded.tables;
+    faults = {};
+    if (!advert::picture_from_indices(decoded.colours, decoded.colour_count, tables, diagnostic)) {
+        refuse(file);
+        if (diagnostic.x >= 0) list_pixel_faults(tables, decoded.colour_count, file);
         return 0;
     }
     std::memcpy(edited.picture, tables.picture.data(), sizeof edited.picture);
