@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <zlib.h>
+
 #include <csetjmp>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/builtin_advert.hpp"
 #include "advert/picture_png.hpp"
+#include "advert/png_parts.hpp"
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
@@ -34,6 +38,7 @@ struct PngFile {
     std::vector<png_color> colours;  // the built-in palette's 256 entries unless changed
     Bytes pixels;                    // packed rows; the built-in picture unless changed
     bool interlaced = false, transparency = false, gamma = false;
+    int filters = 0;  // PNG_FILTER_NONE, ...: the filters libpng may choose from; 0 for its default
 
     PngFile() {
         for (int i = 0; i < 256; ++i) {
@@ -69,6 +74,7 @@ Bytes encoded(PngFile file) {
     }
     png_set_write_fn(png, &out, append, nullptr);
     png_set_check_for_invalid_index(png, 0);  // a paint program may write indices past the table
+    if (file.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, file.filters);
     png_set_IHDR(png, info, png_uint_32(file.width), png_uint_32(file.height), file.bit_depth,
                  file.colour_type, file.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -89,6 +95,39 @@ std::string read(const Bytes& bytes, advert::PictureTables* tables = nullptr) {
     assets::Diagnostic diagnostic;
     if (advert::read_picture_png(bytes.data(), bytes.size(), tables ? *tables : local, diagnostic))
         return "accepted";
+    char text[256];
+    assets::format_diagnostic("picture.png", diagnostic, text, sizeof text);
+    return text;
+}
+
+// The zlib stream inflated as the browser does it: all of it, or nothing
+// when it is damaged.
+bool inflate_stream(const Bytes& stream, Bytes& out) {
+    out.assign(1 << 20, 0);
+    uLongf size = uLongf(out.size());
+    if (uncompress(out.data(), &size, stream.data(), uLong(stream.size())) != Z_OK) return false;
+    out.resize(size);
+    return true;
+}
+
+// The same, read by the parts the maker's web page uses around the
+// browser's inflate: the chunk walk, the step after inflating, the rules.
+std::string read_by_parts(const Bytes& bytes, advert::PictureTables* tables = nullptr) {
+    advert::PictureTables local;
+    advert::PictureTables& out = tables ? *tables : local;
+    assets::Diagnostic diagnostic;
+    advert::png::Contents contents;
+    Bytes stream(advert::png::max_compressed_pixel_bytes), pixels;
+    bool ok = advert::png::check_file(bytes.data(), bytes.size(), diagnostic) &&
+              advert::png::read_chunks(bytes.data(), bytes.size(), contents, stream.data(), diagnostic);
+    if (ok) {
+        stream.resize(contents.stream_size);
+        if (!inflate_stream(stream, pixels)) return "the stream does not inflate";
+        ok = advert::png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, out.picture.data(),
+                                   diagnostic) &&
+             advert::picture_from_indices(contents.colours, contents.colour_count, out, diagnostic);
+    }
+    if (ok) return "accepted";
     char text[256];
     assets::format_diagnostic("picture.png", diagnostic, text, sizeof text);
     return text;
@@ -170,6 +209,12 @@ TEST_P(PngFileCase, IsReadOrRefusedWithItsRule) {
     EXPECT_EQ(read(encoded(file)), GetParam().expected);
 }
 
+TEST_P(PngFileCase, IsReadOrRefusedAlikeByTheWebPagesParts) {
+    PngFile file;
+    GetParam().change(file);
+    EXPECT_EQ(read_by_parts(encoded(file)), GetParam().expected);
+}
+
 std::string case_name(const char* name) {
     std::string out;
     for (const char* c = name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
@@ -247,5 +292,152 @@ TEST(PicturePng, RefusesAFileOfMoreChunksThanAPictureNeeds) {
     for (int i = 0; i < 4096; ++i) file = with_chunk_before_end(file, "prVt", {});
     EXPECT_EQ(read(file), "picture.png: the file has more than 4096 chunks, far more than a picture needs");
 }
+
+
+// ---- the step after inflating, against libpng's own decoding ----------
+
+// Rows no filter predicts well: noise above, the built-in picture's flat
+// runs (where Paeth's three guesses tie) below, every colour table entry.
+PngFile noisy_picture() {
+    PngFile file;
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < file.pixels.size() / 2; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        file.pixels[i] = std::uint8_t(seed >> 24);
+    }
+    return file;
+}
+
+void ignore_warning(png_structp, png_const_charp) {}
+
+// The file's palette indices as libpng decodes them, every pass in place.
+Bytes libpng_indices(const Bytes& bytes) {
+    struct Source {
+        const Bytes* bytes;
+        std::size_t at;
+    } source{&bytes, 0};
+    Bytes indices(assets::picture_bytes);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        ADD_FAILURE() << "libpng could not read the test's file";
+        return {};
+    }
+    png_set_read_fn(png, &source, [](png_structp p, png_bytep out, png_size_t count) {
+        auto* from = static_cast<Source*>(png_get_io_ptr(p));
+        if (from->bytes->size() - from->at < count) png_error(p, "short");
+        std::memcpy(out, from->bytes->data() + from->at, count);
+        from->at += count;
+    });
+    png_read_info(png, info);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < assets::picture_height; ++y) rows.push_back(indices.data() + y * assets::picture_width);
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return indices;
+}
+
+// The file's zlib stream, inflated.
+Bytes inflated_pixels(const Bytes& file, bool* interlaced = nullptr) {
+    assets::Diagnostic diagnostic;
+    advert::png::Contents contents;
+    Bytes stream(advert::png::max_compressed_pixel_bytes), pixels;
+    EXPECT_TRUE(advert::png::read_chunks(file.data(), file.size(), contents, stream.data(), diagnostic))
+        << diagnostic.rule;
+    stream.resize(contents.stream_size);
+    EXPECT_TRUE(inflate_stream(stream, pixels));
+    if (interlaced) *interlaced = contents.header.interlaced;
+    return pixels;
+}
+
+struct FilterCase {
+    const char* name;
+    int filters;
+    bool interlaced;
+};
+
+const FilterCase filter_cases[] = {
+    {"unfiltered rows", PNG_FILTER_NONE, false},
+    {"rows filtered by Sub", PNG_FILTER_SUB, false},
+    {"rows filtered by Up", PNG_FILTER_UP, false},
+    {"rows filtered by Average", PNG_FILTER_AVG, false},
+    {"rows filtered by Paeth", PNG_FILTER_PAETH, false},
+    {"each row's filter chosen by libpng", PNG_ALL_FILTERS, false},
+    {"interlaced unfiltered rows", PNG_FILTER_NONE, true},
+    {"interlaced rows filtered by Sub", PNG_FILTER_SUB, true},
+    {"interlaced rows filtered by Up", PNG_FILTER_UP, true},
+    {"interlaced rows filtered by Average", PNG_FILTER_AVG, true},
+    {"interlaced rows filtered by Paeth", PNG_FILTER_PAETH, true},
+    {"interlaced rows, each filter chosen by libpng", PNG_ALL_FILTERS, true},
+};
+
+class PngPartsFilterCase : public testing::TestWithParam<FilterCase> {};
+
+TEST_P(PngPartsFilterCase, GiveTheIndicesLibpngDecodes) {
+    PngFile file = noisy_picture();
+    file.filters = GetParam().filters;
+    file.interlaced = GetParam().interlaced;
+    const Bytes bytes = encoded(file);
+    bool interlaced = false;
+    const Bytes pixels = inflated_pixels(bytes, &interlaced);
+    ASSERT_EQ(interlaced, GetParam().interlaced);
+    ASSERT_EQ(pixels.size(), advert::png::pixel_data_bytes(interlaced));
+    Bytes indices(assets::picture_bytes, 0xEE);
+    assets::Diagnostic diagnostic;
+    ASSERT_TRUE(advert::png::unfilter(pixels.data(), pixels.size(), interlaced, indices.data(), diagnostic))
+        << diagnostic.rule;
+    const Bytes expected = libpng_indices(bytes);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        ASSERT_EQ(int(indices[i]), int(expected[i])) << "first differs at x " << i % 320 << ", y " << i / 320;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases),
+                         [](const testing::TestParamInfo<FilterCase>& info) {
+                             return case_name(info.param.name);
+                         });
+
+struct DamagedPixelsCase {
+    const char* name;
+    bool interlaced;
+    void (*change)(Bytes&);
+    std::string expected;
+};
+
+const DamagedPixelsCase damaged_pixels_cases[] = {
+    {"one byte short", false, [](Bytes& p) { p.pop_back(); },
+     "damaged PNG file: the pixel data ends after 32099 of its 32100 bytes"},
+    {"one pass short", true, [](Bytes& p) { p.resize(p.size() - 50 * 321); },
+     "damaged PNG file: the pixel data ends after 16138 of its 32188 bytes"},
+    {"one byte too many", false, [](Bytes& p) { p.push_back(0); },
+     "damaged PNG file: the pixel data runs on past its 32100 bytes"},
+    {"an unknown filter on the first row", false, [](Bytes& p) { p[0] = 5; },
+     "damaged PNG file: unknown filter type 5 at byte 0 of the pixel data"},
+    {"an unknown filter on the last row", false, [](Bytes& p) { p[99 * 321] = 255; },
+     "damaged PNG file: unknown filter type 255 at byte 31779 of the pixel data"},
+    {"an unknown filter on the last pass's first row", true, [](Bytes& p) { p[p.size() - 50 * 321] = 9; },
+     "damaged PNG file: unknown filter type 9 at byte 16138 of the pixel data"},
+};
+
+class PngPartsDamagedPixels : public testing::TestWithParam<DamagedPixelsCase> {};
+
+TEST_P(PngPartsDamagedPixels, AreRefusedAsDamaged) {
+    PngFile file = noisy_picture();
+    file.interlaced = GetParam().interlaced;
+    Bytes pixels = inflated_pixels(encoded(file));
+    GetParam().change(pixels);
+    Bytes indices(assets::picture_bytes);
+    assets::Diagnostic diagnostic;
+    EXPECT_FALSE(
+        advert::png::unfilter(pixels.data(), pixels.size(), GetParam().interlaced, indices.data(), diagnostic));
+    EXPECT_EQ(diagnostic.rule, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases),
+                         [](const testing::TestParamInfo<DamagedPixelsCase>& info) {
+                             return case_name(info.param.name);
+                         });
 
 }  // namespace
