@@ -9,6 +9,7 @@
 namespace {
 
 TEST(LinkPreview, IsTwelveHundredBySixHundredThirtyCutFromTheFrameScaledForA43Screen) {
+    // Every row and every column of the frame tells itself from its neighbours.
     std::vector<std::uint8_t> pixels(platform::screen_bytes);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7 + i / 320);
     const capture::IndexedImage cut = preview::link_preview(pixels.data());
@@ -16,10 +17,13 @@ TEST(LinkPreview, IsTwelveHundredBySixHundredThirtyCutFromTheFrameScaledForA43Sc
     ASSERT_EQ(cut.height, 630);
     const capture::IndexedImage frame = capture::scale_image(pixels.data(), 320, 200, 4, true);
     ASSERT_EQ(frame.width, 1280);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1199, 0}, std::pair{0, 629}, std::pair{1199, 629}, std::pair{517, 301}}) {
-        EXPECT_EQ(cut.pixels[std::size_t(y) * 1200 + std::size_t(x)],
-                  frame.pixels[std::size_t(y + preview::top) * 1280 + std::size_t(x + preview::left)])
-            << x << ", " << y;
+    ASSERT_EQ(frame.height, 960);
+    for (int y = 0; y < cut.height; ++y) {
+        for (int x = 0; x < cut.width; ++x) {
+            ASSERT_EQ(cut.pixels[std::size_t(y) * 1200 + std::size_t(x)],
+                      frame.pixels[std::size_t(y + preview::top) * 1280 + std::size_t(x + preview::left)])
+                << "first differs at " << x << ", " << y;
+        }
     }
 }
 

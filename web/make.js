@@ -383,14 +383,25 @@ function zipStored(files) {
   all.reduce((n, part) => (zip.set(part, n), n + part.length), 0);
   return zip;
 }
-const pageFiles = ["index.html", "page.js", "page.css", "phosphor.js", "favicon.png", "icon-192.png", "og-image.png"];
+// The page's link preview shows this advert: drawn by a module of its own,
+// the zip's phosphor.wasm, as the live preview's module is busy with its run.
+async function linkPreview(wasm) {
+  const module = await createPhosphor({ wasmBinary: wasm });
+  if (!module._phosphor_link_preview()) throw new Error("The intro ended before the frame its link preview shows.");
+  const image = module.linkPreview, canvas = new OffscreenCanvas(image.width, image.height);
+  canvas.getContext("2d").putImageData(image, 0, 0);
+  return new Uint8Array(await (await canvas.convertToBlob({ type: "image/png" })).arrayBuffer());
+}
+const pageFiles = ["index.html", "page.js", "page.css", "phosphor.js", "favicon.png", "icon-192.png"];
 async function makeZip() {
   const files = makeFiles();
+  const wasm = introWithAdvert();
   const entries = [
     [files.name + ".COM", files.com],
     [files.name + ".advert", files.advert],
     ["FILE_ID.DIZ", files.diz],
-    ["web/phosphor.wasm", introWithAdvert()]
+    ["web/phosphor.wasm", wasm],
+    ["web/og-image.png", await linkPreview(wasm)]
   ];
   for (const file of pageFiles) entries.push(["web/" + file, new Uint8Array(await (await fetch(file)).arrayBuffer())]);
   return { name: files.name, zip: zipStored(entries) };

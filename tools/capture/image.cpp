@@ -14,16 +14,16 @@ namespace capture {
 IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int scale, bool aspect) {
     IndexedImage image;
     image.width = width * scale;
-    image.height = aspect ? height * scale * 6 / 5 : height * scale;
+    image.height = scaled_height(height, scale, aspect);
     image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
     std::vector<std::uint8_t> row(std::size_t(image.width), 0);
     int last_source_row = -1;
     for (int y = 0; y < image.height; ++y) {
-        const int source_row = y * height / image.height;
-        if (source_row != last_source_row) {
-            const std::uint8_t* source = pixels + std::size_t(source_row) * std::size_t(width);
+        const int row_shown = source_row(y, height, image.height);
+        if (row_shown != last_source_row) {
+            const std::uint8_t* source = pixels + std::size_t(row_shown) * std::size_t(width);
             for (int x = 0; x < image.width; ++x) row[std::size_t(x)] = source[x / scale];
-            last_source_row = source_row;
+            last_source_row = row_shown;
         }
         std::memcpy(image.pixels.data() + std::size_t(y) * std::size_t(image.width), row.data(), row.size());
     }

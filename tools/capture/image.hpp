@@ -14,8 +14,17 @@ struct IndexedImage {
     std::vector<std::uint8_t> pixels;  // rows top first, one index a pixel
 };
 
-// Each pixel `scale` times larger; with aspect, 1.2 times taller again, the
-// shape of a mode 13h pixel on a 4:3 screen. Nearest neighbour.
+// The height of `height` rows each `scale` times taller; with aspect, 1.2
+// times taller again, the shape of a mode 13h pixel on a 4:3 screen.
+constexpr int scaled_height(int height, int scale, bool aspect) {
+    return aspect ? height * scale * 6 / 5 : height * scale;
+}
+// The row of the source that row y of its scaled form shows: nearest
+// neighbour.
+constexpr int source_row(int y, int height, int scaled) { return y * height / scaled; }
+
+// Each pixel `scale` times wider and as much taller as scaled_height makes
+// it. Nearest neighbour.
 IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int scale, bool aspect);
 
 // The 256 DAC entries (6-bit red, green, blue) as 8-bit RGB triples.

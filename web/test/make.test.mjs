@@ -48,6 +48,7 @@ function commandLine(message, picture) {
     advert: readFileSync(join(out, "MYBBS.advert")),
     diz: readFileSync(join(out, "FILE_ID.DIZ"), "latin1"),
     advertPath: join(out, "MYBBS.advert"),
+    ogImage: readFileSync(join(out, "web", "og-image.png")),
   };
 }
 
@@ -77,6 +78,47 @@ function assertShowsFrame(screen, advertPath) {
     if (want.some((value, c) => value !== got[c]))
       assert.fail(`frame ${screen.frame} differs first at x ${i % width}, y ${Math.floor(i / width)}: preview ${got}, virtual PC ${want}`);
   }
+}
+
+// The first pixel at which two PNGs differ once the browser has decoded
+// them, or null if they show the same picture.
+async function firstDifference(png, expected) {
+  return page.evaluate(async ([png, expected]) => {
+    const decode = async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                             { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+      const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+      context.drawImage(bitmap, 0, 0);
+      return { width: bitmap.width, height: bitmap.height, rgba: context.getImageData(0, 0, bitmap.width, bitmap.height).data };
+    };
+    const [got, want] = [await decode(png), await decode(expected)];
+    if (got.width !== want.width || got.height !== want.height)
+      return `${got.width} x ${got.height}, not ${want.width} x ${want.height}`;
+    for (let i = 0; i < got.rgba.length; i += 4) {
+      const a = Array.from(got.rgba.subarray(i, i + 4)), b = Array.from(want.rgba.subarray(i, i + 4));
+      if (a.some((value, c) => value !== b[c]))
+        return `first differs at x ${(i / 4) % got.width}, y ${Math.floor(i / 4 / got.width)}: ${a}, not ${b}`;
+    }
+    return null;
+  }, [png.toString("base64"), expected.toString("base64")]);
+}
+
+// Drops a file on the page as a drag from the desktop would: a DataTransfer
+// holding it, through dragenter, dragover and drop. Which events the page
+// cancelled, by type.
+async function dropFile(name, bytes) {
+  const transfer = await page.evaluateHandle(([name, base64]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name, { type: "image/png" }));
+    return transfer;
+  }, [name, bytes.toString("base64")]);
+  return page.evaluate((dataTransfer) => {
+    const cancelled = {};
+    for (const type of ["dragenter", "dragover", "drop"])
+      cancelled[type] = !document.getElementById("preview").dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
+    return cancelled;
+  }, transfer);
 }
 
 async function readPreview(page) {
@@ -221,19 +263,62 @@ test("an edit that keeps the rules restarts the preview from frame 1 within 100 
   assert.ok(ms < 100, `${ms} ms`);
 });
 
-test("the zip holds the three files and the page with this advert", async () => {
+test("the zip holds the three files and the page with this advert, its link preview showing this advert", async () => {
+  await freshPage();
+  await setLine(2, "the zipped board");
+  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
+  await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
   const zip = await download("#get-zip");
   assert.equal(zip.name, "MYBBS.zip");
   const dir = mkdtempSync(join(work, "zip-"));
   writeFileSync(join(dir, "made.zip"), zip.bytes);
   execFileSync("unzip", ["-t", "-q", join(dir, "made.zip")]);
   const listing = execFileSync("unzip", ["-l", join(dir, "made.zip")]).toString();
-  for (const name of ["MYBBS.COM", "MYBBS.advert", "FILE_ID.DIZ", "web/index.html", "web/phosphor.wasm", "web/page.js"])
+  for (const name of ["MYBBS.COM", "MYBBS.advert", "FILE_ID.DIZ", "web/index.html", "web/phosphor.wasm", "web/page.js", "web/og-image.png"])
     assert.ok(listing.split("\n").some((line) => line.endsWith(" " + name)), `${name} in ${listing}`);
-  const com = execFileSync("unzip", ["-p", join(dir, "made.zip"), "MYBBS.COM"], { maxBuffer: 1 << 20 });
-  const made = commandLine(await page.evaluate(() => window.maker.messageText()));
-  assert.ok(com.equals(made.com), "the zip's NAME.COM is phosphor-make's");
+  const unzipped = (name) => execFileSync("unzip", ["-p", join(dir, "made.zip"), name], { maxBuffer: 16 << 20 });
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()), customPicture);
+  assert.equal(made.error, undefined, made.error);
+  assert.ok(unzipped("MYBBS.COM").equals(made.com), "the zip's NAME.COM is phosphor-make's");
+
+  const preview = unzipped("web/og-image.png");
+  const difference = await firstDifference(preview, made.ogImage);
+  assert.equal(difference, null, `the link preview is phosphor-make's: ${difference}`);
+  assert.notEqual(await firstDifference(preview, readFileSync(join(dist, "og-image.png"))), null,
+                  "the link preview is not the built-in advert's");
 });
+
+// A picture dropped on the page is loaded as one chosen with the button.
+test("a dropped picture is taken", async () => {
+  await freshPage();
+  const before = await page.evaluate(() => window.maker.generation);
+  const cancelled = await dropFile("picture.png", customPicture);
+  assert.ok(cancelled.dragover && cancelled.drop, `the page takes the drop, not the browser: ${JSON.stringify(cancelled)}`);
+  await page.waitForFunction((before) => window.maker.generation !== before, before);
+  assert.equal(await page.textContent("#picture-problem"), "");
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()), customPicture);
+  assert.deepEqual(Buffer.from(await page.evaluate(() => window.maker.files().advert)), made.advert, "the advert has the dropped picture");
+});
+
+const brokenDrops = [
+  { what: "a cut-short PNG", bytes: () => customPicture.subarray(0, 60) },
+  { what: "a PNG whose picture breaks a rule", bytes: () => pictureWithPixel(customPicture, 100, 30, 0) },
+];
+for (const drop of brokenDrops) {
+  test(`a dropped broken picture gives the message the button gives, and the picture stays: ${drop.what}`, async () => {
+    await freshPage();
+    await page.setInputFiles("#picture", { name: "broken.png", mimeType: "image/png", buffer: drop.bytes() });
+    await page.waitForFunction(() => document.getElementById("picture-problem").textContent !== "");
+    const message = await page.textContent("#picture-problem");
+    assert.match(message, /^broken\.png[:]/);
+    await freshPage();
+    const advert = await page.evaluate(() => window.maker.files().advert);
+    await dropFile("broken.png", drop.bytes());
+    await page.waitForFunction(() => document.getElementById("picture-problem").textContent !== "");
+    assert.equal(await page.textContent("#picture-problem"), message);
+    assert.deepEqual(await page.evaluate(() => window.maker.files().advert), advert);
+  });
+}
 
 test("capitals become lowercase and characters the font lacks are refused as typed", async () => {
   await freshPage();

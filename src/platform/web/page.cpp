@@ -13,6 +13,7 @@
 #include "platform/pc.hpp"
 #include "platform/virtual_pc/machine.hpp"
 #include "platform/web/page_clock.hpp"
+#include "preview/preview.hpp"
 
 namespace platform::web {
 
@@ -38,6 +39,22 @@ EM_JS(void, show_on_canvas, (const std::uint8_t* rgba, int frames_presented), {
 });
 
 EM_JS(double, page_now_ms, (), { return performance.now(); });
+
+constexpr std::uint32_t opaque_black = 0xFF000000u;
+
+// Mode 13h's screen as RGBA pixels: video memory through the DAC, as the
+// VGA puts it out.
+[[gnu::noinline]] void screen_rgba(const virtual_pc::Machine& machine, std::uint32_t* rgba) {
+    std::uint32_t colours[dac_entries];
+    const std::uint8_t* const dac = machine.dac();
+    for (int i = 0; i < dac_entries; ++i) {
+        // Memory is little-endian: red is the first byte of a pixel.
+        colours[i] = opaque_black | std::uint32_t(pc::dac_to_8bit(dac[3 * i + 2])) << 16 |
+                     std::uint32_t(pc::dac_to_8bit(dac[3 * i + 1])) << 8 | pc::dac_to_8bit(dac[3 * i]);
+    }
+    const std::uint8_t* const vram = machine.video_memory();
+    for (int i = 0; i < screen_bytes; ++i) rgba[i] = colours[vram[i]];
+}
 
 // The monitor: it shows video memory through the DAC, as the VGA puts it
 // out. The browser paints the canvas only while the program sleeps, so the
@@ -76,28 +93,49 @@ public:
         if (machine_.mode() != VideoMode::graphics_320x200) {
             for (std::uint32_t& pixel : rgba_) pixel = opaque_black;
         } else {
-            std::uint32_t colours[dac_entries];
-            const std::uint8_t* const dac = machine_.dac();
-            for (int i = 0; i < dac_entries; ++i) {
-                // Memory is little-endian: red is the first byte of a pixel.
-                colours[i] = opaque_black | std::uint32_t(pc::dac_to_8bit(dac[3 * i + 2])) << 16 |
-                             std::uint32_t(pc::dac_to_8bit(dac[3 * i + 1])) << 8 |
-                             pc::dac_to_8bit(dac[3 * i]);
-            }
-            const std::uint8_t* const vram = machine_.video_memory();
-            for (int i = 0; i < screen_bytes; ++i) rgba_[i] = colours[vram[i]];
+            screen_rgba(machine_, rgba_);
         }
         show_on_canvas(reinterpret_cast<const std::uint8_t*>(rgba_), int(frames_presented_));
     }
 
 private:
-    static constexpr std::uint32_t opaque_black = 0xFF000000u;
-
     virtual_pc::Machine& machine_;
     std::uint32_t frames_presented_ = 0;
     bool changed_ = true;
     std::uint32_t rgba_[screen_bytes] = {};
 };
+
+// The page's link preview of the advert this module carries, drawn from
+// the frame a run of the intro presents as the capture tool records it: on
+// a machine of its own, whose time passes only while the program waits, so
+// the run never sleeps and lasts only as long as its computing. Esc at the
+// poll after that frame ends the run, as a key would.
+class PreviewTap final : public virtual_pc::Observer {
+public:
+    explicit PreviewTap(virtual_pc::Machine& machine) : machine_(machine) {}
+
+    void called(virtual_pc::Service service, std::uint32_t, bool) override {
+        if (service != virtual_pc::Service::copy_to_video_memory || ++frames_ != preview::frame) return;
+        screen_rgba(machine_, screen_);
+        preview::draw_link_preview(screen_, rgba);
+        drawn = true;
+        // The next poll of the keyboard, the one ending this frame, reads it.
+        machine_.receive_scan_code(pc::esc_make_code);
+    }
+
+    bool drawn = false;
+    std::uint32_t rgba[preview::width * preview::height];
+
+private:
+    virtual_pc::Machine& machine_;
+    std::uint64_t frames_ = 0;
+    std::uint32_t screen_[screen_bytes];
+};
+
+// Hands the page the link preview as an ImageData of its own.
+EM_JS(void, hand_over_preview, (const std::uint32_t* rgba, int width, int height), {
+    Module["linkPreview"] = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
+});
 
 class BrowserTimers final : public PageTimers {
 public:
@@ -159,6 +197,25 @@ EMSCRIPTEN_KEEPALIVE void phosphor_key(int usage, int pressed) {
     using namespace platform;
     const auto id = std::uint32_t(usage);
     web::send(pressed ? keyboard::press_bytes(id) : keyboard::release_bytes(id));
+}
+
+// Draws the link preview (Module.linkPreview) from a run of the intro of its
+// own; false if the intro ended before the frame it shows. Not while
+// phosphor_run runs: the intro is one program, and both runs would share it.
+EMSCRIPTEN_KEEPALIVE int phosphor_link_preview() {
+    using namespace platform;
+    struct Run {
+        virtual_pc::Machine machine;
+        web::PreviewTap tap{machine};
+    };
+    // It holds a few screens: off the stack.
+    auto* const run = new Run;
+    run->machine.set_observer(&run->tap);
+    virtual_pc::run_intro(run->machine);
+    const bool drawn = run->tap.drawn;
+    if (drawn) web::hand_over_preview(run->tap.rgba, preview::width, preview::height);
+    delete run;
+    return drawn;
 }
 
 // The board's name from the message the intro types (the built-in advert's),
