@@ -20,5 +20,10 @@ inline constexpr int glyph_cells = 40;
 inline constexpr int glyph_width = 8;  // ink in columns 0-6, column 7 spaces the characters
 inline constexpr int glyph_height = 6;
 inline constexpr std::uint8_t glyph_ink = 0x80;
+// The characters of the strip's cells, left to right.
+inline constexpr char font_order[] = "abcdefghijklmnopqrstuvwxyz0123456789!-/.";
+static_assert(sizeof font_order - 1 == glyph_cells);
+// Glyphs whose ink starts in the strip's top row; all others start one lower.
+inline constexpr char tall_glyphs[] = "adefjkoprtuy!/";
 
 }  // namespace assets

@@ -41,9 +41,6 @@ Text rule_of(Diagnostic& diagnostic) {
 
 // ---- The font ---------------------------------------------------------------
 
-constexpr char font_order[] = "abcdefghijklmnopqrstuvwxyz0123456789!-/.";
-// Glyphs whose ink starts in the strip's top row; all others start one lower.
-constexpr char tall_glyphs[] = "adefjkoprtuy!/";
 constexpr int glyph_ink_columns = glyph_width - 1;
 
 bool in(const char* set, std::uint8_t value) {
@@ -176,11 +173,8 @@ bool check_glyph(const std::uint8_t* picture, int cell, Diagnostic& diagnostic) 
 
 // ---- The message --------------------------------------------------------------
 
-constexpr int pages = 4;
-constexpr int page_lines = 6;
-constexpr int line_positions = 19;  // then ';'
+constexpr int pages = message_pages;
 constexpr int line_bytes = line_positions + 1;
-constexpr int shown_positions = 17;  // positions 17 and 18 lie outside the window
 constexpr int page_bytes = page_lines * line_bytes + 1;
 constexpr std::uint8_t end_of_line = ';';
 constexpr std::uint8_t end_of_page = 0xDB;
@@ -486,6 +480,15 @@ std::size_t format_diagnostic(const char* file, const Diagnostic& diagnostic, ch
     for (std::size_t k = 0; k < sizeof diagnostic.rule && diagnostic.rule[k]; ++k)
         text.put(diagnostic.rule[k]);
     return text.length();
+}
+
+bool place_message_line(const char* text, int length, std::uint8_t (&positions)[line_positions],
+                        Diagnostic& diagnostic) {
+    std::uint8_t placed[line_bytes];
+    Origin origin;
+    if (!place_line(TextLine{text, length, 1}, placed, origin, diagnostic)) return false;
+    for (int k = 0; k < line_positions; ++k) positions[k] = placed[k];
+    return true;
 }
 
 int picture_faults(const std::uint8_t* picture, Diagnostic* faults, int room) {

@@ -58,7 +58,15 @@ BoardName board_name(const std::uint8_t* scroll_text);
 // A message in its text form (comments, page headers, centred or indented
 // lines) turned into the 484 bytes; false with the first fault's line and
 // column otherwise, and then `out` is left unspecified.
-bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scroll_text_bytes], Diagnostic& diagnostic);
+bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scroll_text_bytes],
+                   Diagnostic& diagnostic);
+
+// One line of the text form, without its line break, placed as
+// parse_message places each: its line_positions positions, centred in the
+// shown ones unless written indented or after the bar '|'. The place of a
+// fault is column and line 1.
+bool place_message_line(const char* text, int length, std::uint8_t (&positions)[line_positions],
+                        Diagnostic& diagnostic);
 
 // The text form of a message that keeps the rules (check_scroll_text): the
 // four page headers and one line for each line of the message, centred

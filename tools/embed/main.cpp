@@ -93,9 +93,8 @@ std::vector<SourceLine> content_lines(const std::string& path) {
 constexpr int width = assets::picture_width;
 // Indices of the logo map: one character a pixel, base 22; '.' is the background.
 constexpr const char* logo_digits = "0123456789abcdefghijkl";
-constexpr const char* font_order = "abcdefghijklmnopqrstuvwxyz0123456789!-/.";
-// Glyphs whose ink starts in the strip's top row; all others start one lower.
-constexpr const char* tall_glyphs = "adefjkoprtuy!/";
+using assets::font_order;
+using assets::tall_glyphs;
 
 // Where each pixel of the picture came from, so that a broken rule found in
 // the composed tables can be reported at its line.
