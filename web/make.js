@@ -3,11 +3,9 @@
 // intro (phosphor.wasm with the advert written into it) and made into the
 // files phosphor-make writes. Nothing leaves the browser.
 
-const pages = 4, linesPerPage = 6;
-// The font strip: 40 cells of 8 pixels in rows 78-83 of the picture.
-const fontCharacters = "abcdefghijklmnopqrstuvwxyz0123456789!-/.";
-const fontTop = 78, fontRows = 6, cellWidth = 8, ink = 128;
-const typeable = /^[a-z0-9!\-/. |]*$/;
+// The message's shape and the font's characters, as the module has them.
+let pages, linesPerPage, linePositions, shownPositions, glyphWidth, glyphHeight;
+let fontCharacters;
 
 const $ = (id) => document.getElementById(id);
 const messageSection = $("message");
@@ -34,6 +32,9 @@ const diagnostic = () => maker.UTF8ToString(maker._maker_diagnostic());
 
 // ---- the message -------------------------------------------------------
 function build() {
+  [pages, linesPerPage, linePositions, shownPositions, glyphWidth, glyphHeight] =
+    maker.HEAP32.subarray(maker._maker_layout() >> 2, (maker._maker_layout() >> 2) + 6);
+  fontCharacters = maker.UTF8ToString(maker._maker_font_characters());
   for (let p = 0; p < pages; ++p) {
     const set = document.createElement("fieldset");
     const legend = document.createElement("legend");
@@ -44,7 +45,8 @@ function build() {
       row.className = "line";
       const input = document.createElement("input");
       input.type = "text";
-      input.maxLength = 20;
+      // The bar that places a line exactly comes before its positions.
+      input.maxLength = linePositions + 1;
       input.spellcheck = false;
       input.autocomplete = "off";
       input.id = "line-" + (p * linesPerPage + l + 1);
@@ -54,18 +56,20 @@ function build() {
       reason.id = input.id + "-reason";
       input.setAttribute("aria-describedby", reason.id);
       const canvas = document.createElement("canvas");
-      canvas.width = 17 * cellWidth;
-      canvas.height = fontRows;
+      canvas.width = shownPositions * glyphWidth;
+      canvas.height = glyphHeight;
       canvas.setAttribute("aria-hidden", "true");
       input.addEventListener("beforeinput", refuseUntypeable);
       input.addEventListener("input", () => {
         const lower = input.value.toLowerCase();
-        if (lower !== input.value) {
+        const lowered = lower !== input.value;
+        if (lowered) {
           const at = input.selectionStart;
           input.value = lower;
           input.setSelectionRange(at, at);
         }
         edited();
+        if (lowered) status.textContent = (status.textContent + " The font has no capitals: they are typed as lowercase.").trim();
       });
       row.append(input, canvas);
       set.append(row, reason);
@@ -77,12 +81,27 @@ function build() {
   }
 }
 
-// Characters the font lacks are not taken; capitals are, as lowercase.
+// "a-z 0-9 ! - / ." for the font's characters: runs of three or more
+// consecutive ones shortened.
+function characterRuns(characters) {
+  const runs = [];
+  for (let i = 0; i < characters.length;) {
+    let j = i;
+    while (j + 1 < characters.length && characters.charCodeAt(j + 1) === characters.charCodeAt(j) + 1) ++j;
+    runs.push(j - i >= 2 ? characters[i] + "-" + characters[j] : characters.slice(i, j + 1).split("").join(" "));
+    i = j + 1;
+  }
+  return runs.join(" ");
+}
+
+// Characters the font lacks are not taken; capitals are, as lowercase. A
+// line holds the font's characters, spaces and the bar that places it.
 function refuseUntypeable(event) {
   if (event.data == null) return;
-  if (!typeable.test(event.data.toLowerCase())) {
+  const lacking = [...event.data.toLowerCase()].find((c) => c !== " " && c !== "|" && !fontCharacters.includes(c));
+  if (lacking !== undefined) {
     event.preventDefault();
-    status.textContent = "The font has no " + JSON.stringify(event.data) + ": only a-z, 0-9, ! - / . and the space.";
+    status.textContent = "The font has no " + JSON.stringify(lacking) + ": only " + characterRuns(fontCharacters) + " and the space.";
   }
 }
 
@@ -112,31 +131,18 @@ function fillMessage() {
 }
 
 // Each line drawn with the glyphs of the picture's font strip, where the
-// text form puts it: centred in positions 0-16, or as written.
-function placed(value) {
-  if (value.startsWith("|")) return value.slice(1);
-  if (value.startsWith(" ")) return value;
-  const text = value.trimEnd();
-  const spare = Math.max(17 - text.length, 0);
-  return " ".repeat(Math.floor(spare / 2)) + text;
-}
+// text form puts it (the module places it and draws its ink).
 function drawLines() {
-  const picture = maker.HEAPU8.subarray(maker._maker_picture(), maker._maker_picture() + 32000);
+  const encoder = new TextEncoder();
   inputs.forEach((input, i) => {
     const canvas = canvases[i];
     const context = canvas.getContext("2d");
     const image = context.createImageData(canvas.width, canvas.height);
-    const line = placed(input.value);
-    for (let c = 0; c < line.length && c < 17; ++c) {
-      const cell = fontCharacters.indexOf(line[c]);
-      if (cell < 0) continue;
-      for (let y = 0; y < fontRows; ++y)
-        for (let x = 0; x < cellWidth; ++x) {
-          if (picture[(fontTop + y) * 320 + cell * cellWidth + x] !== ink) continue;
-          const o = (y * canvas.width + c * cellWidth + x) * 4;
-          image.data.set([255, 255, 255, 255], o);
-        }
-    }
+    const bytes = encoder.encode(input.value);
+    put(bytes);
+    const ink = maker._maker_line_ink(bytes.length);
+    const pixels = maker.HEAPU8.subarray(ink, ink + canvas.width * canvas.height);
+    pixels.forEach((on, p) => { if (on) image.data.set([255, 255, 255, 255], p * 4); });
     context.putImageData(image, 0, 0);
   });
 }
@@ -146,8 +152,9 @@ let lastGood = true;
 function edited() {
   for (const input of inputs) input.parentElement.classList.remove("broken"), input.removeAttribute("aria-invalid");
   for (const reason of reasons) reason.textContent = "";
-  put(new TextEncoder().encode(messageText()));
-  const size = new TextEncoder().encode(messageText()).length;
+  const form = new TextEncoder().encode(messageText());
+  put(form);
+  const size = form.length;
   const ok = maker.ccall("maker_set_message", "number", ["number", "string"], [size, "message.txt"]);
   if (!ok) {
     const input = inputOfTextLine(maker._maker_diagnostic_line()) || inputs[0];
@@ -447,9 +454,9 @@ async function fileBytes(file) {
 }
 
 async function start() {
-  build();
   const fetched = async (file) => new Uint8Array(await (await fetch(file)).arrayBuffer());
   [maker, introWasm, dosProgram] = await Promise.all([createMaker(), fetched("phosphor.wasm"), fetched("PHOSPHOR.COM")]);
+  build();
   startFromBuiltin();
   requestAnimationFrame(copyPreview);
   $("builtin").addEventListener("click", startFromBuiltin);
@@ -486,6 +493,7 @@ window.maker = {
   get introCanvas() { return intro ? intro.canvas : null; },
   get generation() { return generation; },
   messageText: () => messageText(),
+  picture: () => Array.from(maker.HEAPU8.subarray(maker._maker_picture(), maker._maker_picture() + 32000)),
   loadPicture: (bytes, name) => loadPicture(new Uint8Array(bytes), name),
   loadAdvert: (bytes, name) => loadAdvert(new Uint8Array(bytes), name),
   files: () => { const f = makeFiles(); return { com: Array.from(f.com), advert: Array.from(f.advert), diz: new TextDecoder().decode(f.diz) }; },

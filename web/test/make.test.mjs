@@ -324,9 +324,47 @@ test("capitals become lowercase and characters the font lacks are refused as typ
   await freshPage();
   await setLine(9, "");
   await page.focus("#line-9");
-  await page.keyboard.type("Hello, World #1!");
+  await page.keyboard.type("H");
+  assert.equal(await page.inputValue("#line-9"), "h");
+  assert.match(await page.textContent("#status"), /capitals: they are typed as lowercase/);
+  await page.keyboard.type("ello, World #");
+  assert.match(await page.textContent("#status"), /^The font has no "#": only a-z 0-9 ! - \/ \. and the space\.$/);
+  await page.keyboard.type("1!");
   assert.equal(await page.inputValue("#line-9"), "hello world 1!");
 });
+
+// Each line is drawn beside its field as the window shows it: the glyphs of
+// the font strip (rows 78-83 of the picture, 8-pixel cells in the order
+// below) at the positions the text form puts them in.
+const placements = [
+  { what: "centred, an odd spare space to the right", text: "abc", at: 7 },
+  { what: "indented", text: "  abc", at: 2 },
+  { what: "after the bar, from position 0", text: "|abc", at: 0 },
+  { what: "too long, so drawn as written", text: "abcdefghijklmnopqr", at: 0 },
+];
+for (const placement of placements) {
+  test(`a line is drawn with the picture's font where the window shows it: ${placement.what}`, async () => {
+    await freshPage();
+    await setLine(9, placement.text);
+    const shown = await page.evaluate(() => {
+      const canvas = document.querySelectorAll("#message canvas")[8];
+      const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      const picture = window.maker.picture();
+      return { width: canvas.width, height: canvas.height, ink: Array.from({ length: rgba.length / 4 }, (_, p) => rgba[p * 4 + 3] ? 1 : 0), picture: Array.from(picture) };
+    });
+    assert.equal(shown.width, 17 * 8);
+    assert.equal(shown.height, 6);
+    const font = "abcdefghijklmnopqrstuvwxyz0123456789!-/.";
+    const letters = placement.text.replace(/^\|/, "").trimStart();
+    for (let y = 0; y < 6; ++y)
+      for (let x = 0; x < shown.width; ++x) {
+        const k = Math.floor(x / 8) - placement.at, letter = k >= 0 ? letters[k] : undefined;
+        const cell = letter === undefined ? -1 : font.indexOf(letter);
+        const want = cell < 0 ? 0 : shown.picture[(78 + y) * 320 + cell * 8 + (x % 8)] === 0x80 ? 1 : 0;
+        assert.equal(shown.ink[y * shown.width + x], want, `first differs at x ${x}, y ${y}`);
+      }
+  });
+}
 
 // Broken edits: the line marked, and the reason phosphor-make gives.
 const brokenEdits = [

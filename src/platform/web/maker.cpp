@@ -154,6 +154,42 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_picture_rgba() {
     return picture_rgba;
 }
 
+// The shape of the message and its font, for the page to build its
+// editor from: pages, lines a page, positions a line (the text form may put
+// a bar before them), positions the window shows, glyph width and height.
+constexpr int layout[] = {assets::message_pages,   assets::page_lines,  assets::line_positions,
+                          assets::shown_positions, assets::glyph_width, assets::glyph_height};
+EMSCRIPTEN_KEEPALIVE const int* maker_layout() { return layout; }
+// The characters the font has, in the order of its cells.
+EMSCRIPTEN_KEEPALIVE const char* maker_font_characters() { return assets::font_order; }
+
+// One line of the text form (`size` bytes of input) as the window shows
+// it, drawn with the edited picture's font: the shown positions' ink, one
+// byte a pixel, rows top first. A line that breaks a rule is drawn as
+// written from position 0, and characters the font lacks are left blank.
+constexpr int line_ink_width = assets::shown_positions * assets::glyph_width;
+std::uint8_t line_ink[line_ink_width * assets::glyph_height];
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_line_ink(int size) {
+    std::uint8_t positions[assets::line_positions];
+    assets::Diagnostic fault;
+    if (!assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, fault)) {
+        for (int k = 0; k < assets::line_positions; ++k) positions[k] = k < size ? input[k] : ' ';
+    }
+    std::memset(line_ink, 0, sizeof line_ink);
+    for (int k = 0; k < assets::shown_positions; ++k) {
+        const char* const found = positions[k] == 0 ? nullptr : std::strchr(assets::font_order, positions[k]);
+        if (found == nullptr) continue;
+        const std::uint8_t* const cell =
+            edited.picture + assets::font_strip_offset + (found - assets::font_order) * assets::glyph_width;
+        for (int y = 0; y < assets::glyph_height; ++y)
+            for (int x = 0; x < assets::glyph_width; ++x)
+                line_ink[y * line_ink_width + k * assets::glyph_width + x] =
+                    cell[y * assets::picture_width + x] == assets::glyph_ink;
+    }
+    return line_ink;
+}
+
 // The CRC-32 of `size` bytes of input, for the zip file's entries.
 EMSCRIPTEN_KEEPALIVE std::uint32_t maker_crc32(int size) { return assets::crc32(input, std::size_t(size)); }
 
