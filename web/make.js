@@ -115,6 +115,9 @@ function messageText() {
   }
   return form;
 }
+function textLineOfInput(i) {
+  return (linesPerPage + 1) * Math.floor(i / linesPerPage) + (i % linesPerPage) + 2;
+}
 function inputOfTextLine(line) {
   const p = Math.floor((line - 1) / (linesPerPage + 1)), l = (line - 1) % (linesPerPage + 1) - 1;
   return p >= 0 && p < pages && l >= 0 ? inputs[p * linesPerPage + l] : null;
@@ -149,6 +152,11 @@ function drawLines() {
 
 // ---- checking an edit --------------------------------------------------
 let lastGood = true;
+function markBroken(input, reason) {
+  input.parentElement.classList.add("broken");
+  input.setAttribute("aria-invalid", "true");
+  reasons[inputs.indexOf(input)].textContent = reason;
+}
 function edited() {
   for (const input of inputs) input.parentElement.classList.remove("broken"), input.removeAttribute("aria-invalid");
   for (const reason of reasons) reason.textContent = "";
@@ -157,10 +165,16 @@ function edited() {
   const size = form.length;
   const ok = maker.ccall("maker_set_message", "number", ["number", "string"], [size, "message.txt"]);
   if (!ok) {
-    const input = inputOfTextLine(maker._maker_diagnostic_line()) || inputs[0];
-    input.parentElement.classList.add("broken");
-    input.setAttribute("aria-invalid", "true");
-    reasons[inputs.indexOf(input)].textContent = diagnostic();
+    // The first fault of the message, which may lie in how the lines go
+    // together (the board's name, the date), then every line that breaks a
+    // rule alone.
+    markBroken(inputOfTextLine(maker._maker_diagnostic_line()) || inputs[0], diagnostic());
+    inputs.forEach((input, i) => {
+      const bytes = new TextEncoder().encode(input.value);
+      put(bytes);
+      if (!maker.ccall("maker_check_line", "number", ["number", "number", "string"], [bytes.length, textLineOfInput(i), "message.txt"]))
+        markBroken(input, diagnostic());
+    });
     status.textContent = "The preview keeps the last advert that kept the rules.";
   }
   drawLines();

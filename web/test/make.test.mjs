@@ -333,6 +333,27 @@ test("capitals become lowercase and characters the font lacks are refused as typ
   assert.equal(await page.inputValue("#line-9"), "hello world 1!");
 });
 
+test("every line that breaks a rule of its own is marked, each with phosphor-make's reason for it", async () => {
+  await freshPage();
+  const broken = [{ line: 8, text: "abcdefghijklmnopqrs" }, { line: 10, text: "abc|def" }, { line: 11, text: "           abcdefghij" }];
+  const original = await lineValues();
+  for (const edit of broken) await setLine(edit.line, edit.text);
+  const shown = await page.evaluate(() => Array.from(document.querySelectorAll(".line.broken input"), (input) =>
+    ({ id: input.id, invalid: input.getAttribute("aria-invalid"), reason: document.getElementById(input.id + "-reason").textContent })));
+  assert.deepEqual(shown.map((s) => s.id), broken.map((edit) => `line-${edit.line}`));
+  const edited = await lineValues();
+  for (const [k, edit] of broken.entries()) {
+    // The same line broken alone, as the command line reads it.
+    const lines = [...original];
+    lines[edit.line - 1] = edited[edit.line - 1];
+    const form = lines.map((line, i) => (i % 6 === 0 ? `== page ${i / 6 + 1} ==\n` : "") + line + "\n").join("");
+    const made = commandLine(form);
+    assert.ok(made.error, `phosphor-make takes line ${edit.line}`);
+    assert.equal(shown[k].reason, made.error.replace(/^.*message\.txt/, "message.txt"));
+    assert.equal(shown[k].invalid, "true");
+  }
+});
+
 // Each line is drawn beside its field as the window shows it: the glyphs of
 // the font strip (rows 78-83 of the picture, 8-pixel cells in the order
 // below) at the positions the text form puts them in.

@@ -190,6 +190,19 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* maker_line_ink(int size) {
     return line_ink;
 }
 
+// One line of the text form (`size` bytes of input), line `number` of the
+// text, checked alone as --message checks each of its lines: the page
+// marks every line that breaks a rule of its own, not only the first.
+EMSCRIPTEN_KEEPALIVE int maker_check_line(int size, int number, const char* file) {
+    std::uint8_t positions[assets::line_positions];
+    diagnostic = {};
+    if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, diagnostic))
+        return 1;
+    diagnostic.line = number;
+    refuse(file);
+    return 0;
+}
+
 // The CRC-32 of `size` bytes of input, for the zip file's entries.
 EMSCRIPTEN_KEEPALIVE std::uint32_t maker_crc32(int size) { return assets::crc32(input, std::size_t(size)); }
 
