@@ -27,13 +27,19 @@ function put(bytes) {
 function output() {
   return maker.HEAPU8.slice(maker._maker_output(), maker._maker_output() + maker._maker_output_size());
 }
+// A text into the input buffer, as UTF-8; its length in bytes.
+function putText(value) {
+  const bytes = new TextEncoder().encode(value);
+  put(bytes);
+  return bytes.length;
+}
 const text = () => maker.UTF8ToString(maker._maker_text());
 const diagnostic = () => maker.UTF8ToString(maker._maker_diagnostic());
 
 // ---- the message -------------------------------------------------------
 function build() {
-  [pages, linesPerPage, linePositions, shownPositions, glyphWidth, glyphHeight] =
-    maker.HEAP32.subarray(maker._maker_layout() >> 2, (maker._maker_layout() >> 2) + 6);
+  const layout = maker._maker_layout() >> 2;
+  [pages, linesPerPage, linePositions, shownPositions, glyphWidth, glyphHeight] = maker.HEAP32.subarray(layout, layout + 6);
   fontCharacters = maker.UTF8ToString(maker._maker_font_characters());
   for (let p = 0; p < pages; ++p) {
     const set = document.createElement("fieldset");
@@ -136,14 +142,11 @@ function fillMessage() {
 // Each line drawn with the glyphs of the picture's font strip, where the
 // text form puts it (the module places it and draws its ink).
 function drawLines() {
-  const encoder = new TextEncoder();
   inputs.forEach((input, i) => {
     const canvas = canvases[i];
     const context = canvas.getContext("2d");
     const image = context.createImageData(canvas.width, canvas.height);
-    const bytes = encoder.encode(input.value);
-    put(bytes);
-    const ink = maker._maker_line_ink(bytes.length);
+    const ink = maker._maker_line_ink(putText(input.value));
     const pixels = maker.HEAPU8.subarray(ink, ink + canvas.width * canvas.height);
     pixels.forEach((on, p) => { if (on) image.data.set([255, 255, 255, 255], p * 4); });
     context.putImageData(image, 0, 0);
@@ -160,19 +163,14 @@ function markBroken(input, reason) {
 function edited() {
   for (const input of inputs) input.parentElement.classList.remove("broken"), input.removeAttribute("aria-invalid");
   for (const reason of reasons) reason.textContent = "";
-  const form = new TextEncoder().encode(messageText());
-  put(form);
-  const size = form.length;
-  const ok = maker.ccall("maker_set_message", "number", ["number", "string"], [size, "message.txt"]);
+  const ok = maker.ccall("maker_set_message", "number", ["number", "string"], [putText(messageText()), "message.txt"]);
   if (!ok) {
     // The first fault of the message, which may lie in how the lines go
     // together (the board's name, the date), then every line that breaks a
     // rule alone.
     markBroken(inputOfTextLine(maker._maker_diagnostic_line()) || inputs[0], diagnostic());
     inputs.forEach((input, i) => {
-      const bytes = new TextEncoder().encode(input.value);
-      put(bytes);
-      if (!maker.ccall("maker_check_line", "number", ["number", "number", "string"], [bytes.length, textLineOfInput(i), "message.txt"]))
+      if (!maker.ccall("maker_check_line", "number", ["number", "number", "string"], [putText(input.value), textLineOfInput(i), "message.txt"]))
         markBroken(input, diagnostic());
     });
     status.textContent = "The preview keeps the last advert that kept the rules.";

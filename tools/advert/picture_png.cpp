@@ -111,8 +111,7 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
     Decoded decoded{};
     if (!decode(&source, &failure, tables.picture.data(), &decoded)) {
         fail(diagnostic, "damaged PNG file: ");
-        std::strncat(diagnostic.rule, failure.message, sizeof diagnostic.rule - std::strlen(diagnostic.rule) - 1);
-        return false;
+        return append(diagnostic, failure.message);
     }
     if (!decoded.fits) {
         diagnostic = decoded.header_fault;

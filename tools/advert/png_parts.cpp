@@ -18,18 +18,11 @@ bool is_type(const std::uint8_t* type, const char (&name)[5]) { return std::memc
 // "damaged PNG file: " and what is wrong, after the chunk's type if given.
 bool damaged(assets::Diagnostic& diagnostic, const std::uint8_t* type, const char* what) {
     fail(diagnostic, "damaged PNG file: ");
-    std::size_t at = std::strlen(diagnostic.rule);
-    const auto put = [&](char c) {
-        if (at + 1 < sizeof diagnostic.rule) diagnostic.rule[at++] = c;
-    };
     if (type) {
-        for (int i = 0; i < 4; ++i) put(char(type[i]));
-        put(':');
-        put(' ');
+        const char name[] = {char(type[0]), char(type[1]), char(type[2]), char(type[3]), ':', ' ', '\0'};
+        append(diagnostic, name);
     }
-    for (const char* p = what; *p; ++p) put(*p);
-    diagnostic.rule[at] = '\0';
-    return false;
+    return append(diagnostic, what);
 }
 
 // A chunk the file cannot be read without: its type's first letter is a capital.
@@ -77,7 +70,8 @@ bool check_file(const std::uint8_t* bytes, std::size_t size, assets::Diagnostic&
         return fail(diagnostic, "not a PNG file");
     const Chunks chunks = chunks_of(bytes, size);
     if (chunks.count > max_chunks)
-        return fail(diagnostic, "the file has more than %d chunks, far more than a picture needs", max_chunks);
+        return fail(diagnostic, "the file has more than %d chunks, far more than a picture needs",
+                    max_chunks);
     if (chunks.pixel_bytes > max_compressed_pixel_bytes) {
         return fail(diagnostic,
                     "the compressed pixels take %d bytes, more than a %d x %d picture can need (%d at most)",
@@ -106,11 +100,7 @@ bool check_header(const Header& header, assets::Diagnostic& diagnostic) {
     }
     if (header.colour_type != colour_type_indexed || header.bit_depth != 8) {
         fail(diagnostic, "the picture must be 8-bit indexed colour, not %d-bit ", header.bit_depth);
-        const char* kind = colour_kind(header.colour_type);
-        std::size_t at = std::strlen(diagnostic.rule);
-        for (; *kind && at + 1 < sizeof diagnostic.rule; ++kind) diagnostic.rule[at++] = *kind;
-        diagnostic.rule[at] = '\0';
-        return false;
+        return append(diagnostic, colour_kind(header.colour_type));
     }
     return true;
 }
@@ -122,7 +112,8 @@ bool read_chunks(const std::uint8_t* bytes, std::size_t size, Contents& contents
     for (std::size_t at = signature_bytes;;) {
         if (size - at < chunk_overhead) return damaged(diagnostic, nullptr, "the file ends too early");
         const std::size_t length = big_endian(bytes + at);
-        if (length > size - at - chunk_overhead) return damaged(diagnostic, nullptr, "the file ends too early");
+        if (length > size - at - chunk_overhead)
+            return damaged(diagnostic, nullptr, "the file ends too early");
         const std::uint8_t* type = bytes + at + 4;
         const std::uint8_t* data = type + 4;
         at += chunk_overhead + length;
@@ -176,7 +167,8 @@ bool unfilter(const std::uint8_t* data, std::size_t size, bool interlaced, std::
               assets::Diagnostic& diagnostic) {
     const std::size_t expected = pixel_data_bytes(interlaced);
     if (size < expected)
-        return fail(diagnostic, "damaged PNG file: the pixel data ends after %d of its %d bytes", size, expected);
+        return fail(diagnostic, "damaged PNG file: the pixel data ends after %d of its %d bytes", size,
+                    expected);
     if (size > expected)
         return fail(diagnostic, "damaged PNG file: the pixel data runs on past its %d bytes", expected);
     std::size_t at = 0;
@@ -192,8 +184,9 @@ bool unfilter(const std::uint8_t* data, std::size_t size, bool interlaced, std::
             const std::uint8_t* above = row[(r & 1) ^ 1];
             const int filter = data[at];
             if (filter > 4) {
-                return fail(diagnostic, "damaged PNG file: unknown filter type %d at byte %d of the pixel data",
-                            filter, at);
+                return fail(diagnostic,
+                            "damaged PNG file: unknown filter type %d at byte %d of the pixel data", filter,
+                            at);
             }
             const std::uint8_t* raw = data + at + 1;
             for (int x = 0; x < width; ++x) {

@@ -40,4 +40,14 @@ bool fail(assets::Diagnostic& diagnostic, const char* format, Values... values) 
     return fail_with(diagnostic, format, numbers);
 }
 
+// Adds `text` to the end of the rule, cut to fit: for words that are not
+// numbers, after fail() has written the rest.
+inline bool append(assets::Diagnostic& diagnostic, const char* text) {
+    std::size_t at = 0;
+    while (at < sizeof diagnostic.rule && diagnostic.rule[at] != '\0') ++at;
+    for (; *text && at + 1 < sizeof diagnostic.rule; ++text) diagnostic.rule[at++] = *text;
+    if (at < sizeof diagnostic.rule) diagnostic.rule[at] = '\0';
+    return false;
+}
+
 }  // namespace advert
