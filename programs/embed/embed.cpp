@@ -188,11 +188,11 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
         }
         if (label.text.size() != 1)
             fail(path, label.number, "expected a glyph's character alone on its line");
-        if (glyphs == assets::glyph_cells || label.text[0] != font_order[glyphs])
-            fail(path, label.number,
-                 "glyph '" + label.text + "' out of order, expected " +
-                     (glyphs == assets::glyph_cells ? std::string("none")
-                                                    : "'" + std::string(1, font_order[glyphs]) + "'"));
+        if (glyphs == assets::glyph_cells || label.text[0] != font_order[glyphs]) {
+            std::string expected = "none";
+            if (glyphs < assets::glyph_cells) expected = std::string("'") + font_order[glyphs] + "'";
+            fail(path, label.number, "glyph '" + label.text + "' out of order, expected " + expected);
+        }
         if (i + 1 + assets::glyph_height > lines.size())
             fail(path, label.number,
                  "glyph '" + label.text + "' needs " + std::to_string(assets::glyph_height) + " rows");
