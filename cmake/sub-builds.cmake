@@ -15,10 +15,9 @@ set(PHOSPHOR_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web-build)
 # Where the tests find them (dos/CMakeLists.txt, web/CMakeLists.txt).
 set(PHOSPHOR_DOS_PROGRAMS ${PHOSPHOR_DOS_BUILD_DIR}/bin)
 set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
-# The page's files, as a copy of the page needs them all: those the web
-# build writes, and the pictures the host's tools draw beside them.
-set(PHOSPHOR_WEB_PAGE_FILES index.html page.js page.css phosphor.js phosphor.wasm)
-set(PHOSPHOR_WEB_PAGE_PICTURES favicon.png icon-192.png og-image.png)
+# The page's files: those the web build writes, and the pictures the host's
+# tools draw beside them.
+include(${PROJECT_SOURCE_DIR}/programs/page/files.cmake)
 set(PHOSPHOR_HAVE_DOS FALSE)
 set(PHOSPHOR_HAVE_WEB FALSE)
 

@@ -17,7 +17,7 @@
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "host/image/image.hpp"
 #include "platform/pc.hpp"
 

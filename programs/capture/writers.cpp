@@ -211,10 +211,9 @@ void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint
     check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extension_bytes), extension), "write a delay");
 
     GifColorType colours[platform::dac_entries];
-    for (int i = 0; i < platform::dac_entries; ++i) {
-        using platform::pc::dac_to_8bit;
-        colours[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])};
-    }
+    platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        colours[entry] = {red, green, blue};
+    });
     ColorMapObject* map = GifMakeMapObject(platform::dac_entries, colours);
     if (!map) throw output::CaptureError("giflib could not make a colour table");
     const int put = EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, map);

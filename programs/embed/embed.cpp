@@ -11,10 +11,10 @@
 // `block` writes the advert block as a C++ byte array (host and web
 // programs), `packed` the packed form the DOS programs carry at the end of
 // their file, `advert` the bare block, a .advert file. The palette comes
-// from assets/palette.hpp. Every source is checked while it is read and the
-// composed tables keep every rule of assets/rules.hpp; a fault stops the
-// build with the file, the line and the rule (exit code 2) and nothing is
-// written. `find` reports where the block (or the packed form) of an
+// from assets/palette.hpp. Each source is read in its own form, and the
+// composed tables must keep every rule of assets/rules.hpp, the rules every
+// advert keeps (this tool has none of its own); a fault stops the build with
+// the file, the line and the rule (exit code 2) and nothing is written. `find` reports where the block (or the packed form) of an
 // executable or .advert file lies, after checking it and every rule; exit
 // code 1 with the fault otherwise. `wasm` puts the block of a linked web
 // module back into one data segment: the optimiser leaves the runs of zero
@@ -105,7 +105,6 @@ constexpr int width = assets::picture_width;
 // Indices of the logo map: one character a pixel, base 22; '.' is the background.
 constexpr const char* logo_digits = "0123456789abcdefghijkl";
 using assets::font_order;
-using assets::tall_glyphs;
 
 // Where each pixel of the picture came from, so that a broken rule found in
 // the composed tables can be reported at its line.
@@ -137,12 +136,6 @@ void read_logo(const std::string& path, std::uint8_t* picture, Origin& origin) {
                      "column " + std::to_string(x) + ": '" + std::string(1, ch) +
                          "' is not a pixel character");
             }
-            if (value == 0)
-                fail(path, number,
-                     "column " + std::to_string(x) + ": index 0 may not appear in the logo area");
-            if (value != assets::logo_background && !(rows >= 10 && rows <= 56 && x >= 8 && x <= 316))
-                fail(path, number,
-                     "column " + std::to_string(x) + ": lettering outside rows 10-56, columns 8-316");
             picture[width * rows + x] = std::uint8_t(value);
         }
         origin.logo_line[rows] = number;
@@ -152,28 +145,6 @@ void read_logo(const std::string& path, std::uint8_t* picture, Origin& origin) {
         fail(path, number,
              "the logo area has " + std::to_string(rows) + " rows, not " + std::to_string(assets::logo_rows));
     origin.logo_file = path;
-}
-
-void check_glyph(const std::string& path, int number, char label, const bool (&bitmap)[6][7]) {
-    const std::string name = std::string("glyph '") + label + "'";
-    if (label == '-' || label == '.') {
-        const int lo = label == '-' ? 0 : 1, hi = label == '-' ? 5 : 4;
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 7; ++x)
-                if (bitmap[y][x] != (y >= 2 && y <= 4 && x >= lo && x <= hi))
-                    fail(path, number,
-                         name + " must be a solid block in rows 2-4, columns " + std::to_string(lo) + "-" +
-                             std::to_string(hi));
-        return;
-    }
-    bool top = false, bottom = false;
-    for (int x = 0; x < 7; ++x) {
-        top = top || bitmap[0][x];
-        bottom = bottom || bitmap[5][x];
-    }
-    const bool tall = std::strchr(tall_glyphs, label) != nullptr;
-    if (top != tall) fail(path, number, name + (tall ? " must" : " must not") + " reach the top row");
-    if (!bottom) fail(path, number, name + " must reach the bottom row");
 }
 
 void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
@@ -196,20 +167,18 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
         if (i + 1 + assets::glyph_height > lines.size())
             fail(path, label.number,
                  "glyph '" + label.text + "' needs " + std::to_string(assets::glyph_height) + " rows");
-        bool bitmap[6][7] = {};
         for (int dy = 0; dy < assets::glyph_height; ++dy) {
             const SourceLine& row = lines[i + 1 + std::size_t(dy)];
-            if (row.text.size() != 7 || row.text.find_first_not_of(".#") != std::string::npos)
-                fail(path, row.number, "a glyph row is 7 characters of '.' and '#'");
-            for (int dx = 0; dx < 7; ++dx) {
-                bitmap[dy][dx] = row.text[std::size_t(dx)] == '#';
-                if (bitmap[dy][dx])
+            if (row.text.size() != std::size_t(assets::glyph_ink_columns) ||
+                row.text.find_first_not_of(".#") != std::string::npos)
+                fail(path, row.number,
+                     "a glyph row is " + std::to_string(assets::glyph_ink_columns) + " characters of '.' and '#'");
+            for (int dx = 0; dx < assets::glyph_ink_columns; ++dx)
+                if (row.text[std::size_t(dx)] == '#')
                     picture[assets::font_strip_offset + width * dy + assets::glyph_width * glyphs + dx] =
                         assets::glyph_ink;
-            }
             origin.glyph_line[glyphs][dy] = row.number;
         }
-        check_glyph(path, label.number, label.text[0], bitmap);
         ++glyphs;
         i += 1 + assets::glyph_height;
     }

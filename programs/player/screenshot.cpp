@@ -17,8 +17,8 @@ namespace player {
 
 namespace {
 
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
+using platform::screen_height;
+using platform::screen_width;
 
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a line
 // XDG_PICTURES_DIR="$HOME/Pictures" or an absolute path in quotes.
