@@ -2,11 +2,11 @@
 // work behind a capture of frames 999,999 to 1,000,000.
 #include <benchmark/benchmark.h>
 
-#include "capture/recorder.hpp"
+#include "host/recording/recorder.hpp"
 
 namespace {
 
-class CountingWriter final : public capture::FrameWriter {
+class CountingWriter final : public recording::FrameWriter {
 public:
     std::uint64_t frames = 0;
     void frame(std::uint64_t, const std::uint8_t*, const std::uint8_t*) override { ++frames; }
@@ -19,7 +19,7 @@ void run_to_frame(benchmark::State& state) {
     const auto last = static_cast<std::uint64_t>(state.range(0));
     for (auto _ : state) {
         CountingWriter writer;
-        const capture::Recording recording = capture::record({last, last}, {}, writer);
+        const recording::Recording recording = recording::record({last, last}, {}, writer);
         benchmark::DoNotOptimize(recording.last_frame);
     }
     state.counters["frames_per_second"] =

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "advert/advert_file.hpp"
-#include "advert/picture_png.hpp"
+#include "host/advert/advert_file.hpp"
+#include "host/png/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/picture.hpp"
 #include "assets/rules.hpp"
-#include "capture/image.hpp"
+#include "host/image/image.hpp"
 
 namespace {
 
@@ -103,9 +103,9 @@ Bytes text_bomb() {
 
 // The captured picture with `chunk` repeated after its header up to `size`.
 Bytes png_of_size(std::size_t size, const Bytes& chunk) {
-    const capture::IndexedImage image =
-        capture::scale_image(builtin.picture, assets::picture_width, assets::picture_height, 1, false);
-    const Bytes picture = capture::encode_png(image, builtin.palette);
+    const image::IndexedImage image =
+        image::scale_image(builtin.picture, assets::picture_width, assets::picture_height, 1, false);
+    const Bytes picture = image::encode_png(image, builtin.palette);
     constexpr std::size_t header_end = 8 + 25;  // signature and IHDR
     Bytes out(picture.begin(), picture.begin() + header_end);
     out.reserve(size);
@@ -121,9 +121,9 @@ Bytes png_of_size(std::size_t size, const Bytes& chunk) {
 
 void read_png(benchmark::State& state, const Bytes& file, bool accepted = true) {
     for (auto _ : state) {
-        advert::PictureTables tables;
+        png::PictureTables tables;
         assets::Diagnostic diagnostic;
-        if (advert::read_picture_png(file.data(), file.size(), tables, diagnostic) != accepted)
+        if (png::read_picture_png(file.data(), file.size(), tables, diagnostic) != accepted)
             state.SkipWithError(accepted ? diagnostic.rule : "accepted");
         benchmark::DoNotOptimize(tables);
     }

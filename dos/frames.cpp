@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "advert/advert_file.hpp"
+#include "host/advert/advert_file.hpp"
 #include "assets/crc32.hpp"
 #include "platform/pc.hpp"
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 
 namespace {
 
@@ -33,8 +33,8 @@ using platform::dac_bytes;
 using platform::screen_bytes;
 using platform::screen_height;
 using platform::screen_width;
-using platform::virtual_pc::Machine;
-using platform::virtual_pc::Service;
+using virtual_pc::Machine;
+using virtual_pc::Service;
 
 // The advert the intro plays: the built-in one unless --advert names one.
 advert::Block played;
@@ -43,7 +43,7 @@ advert::Block played;
 // DAC at that moment, to the visitor; Esc is pressed at the poll after it.
 template <typename Visit>
 void run_frames(int last, Visit visit) {
-    struct Watcher final : platform::virtual_pc::Observer {
+    struct Watcher final : virtual_pc::Observer {
         Machine* machine;
         Visit* visit;
         int last;
@@ -63,7 +63,7 @@ void run_frames(int last, Visit visit) {
     watcher.visit = &visit;
     watcher.last = last;
     machine.set_observer(&watcher);
-    platform::virtual_pc::run_intro(machine, played.tables());
+    virtual_pc::run_intro(machine, played.tables());
 }
 
 int write_crcs(int last, const char* path) {

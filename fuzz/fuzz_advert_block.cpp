@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "advert/advert_file.hpp"
+#include "host/advert/advert_file.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
 #include "contract.hpp"
-#include "platform/dos/lz4.hpp"
+#include "platforms/dos/lz4.hpp"
 
 namespace {
 
@@ -69,11 +69,11 @@ void unpack_in_place(const assets::PackedBlock& packed) {
     std::memset(room.get(), 0xEE, room_bytes);
     std::uint8_t* const in = room.get() + room_bytes - packed.size;
     std::memcpy(in, packed.data, packed.size);
-    const bool unpacked = platform::dos::unpack_lz4(in, packed.size, room.get(), assets::advert_block_bytes);
+    const bool unpacked = dos::unpack_lz4(in, packed.size, room.get(), assets::advert_block_bytes);
 
     std::unique_ptr<std::uint8_t[]> apart(new std::uint8_t[assets::advert_block_bytes]);
     const bool unpacked_apart =
-        platform::dos::unpack_lz4(packed.data, packed.size, apart.get(), assets::advert_block_bytes);
+        dos::unpack_lz4(packed.data, packed.size, apart.get(), assets::advert_block_bytes);
     expect(unpacked == unpacked_apart, "unpacking in place succeeds exactly when unpacking apart does");
     if (!unpacked) return;
     expect(std::memcmp(room.get(), apart.get(), assets::advert_block_bytes) == 0,
@@ -134,7 +134,7 @@ void unpack_anything(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<std::uint8_t[]> in(new std::uint8_t[size]);
     if (size > 0) std::memcpy(in.get(), data, size);
     std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[assets::advert_block_bytes]);
-    platform::dos::unpack_lz4(in.get(), size, out.get(), assets::advert_block_bytes);
+    dos::unpack_lz4(in.get(), size, out.get(), assets::advert_block_bytes);
 }
 
 }  // namespace

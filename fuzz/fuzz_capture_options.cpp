@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/options.hpp"
+#include "programs/capture/options.hpp"
 #include "contract.hpp"
 
 namespace {
@@ -42,7 +42,7 @@ std::vector<std::string> written_back(const capture::Options& options) {
                   std::to_string(options.frames.last));
     if (!options.keys.empty()) {
         std::string keys;
-        for (const capture::KeyChange& key : options.keys)
+        for (const recording::KeyChange& key : options.keys)
             keys += (keys.empty() ? "" : ",") + std::to_string(key.frame) + ":" + std::to_string(key.code);
         out.push_back("--keys=" + keys);
     }

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <exception>
 
-#include "advert/picture_png.hpp"
+#include "host/png/picture_png.hpp"
 #include "assets/rules.hpp"
-#include "capture/image.hpp"
+#include "host/image/image.hpp"
 #include "contract.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    advert::PictureTables tables;
+    png::PictureTables tables;
     assets::Diagnostic diagnostic;
-    if (!advert::read_picture_png(data, size, tables, diagnostic)) {
+    if (!png::read_picture_png(data, size, tables, diagnostic)) {
         fuzz::expect_refusal(diagnostic);
         fuzz::expect(diagnostic.line == 0, "a PNG file has no lines to blame");
         return 0;
@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> again;
     try {
-        const capture::IndexedImage image = capture::scale_image(tables.picture.data(), assets::picture_width,
+        const image::IndexedImage image = image::scale_image(tables.picture.data(), assets::picture_width,
                                                                  assets::picture_height, 1, false);
-        again = capture::encode_png(image, tables.palette.data());
+        again = image::encode_png(image, tables.palette.data());
     } catch (const std::exception&) {
         fuzz::broken("an accepted picture can be written as a PNG file");
     }
-    advert::PictureTables reread;
-    fuzz::expect(advert::read_picture_png(again.data(), again.size(), reread, check),
+    png::PictureTables reread;
+    fuzz::expect(png::read_picture_png(again.data(), again.size(), reread, check),
                  "an accepted picture written back is accepted");
     fuzz::expect(reread.picture == tables.picture && reread.palette == tables.palette,
                  "an accepted picture written back reads the same");

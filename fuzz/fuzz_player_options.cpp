@@ -10,19 +10,17 @@
 #include <vector>
 
 #include "contract.hpp"
-#include "platform/sdl/options.hpp"
+#include "programs/player/options.hpp"
 
 namespace {
 
-namespace sdl = platform::sdl;
-
-void expect_within_limits(const sdl::PlayerOptions& options) {
+void expect_within_limits(const player::PlayerOptions& options) {
     using fuzz::expect;
     if (options.window) {
         expect(options.window->width >= sdl::min_window_width &&
-                   options.window->width <= sdl::max_window_side &&
+                   options.window->width <= player::max_window_side &&
                    options.window->height >= sdl::min_window_height &&
-                   options.window->height <= sdl::max_window_side,
+                   options.window->height <= player::max_window_side,
                "a window from 160x120 to 16384x16384");
     }
     expect(!options.advert_file || !options.advert_file->empty(), "an advert file's name is never empty");
@@ -30,9 +28,9 @@ void expect_within_limits(const sdl::PlayerOptions& options) {
            "an advert file is never an option");
 }
 
-std::vector<std::string> written_back(const sdl::PlayerOptions& options) {
-    if (options.action == sdl::PlayerAction::help) return {"--help"};
-    if (options.action == sdl::PlayerAction::version) return {"--version"};
+std::vector<std::string> written_back(const player::PlayerOptions& options) {
+    if (options.action == player::PlayerAction::help) return {"--help"};
+    if (options.action == player::PlayerAction::version) return {"--version"};
     std::vector<std::string> out;
     if (options.fullscreen) out.push_back("--fullscreen");
     if (options.window)
@@ -46,10 +44,10 @@ std::vector<std::string> written_back(const sdl::PlayerOptions& options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    sdl::PlayerOptions options;
+    player::PlayerOptions options;
     try {
-        options = sdl::parse_player_arguments(fuzz::arguments_of(data, size));
-    } catch (const sdl::UsageError& error) {
+        options = player::parse_player_arguments(fuzz::arguments_of(data, size));
+    } catch (const player::UsageError& error) {
         const std::string message = error.what();
         fuzz::expect_one_line(message.data(), message.size(), "a usage error is one non-empty line");
         return 0;
@@ -57,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::broken("only a UsageError leaves the option parser");
     }
     expect_within_limits(options);
-    sdl::PlayerOptions again;
+    player::PlayerOptions again;
     try {
-        again = sdl::parse_player_arguments(written_back(options));
+        again = player::parse_player_arguments(written_back(options));
     } catch (const std::exception&) {
         fuzz::broken("options written back as a command line are accepted");
     }
     // --help and --version end the reading: what came before is of no use.
-    if (options.action != sdl::PlayerAction::play) {
+    if (options.action != player::PlayerAction::play) {
         fuzz::expect(again.action == options.action, "--help or --version written back reads the same");
         return 0;
     }

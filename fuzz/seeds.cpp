@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "advert/pack_block.hpp"
+#include "host/advert/pack_block.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
-#include "capture/image.hpp"
+#include "host/image/image.hpp"
 #include "platform/pc.hpp"
 
 namespace {
@@ -128,9 +128,9 @@ Bytes changed(Change change) {
 }
 
 void png_seeds(const fs::path& folder) {
-    const capture::IndexedImage image =
-        capture::scale_image(builtin.picture, assets::picture_width, assets::picture_height, 1, false);
-    const Bytes captured = capture::encode_png(image, builtin.palette);
+    const image::IndexedImage image =
+        image::scale_image(builtin.picture, assets::picture_width, assets::picture_height, 1, false);
+    const Bytes captured = image::encode_png(image, builtin.palette);
     write(folder, "captured.png", captured);
     write(folder, "interlaced.png", changed([](PngFile& f) { f.interlaced = true; }));
     write(folder, "short_colour_table.png", changed([](PngFile& f) { f.colours.resize(129); }));

@@ -3,7 +3,7 @@
 # program PHOSPHOR.COM; FILE_ID.DIZ, its description for a BBS's file list;
 # PHOSPHOR.TXT, what it is, what it needs and how to leave it; LICENSE.TXT;
 # and SOURCE.ZIP, the sources of the commit checked out (git archive). The
-# texts come from dos/release/ with DOS line ends (CR LF); the version from
+# texts come from packaging/dos/ with DOS line ends (CR LF); the version from
 # project() in CMakeLists.txt.
 #
 #   scripts/release.sh [--com PATH] [--out DIR]
@@ -65,8 +65,8 @@ PYTHON
 
 cp "$com" "$work/zip/PHOSPHOR.COM"
 # A BBS shows FILE_ID.DIZ in its file list: at most 10 lines of 45 characters.
-dos_text "$root/dos/release/FILE_ID.DIZ" "$work/zip/FILE_ID.DIZ" 45 10
-dos_text "$root/dos/release/PHOSPHOR.TXT" "$work/zip/PHOSPHOR.TXT" 80 0
+dos_text "$root/packaging/dos/FILE_ID.DIZ" "$work/zip/FILE_ID.DIZ" 45 10
+dos_text "$root/packaging/dos/PHOSPHOR.TXT" "$work/zip/PHOSPHOR.TXT" 80 0
 dos_text "$root/LICENSE" "$work/zip/LICENSE.TXT" 80 0
 git -C "$root" archive --format=zip --prefix="phosphor-$version/" -o "$work/zip/SOURCE.ZIP" HEAD
 

@@ -17,8 +17,8 @@
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "capture_support.hpp"
-#include "advert/advert_file.hpp"
-#include "advert/pack_block.hpp"
+#include "host/advert/advert_file.hpp"
+#include "host/advert/pack_block.hpp"
 
 namespace {
 

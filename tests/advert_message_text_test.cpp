@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "advert/message_text.hpp"
+#include "host/advert/message_text.hpp"
 #include "assets/rules.hpp"
 #include "support/builtin_advert.hpp"
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
-#include "advert/picture_png.hpp"
-#include "advert/png_parts.hpp"
+#include "host/png/picture_png.hpp"
+#include "host/png/png_parts.hpp"
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
 #include "assets/picture.hpp"
-#include "capture/image.hpp"
+#include "host/image/image.hpp"
 #include "platform/pc.hpp"
 
 namespace {
@@ -26,9 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // What `phosphor-capture --assets` writes as picture.png.
 Bytes captured_picture_png(const std::uint8_t* picture = builtin::picture.data()) {
-    const capture::IndexedImage image =
-        capture::scale_image(picture, assets::picture_width, assets::picture_height, 1, false);
-    return capture::encode_png(image, builtin::palette.data());
+    const image::IndexedImage image =
+        image::scale_image(picture, assets::picture_width, assets::picture_height, 1, false);
+    return image::encode_png(image, builtin::palette.data());
 }
 
 // A PNG file written here, as another paint program might.
@@ -90,10 +90,10 @@ Bytes encoded(PngFile file) {
 }
 
 // "accepted", or the diagnostic as the advert maker prints it.
-std::string read(const Bytes& bytes, advert::PictureTables* tables = nullptr) {
-    advert::PictureTables local;
+std::string read(const Bytes& bytes, png::PictureTables* tables = nullptr) {
+    png::PictureTables local;
     assets::Diagnostic diagnostic;
-    if (advert::read_picture_png(bytes.data(), bytes.size(), tables ? *tables : local, diagnostic))
+    if (png::read_picture_png(bytes.data(), bytes.size(), tables ? *tables : local, diagnostic))
         return "accepted";
     char text[256];
     assets::format_diagnostic("picture.png", diagnostic, text, sizeof text);
@@ -112,20 +112,20 @@ bool inflate_stream(const Bytes& stream, Bytes& out) {
 
 // The same, read by the parts the maker's web page uses around the
 // browser's inflate: the chunk walk, the step after inflating, the rules.
-std::string read_by_parts(const Bytes& bytes, advert::PictureTables* tables = nullptr) {
-    advert::PictureTables local;
-    advert::PictureTables& out = tables ? *tables : local;
+std::string read_by_parts(const Bytes& bytes, png::PictureTables* tables = nullptr) {
+    png::PictureTables local;
+    png::PictureTables& out = tables ? *tables : local;
     assets::Diagnostic diagnostic;
-    advert::png::Contents contents;
-    Bytes stream(advert::png::max_compressed_pixel_bytes), pixels;
-    bool ok = advert::png::check_file(bytes.data(), bytes.size(), diagnostic) &&
-              advert::png::read_chunks(bytes.data(), bytes.size(), contents, stream.data(), diagnostic);
+    png::Contents contents;
+    Bytes stream(png::max_compressed_pixel_bytes), pixels;
+    bool ok = png::check_file(bytes.data(), bytes.size(), diagnostic) &&
+              png::read_chunks(bytes.data(), bytes.size(), contents, stream.data(), diagnostic);
     if (ok) {
         stream.resize(contents.stream_size);
         if (!inflate_stream(stream, pixels)) return "the stream does not inflate";
-        ok = advert::png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, out.picture.data(),
+        ok = png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, out.picture.data(),
                                    diagnostic) &&
-             advert::picture_from_indices(contents.colours, contents.colour_count, out, diagnostic);
+             png::picture_from_indices(contents.colours, contents.colour_count, out, diagnostic);
     }
     if (ok) return "accepted";
     char text[256];
@@ -134,7 +134,7 @@ std::string read_by_parts(const Bytes& bytes, advert::PictureTables* tables = nu
 }
 
 TEST(PicturePng, ReadsTheCapturedPictureBackExactly) {
-    advert::PictureTables tables;
+    png::PictureTables tables;
     ASSERT_EQ(read(captured_picture_png(), &tables), "accepted");
     EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), builtin::picture.begin()));
     EXPECT_TRUE(
@@ -268,7 +268,7 @@ TEST(PicturePng, PassesOverTextAndPrivateChunksUnread) {
     Bytes file =
         with_chunk_before_end(captured_picture_png(), "zTXt", {'n', 'o', 't', 'e', 0, 0, 0xDE, 0xAD});
     file = with_chunk_before_end(file, "prVt", Bytes(1000, 0x55));
-    advert::PictureTables tables;
+    png::PictureTables tables;
     ASSERT_EQ(read(file, &tables), "accepted");
     EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), builtin::picture.begin()));
 }
@@ -343,9 +343,9 @@ Bytes libpng_indices(const Bytes& bytes) {
 // The file's zlib stream, inflated.
 Bytes inflated_pixels(const Bytes& file, bool* interlaced = nullptr) {
     assets::Diagnostic diagnostic;
-    advert::png::Contents contents;
-    Bytes stream(advert::png::max_compressed_pixel_bytes), pixels;
-    EXPECT_TRUE(advert::png::read_chunks(file.data(), file.size(), contents, stream.data(), diagnostic))
+    png::Contents contents;
+    Bytes stream(png::max_compressed_pixel_bytes), pixels;
+    EXPECT_TRUE(png::read_chunks(file.data(), file.size(), contents, stream.data(), diagnostic))
         << diagnostic.rule;
     stream.resize(contents.stream_size);
     EXPECT_TRUE(inflate_stream(stream, pixels));
@@ -384,10 +384,10 @@ TEST_P(PngPartsFilterCase, GiveTheIndicesLibpngDecodes) {
     bool interlaced = false;
     const Bytes pixels = inflated_pixels(bytes, &interlaced);
     ASSERT_EQ(interlaced, GetParam().interlaced);
-    ASSERT_EQ(pixels.size(), advert::png::pixel_data_bytes(interlaced));
+    ASSERT_EQ(pixels.size(), png::pixel_data_bytes(interlaced));
     Bytes indices(assets::picture_bytes, 0xEE);
     assets::Diagnostic diagnostic;
-    ASSERT_TRUE(advert::png::unfilter(pixels.data(), pixels.size(), interlaced, indices.data(), diagnostic))
+    ASSERT_TRUE(png::unfilter(pixels.data(), pixels.size(), interlaced, indices.data(), diagnostic))
         << diagnostic.rule;
     const Bytes expected = libpng_indices(bytes);
     for (std::size_t i = 0; i < indices.size(); ++i)
@@ -431,7 +431,7 @@ TEST_P(PngPartsDamagedPixels, AreRefusedAsDamaged) {
     Bytes indices(assets::picture_bytes);
     assets::Diagnostic diagnostic;
     EXPECT_FALSE(
-        advert::png::unfilter(pixels.data(), pixels.size(), GetParam().interlaced, indices.data(), diagnostic));
+        png::unfilter(pixels.data(), pixels.size(), GetParam().interlaced, indices.data(), diagnostic));
     EXPECT_EQ(diagnostic.rule, GetParam().expected);
 }
 

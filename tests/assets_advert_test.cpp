@@ -10,7 +10,7 @@
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
-#include "platform/dos/lz4.hpp"
+#include "platforms/dos/lz4.hpp"
 #include "support/builtin_advert.hpp"
 
 namespace {
@@ -188,7 +188,7 @@ TEST(PackedAdvert, UnpacksInPlaceFromTheEndOfItsRoomIntoTheBlock) {
         ASSERT_LE(packed.size(), assets::packed_max_bytes);
         Bytes room(assets::packed_room_bytes, 0xEE);
         std::copy(packed.begin(), packed.end(), room.end() - std::ptrdiff_t(packed.size()));
-        ASSERT_TRUE(platform::dos::unpack_lz4(&room[room.size() - packed.size()], packed.size(), room.data(),
+        ASSERT_TRUE(dos::unpack_lz4(&room[room.size() - packed.size()], packed.size(), room.data(),
                                               block.size()));
         EXPECT_TRUE(std::equal(block.begin(), block.end(), room.begin()));
     }
@@ -205,13 +205,13 @@ TEST(PackedAdvert, DamagedPackedBytesFailWithoutWritingPastTheOutput) {
     for (const auto& cut : cuts) {
         Bytes out(assets::advert_block_bytes + 16, 0xEE);
         EXPECT_FALSE(
-            platform::dos::unpack_lz4(packed.data(), cut.keep, out.data(), assets::advert_block_bytes))
+            dos::unpack_lz4(packed.data(), cut.keep, out.data(), assets::advert_block_bytes))
             << cut.name;
         EXPECT_TRUE(std::all_of(out.end() - 16, out.end(), [](std::uint8_t b) { return b == 0xEE; }))
             << cut.name;
     }
     Bytes out(100);
-    EXPECT_FALSE(platform::dos::unpack_lz4(packed.data(), packed.size(), out.data(), out.size()))
+    EXPECT_FALSE(dos::unpack_lz4(packed.data(), packed.size(), out.data(), out.size()))
         << "output too small";
 }
 

@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "background/compose.hpp"
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 #include "support/background_reference.hpp"
 #include "support/background_testing.hpp"
 
 namespace {
 
 using background_testing::WorkBuffer;
-using platform::virtual_pc::Machine;
-using platform::virtual_pc::Service;
+using virtual_pc::Machine;
+using virtual_pc::Service;
 namespace reference = background_reference;
 
 constexpr std::size_t frame_used_bytes = 64000;
@@ -141,7 +141,7 @@ TEST(OverlayTextLayer, WithAnEmptyLayerLeavesTheTiledBandAlone) {
 
 // A clock that starts where a test puts it and counts the waits that
 // moved it on.
-class SettableClock final : public platform::virtual_pc::Clock {
+class SettableClock final : public virtual_pc::Clock {
 public:
     explicit SettableClock(std::uint64_t start) : dot_(start) {}
     std::uint64_t now() override { return dot_; }
@@ -162,9 +162,9 @@ struct Call {
     std::uint64_t dot;
 };
 
-class CallLog : public platform::virtual_pc::Observer {
+class CallLog : public virtual_pc::Observer {
 public:
-    platform::virtual_pc::Clock* clock = nullptr;
+    virtual_pc::Clock* clock = nullptr;
     std::vector<Call> calls;
     void called(Service service, std::uint32_t, bool) override { calls.push_back({service, clock->now()}); }
 };
@@ -194,13 +194,13 @@ TEST(PresentFrame, WaitsForTheRetraceThenCopiesTheWholeFrame) {
     EXPECT_EQ(presented.log.calls[0].service, Service::wait_vertical_retrace);
     EXPECT_EQ(presented.log.calls[1].service, Service::copy_to_video_memory);
     EXPECT_TRUE(presented.machine.in_vertical_retrace(presented.log.calls[1].dot));
-    EXPECT_EQ(presented.log.calls[1].dot, platform::virtual_pc::retrace_start_dot);
+    EXPECT_EQ(presented.log.calls[1].dot, virtual_pc::retrace_start_dot);
     EXPECT_TRUE(background_testing::same_pixels(shown_frame.data(), presented.machine.video_memory(), 0,
                                                 frame_used_bytes));
 }
 
 TEST(PresentFrame, CopiesAtOnceWhenARetraceIsAlreadyUnderWay) {
-    const std::uint64_t during_retrace = platform::virtual_pc::retrace_start_dot + 100;
+    const std::uint64_t during_retrace = virtual_pc::retrace_start_dot + 100;
     Presented presented(during_retrace);
     ASSERT_EQ(presented.log.calls.size(), 2u);
     EXPECT_EQ(presented.log.calls[0].service, Service::wait_vertical_retrace);

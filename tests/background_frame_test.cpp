@@ -6,19 +6,19 @@
 
 #include "support/builtin_advert.hpp"
 #include "assets/picture.hpp"
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 #include "support/background_reference.hpp"
 #include "support/background_testing.hpp"
 
 namespace {
 
-using platform::virtual_pc::Machine;
-using platform::virtual_pc::Service;
+using virtual_pc::Machine;
+using virtual_pc::Service;
 namespace reference = background_reference;
 
 // Keeps what video memory shows after the frames asked for, and presses Esc
 // at the poll after the last of them.
-class FrameRecorder : public platform::virtual_pc::Observer {
+class FrameRecorder : public virtual_pc::Observer {
 public:
     FrameRecorder(Machine& machine, std::set<int> frames) : machine_(machine), frames_(std::move(frames)) {}
 
@@ -44,7 +44,7 @@ TEST(WholeFrame, ShowsTheReferenceBackgroundOutsideTheWindowInEveryFrameChecked)
     Machine machine;
     FrameRecorder recorder(machine, frames);
     machine.set_observer(&recorder);
-    ASSERT_EQ(platform::virtual_pc::run_intro(machine), 0);
+    ASSERT_EQ(virtual_pc::run_intro(machine), 0);
     ASSERT_EQ(machine.frames_copied(), std::uint64_t(*frames.rbegin()));
 
     std::vector<std::uint8_t> mosaic(background_testing::mosaic_bytes);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "capture/writers.hpp"
+#include "programs/capture/writers.hpp"
 #include "capture_support.hpp"
 
 namespace {

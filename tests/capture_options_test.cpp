@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "capture/options.hpp"
+#include "programs/capture/options.hpp"
 #include "capture_support.hpp"
 
 namespace {
@@ -39,7 +39,7 @@ TEST(CaptureOptions, DefaultsToOnePassThroughTheMessage) {
 }
 
 TEST(CaptureOptions, TakesASingleFrameAsARangeOfOne) {
-    const capture::FrameRange range = capture::parse_frame_range("10000000");
+    const recording::FrameRange range = capture::parse_frame_range("10000000");
     EXPECT_EQ(range.first, 10000000u);
     EXPECT_EQ(range.last, 10000000u);
 }

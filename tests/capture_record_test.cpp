@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "assets/rules.hpp"
-#include "capture/image.hpp"
-#include "capture/writers.hpp"
+#include "host/image/image.hpp"
+#include "programs/capture/writers.hpp"
 #include "capture_support.hpp"
 #include "platform/pc.hpp"
 
@@ -157,7 +157,7 @@ TEST_F(CaptureRecording, ScaledAspectPngRepeatsEachPixelInABlock) {
 
 TEST(CaptureImage, ScalesFiveTimesWithAspectToSixteenHundredByTwelveHundred) {
     const std::vector<std::uint8_t> pixels(platform::screen_bytes, 7);
-    const capture::IndexedImage image = capture::scale_image(pixels.data(), width, height, 5, true);
+    const image::IndexedImage image = image::scale_image(pixels.data(), width, height, 5, true);
     EXPECT_EQ(image.width, 1600);
     EXPECT_EQ(image.height, 1200);
 }

@@ -15,9 +15,9 @@
 
 #include <stdlib.h>
 
-#include "capture/tool.hpp"
+#include "programs/capture/tool.hpp"
 #include "platform/platform.hpp"
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 
 namespace capture_testing {
 
@@ -29,9 +29,9 @@ struct Frame {
 // Frames 1 to last, as video memory and the DAC hold them at each copy; Esc
 // at the poll after the last. Written apart from the tool's own recorder.
 inline std::vector<Frame> frames_on_virtual_pc(std::uint64_t last) {
-    using platform::virtual_pc::Machine;
-    using platform::virtual_pc::Service;
-    struct Tap : platform::virtual_pc::Observer {
+    using virtual_pc::Machine;
+    using virtual_pc::Service;
+    struct Tap : virtual_pc::Observer {
         Machine* machine = nullptr;
         std::uint64_t last = 0;
         std::vector<Frame> frames;
@@ -50,7 +50,7 @@ inline std::vector<Frame> frames_on_virtual_pc(std::uint64_t last) {
     tap.machine = machine.get();
     tap.last = last;
     machine->set_observer(&tap);
-    platform::virtual_pc::run_intro(*machine);
+    virtual_pc::run_intro(*machine);
     return tap.frames;
 }
 

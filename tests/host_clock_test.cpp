@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 
 namespace {
 
-using namespace platform::virtual_pc;
+using namespace virtual_pc;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t dots_per_ms = dot_clock_hz / 1000;

@@ -4,38 +4,38 @@
 #include <vector>
 
 #include "assets/picture.hpp"
-#include "icon/icon.hpp"
+#include "host/drawing/icon.hpp"
 #include "support/builtin_advert.hpp"
 
 namespace {
 
 std::uint8_t at(const std::vector<std::uint8_t>& crop, int x, int y) {
-    return crop[std::size_t(y) * icon::crop_width + std::size_t(x)];
+    return crop[std::size_t(y) * drawing::icon_crop_width + std::size_t(x)];
 }
 
 // A shape cut by the crop's edge would be dropped whole: the letter must
 // stand clear of every edge, and be there.
 TEST(Icon, ShowsTheFirstLetterWholeWithBackgroundAtEveryEdge) {
-    const std::vector<std::uint8_t> crop = icon::whole_shapes_in_crop();
+    const std::vector<std::uint8_t> crop = drawing::whole_shapes_in_crop();
     int lettering = 0;
-    for (int y = 0; y < icon::crop_height; ++y) {
-        for (int x = 0; x < icon::crop_width; ++x) {
-            const bool edge = x == 0 || y == 0 || x == icon::crop_width - 1 || y == icon::crop_height - 1;
+    for (int y = 0; y < drawing::icon_crop_height; ++y) {
+        for (int x = 0; x < drawing::icon_crop_width; ++x) {
+            const bool edge = x == 0 || y == 0 || x == drawing::icon_crop_width - 1 || y == drawing::icon_crop_height - 1;
             if (at(crop, x, y) == assets::logo_background) continue;
             ++lettering;
             EXPECT_FALSE(edge) << "lettering at the crop's edge, x " << x << " y " << y;
         }
     }
-    EXPECT_GT(lettering, icon::crop_width * icon::crop_height / 4);
+    EXPECT_GT(lettering, drawing::icon_crop_width * drawing::icon_crop_height / 4);
 }
 
 TEST(Icon, LeavesOutTheSecondLetterThatReachesIntoTheCrop) {
-    const std::vector<std::uint8_t> crop = icon::whole_shapes_in_crop();
+    const std::vector<std::uint8_t> crop = drawing::whole_shapes_in_crop();
     int cut = 0;
-    for (int y = 0; y < icon::crop_height; ++y) {
-        for (int x = 0; x < icon::crop_width; ++x) {
-            const std::uint8_t logo = builtin::picture[std::size_t(y + icon::crop_y) * assets::picture_width +
-                                                      std::size_t(x + icon::crop_x)];
+    for (int y = 0; y < drawing::icon_crop_height; ++y) {
+        for (int x = 0; x < drawing::icon_crop_width; ++x) {
+            const std::uint8_t logo = builtin::picture[std::size_t(y + drawing::icon_crop_y) * assets::picture_width +
+                                                      std::size_t(x + drawing::icon_crop_x)];
             if (logo != at(crop, x, y)) {
                 EXPECT_EQ(at(crop, x, y), assets::logo_background);
                 ++cut;
@@ -50,7 +50,7 @@ struct Mean {
 };
 
 // Mean colour of the opaque middle half of an icon.
-Mean middle_mean(const icon::RgbaImage& image) {
+Mean middle_mean(const drawing::RgbaImage& image) {
     Mean mean;
     const int from = image.width / 4;
     const int to = image.width - image.width / 4;
@@ -67,10 +67,10 @@ Mean middle_mean(const icon::RgbaImage& image) {
 // Area weighting keeps the colour of a region the same at every size: a
 // sampling fault (pixels skipped or counted twice) shifts it at some sizes.
 TEST(Icon, EverySizeHasTheSameColoursOpaqueInsideAndClearInTheCorners) {
-    const Mean reference = middle_mean(icon::render_icon(256));
+    const Mean reference = middle_mean(drawing::render_icon(256));
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
-        const icon::RgbaImage image = icon::render_icon(size);
+        const drawing::RgbaImage image = drawing::render_icon(size);
         ASSERT_EQ(image.width, size);
         ASSERT_EQ(image.height, size);
         ASSERT_EQ(image.pixels.size(), std::size_t(size) * std::size_t(size) * 4);

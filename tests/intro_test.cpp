@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "control/intro.hpp"
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 
 namespace {
 
-using platform::virtual_pc::Machine;
-using platform::virtual_pc::Service;
+using virtual_pc::Machine;
+using virtual_pc::Service;
 
 constexpr std::uint8_t esc = platform::pc::esc_make_code;
 constexpr std::uint8_t esc_up = platform::pc::esc_break_code;
@@ -27,7 +27,7 @@ struct Call {
 std::string describe(const std::vector<Call>& calls) {
     std::string text;
     for (const Call& call : calls) {
-        text += platform::virtual_pc::service_name(call.service);
+        text += virtual_pc::service_name(call.service);
         // Appended piece by piece: GCC 12 at -O3 warns falsely
         // (-Wrestrict) about "literal" + std::string temporaries.
         text += '(';
@@ -39,7 +39,7 @@ std::string describe(const std::vector<Call>& calls) {
 
 // Records the program's calls and plays a script of keyboard bytes, one per
 // poll; the last byte stays on the wire, as the controller keeps it.
-class Recorder : public platform::virtual_pc::Observer {
+class Recorder : public virtual_pc::Observer {
 public:
     explicit Recorder(Machine& machine, std::vector<std::uint8_t> keys = {esc})
         : machine_(machine), keys_(std::move(keys)) {}
@@ -71,7 +71,7 @@ TEST(Intro, StartsUpInOrderThenRunsAFrameAndShutsDownOnEsc) {
     Recorder recorder(machine);
     machine.set_observer(&recorder);
 
-    EXPECT_EQ(platform::virtual_pc::run_intro(machine), 0);
+    EXPECT_EQ(virtual_pc::run_intro(machine), 0);
 
     const std::vector<Call> expected{
         {Service::set_video_mode, mode_13h, true},
@@ -98,7 +98,7 @@ TEST(Intro, StoresEachBufferHandleAsItIsClaimed) {
     Machine machine;
     Recorder recorder(machine);
     machine.set_observer(&recorder);
-    platform::virtual_pc::run_intro(machine);
+    virtual_pc::run_intro(machine);
 
     const control::Buffers& buffers = control::program.buffers;
     const std::uint8_t* const handles[] = {buffers.mosaic_buffer, buffers.row_wave_buffer,
@@ -130,7 +130,7 @@ TEST_P(FailedAllocation, RestoresTextModeThenPrintsTheMessageAndExitsWithOne) {
     Recorder recorder(machine);
     machine.set_observer(&recorder);
 
-    EXPECT_EQ(platform::virtual_pc::run_intro(machine), 1);
+    EXPECT_EQ(virtual_pc::run_intro(machine), 1);
 
     std::vector<Call> expected{{Service::set_video_mode, mode_13h, true},
                                {Service::resize_memory_block, 6400, true}};
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(AtEachBuffer, FailedAllocation, testing::Range(1, 6));
 TEST(Intro, TooLittleMemoryForTheProgramBlockTakesTheFailurePath) {
     Machine machine;
     machine.set_free_paragraphs(5000);
-    EXPECT_EQ(platform::virtual_pc::run_intro(machine), 1);
+    EXPECT_EQ(virtual_pc::run_intro(machine), 1);
     EXPECT_EQ(machine.standard_output(), "SICK?\n\r");
     EXPECT_EQ(machine.frames_copied(), 0u);
 }
@@ -167,7 +167,7 @@ TEST_P(EscPoll, EndsTheLoopOnlyWhenTheLastByteIsEscsMakeCode) {
     Machine machine;
     Recorder recorder(machine, GetParam().polls);
     machine.set_observer(&recorder);
-    EXPECT_EQ(platform::virtual_pc::run_intro(machine), 0);
+    EXPECT_EQ(virtual_pc::run_intro(machine), 0);
     EXPECT_EQ(recorder.frames, GetParam().frames);
     EXPECT_EQ(machine.polls(), std::uint64_t(GetParam().frames));
     EXPECT_EQ(recorder.last.service, Service::terminate_process);
@@ -188,7 +188,7 @@ TEST(Intro, KeysTypedDuringTheRunStayInTheKeyboardBuffer) {
     keys.push_back(esc);
     Recorder recorder(machine, keys);
     machine.set_observer(&recorder);
-    platform::virtual_pc::run_intro(machine);
+    virtual_pc::run_intro(machine);
     // The program never reads the BIOS buffer: every press is still there.
     std::vector<std::uint8_t> expected(10, 0x1E);
     expected.push_back(esc);
@@ -199,13 +199,13 @@ TEST(Intro, RunsAgainFromTheStoredStateAfterARunChangedIt) {
     Machine machine;
     Recorder first(machine, {0x1E, 0x1E, 0x1E, esc});
     machine.set_observer(&first);
-    platform::virtual_pc::run_intro(machine);
+    virtual_pc::run_intro(machine);
     const auto after_first = control::program.waves.row_wave_phase;
 
     Machine again;
     Recorder second(again, {0x1E, 0x1E, 0x1E, esc});
     again.set_observer(&second);
-    platform::virtual_pc::run_intro(again);
+    virtual_pc::run_intro(again);
     EXPECT_EQ(control::program.waves.row_wave_phase, after_first);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.video_memory()), 64000),
               std::string(reinterpret_cast<const char*>(machine.video_memory()), 64000));

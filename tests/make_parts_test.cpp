@@ -15,9 +15,9 @@
 
 #include "support/builtin_advert.hpp"
 #include "capture_support.hpp"
-#include "make/file_id.hpp"
-#include "make/options.hpp"
-#include "make/output_folder.hpp"
+#include "host/advert/file_id.hpp"
+#include "programs/make/options.hpp"
+#include "programs/make/output_folder.hpp"
 
 namespace {
 
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, MakeOutputFolderSignal, testing::Values(SIGINT
 // ---- FILE_ID.DIZ --------------------------------------------------------------
 
 TEST(MakeFileId, IsTheFirstPageTrimmedWithDosLineEnds) {
-    EXPECT_EQ(make::file_id_diz(builtin::scroll_text.data()),
+    EXPECT_EQ(advert::file_id_diz(builtin::scroll_text.data()),
               "you got this from\r\nphosphor bbs\r\n\r\n0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
 }
 
@@ -190,7 +190,7 @@ TEST(MakeFileId, KeepsNoBlankLineAtTheEndsNorTwoInARow) {
     set_line(3, "");
     set_line(4, "12-34");
     set_line(5, "");
-    EXPECT_EQ(make::file_id_diz(message.data()), "off centre\r\n\r\n12-34\r\n");
+    EXPECT_EQ(advert::file_id_diz(message.data()), "off centre\r\n\r\n12-34\r\n");
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "advert/advert_file.hpp"
-#include "advert/message_text.hpp"
-#include "advert/pack_block.hpp"
+#include "host/advert/advert_file.hpp"
+#include "host/advert/message_text.hpp"
+#include "host/advert/pack_block.hpp"
 #include "assets/crc32.hpp"
-#include "capture/image.hpp"
+#include "host/image/image.hpp"
 #include "capture_support.hpp"
-#include "make/maker.hpp"
+#include "programs/make/maker.hpp"
 #include "support/builtin_advert.hpp"
 
 namespace {
@@ -72,8 +72,8 @@ void write_file(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes picture_png(const std::uint8_t* picture, const std::uint8_t* palette) {
-    return capture::encode_png(
-        capture::scale_image(picture, assets::picture_width, assets::picture_height, 1, false), palette);
+    return image::encode_png(
+        image::scale_image(picture, assets::picture_width, assets::picture_height, 1, false), palette);
 }
 
 std::string builtin_message() { return advert::message_text(builtin::scroll_text.data()); }

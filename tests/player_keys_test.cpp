@@ -2,12 +2,12 @@
 // goes on to the intro's keyboard port.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/keys.hpp"
+#include "platforms/sdl/keys.hpp"
 
 namespace {
 
-using platform::sdl::PlayerKey;
-using platform::sdl::player_key;
+using sdl::PlayerKey;
+using sdl::player_key;
 
 TEST(PlayerKeys, ThePlayerKeepsFullScreenPauseAndScreenshotKeysAndNothingElse) {
     struct Case {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/options.hpp"
+#include "programs/player/options.hpp"
 
 namespace {
 
-using platform::sdl::PlayerAction;
-using platform::sdl::PlayerOptions;
-using platform::sdl::Size;
+using player::PlayerAction;
+using player::PlayerOptions;
+using sdl::Size;
 
 PlayerOptions with(void (*change)(PlayerOptions&)) {
     PlayerOptions options;
@@ -50,7 +50,7 @@ TEST(PlayerOptions, EachArgumentVectorAsksForItsOwnWindowAndAdvert) {
     for (const Case& c : cases) {
         std::string line;
         for (const std::string& argument : c.arguments) line += argument + ' ';
-        EXPECT_EQ(platform::sdl::parse_player_arguments(c.arguments), c.options) << line;
+        EXPECT_EQ(player::parse_player_arguments(c.arguments), c.options) << line;
     }
 }
 
@@ -88,9 +88,9 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsProblemNamed) {
         std::string line;
         for (const std::string& argument : c.arguments) line += argument + ' ';
         try {
-            platform::sdl::parse_player_arguments(c.arguments);
+            player::parse_player_arguments(c.arguments);
             ADD_FAILURE() << line << "was taken";
-        } catch (const platform::sdl::UsageError& error) {
+        } catch (const player::UsageError& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find(c.problem), std::string::npos) << line << ": " << message;
             EXPECT_EQ(message.find('\n'), std::string::npos) << line << ": " << message;
@@ -99,8 +99,8 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsProblemNamed) {
 }
 
 TEST(PlayerOptions, TheHelpStartsWithTheUsageAndNamesEveryOptionAndKey) {
-    const std::string help = platform::sdl::player_help_text();
-    EXPECT_EQ(help.rfind(platform::sdl::player_usage_line, 0), 0u);
+    const std::string help = player::player_help_text();
+    EXPECT_EQ(help.rfind(player::player_usage_line, 0), 0u);
     for (const char* word : {"--fullscreen", "--window", "--scale", "--integer", "--help", "--version", "FILE", "Esc",
                              "Alt+Enter", "F11", "Pause", "Alt+P", "F12", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/image.hpp"
+#include "host/image/image.hpp"
 #include "capture_support.hpp"
-#include "platform/sdl/screenshot.hpp"
+#include "programs/player/screenshot.hpp"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(PlayerScreenshot, GoesIntoPhosphorInThePicturesFolderTheEnvironmentOrUserDi
             const auto found = c.environment.find(name);
             return found == c.environment.end() ? nullptr : found->second.c_str();
         };
-        EXPECT_EQ(platform::sdl::screenshot_directory(environment), c.directory);
+        EXPECT_EQ(player::screenshot_directory(environment), c.directory);
     }
 }
 
@@ -77,19 +77,19 @@ TEST(PlayerScreenshot, IsTheCapturesPngOfTheFrameAndNeverReplacesAFile) {
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 31 / 7);
     for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = std::uint8_t(i % 64);
     const std::vector<std::uint8_t> png =
-        capture::encode_png(capture::scale_image(pixels.data(), 320, 200, 1, false), dac.data());
+        image::encode_png(image::scale_image(pixels.data(), 320, 200, 1, false), dac.data());
     const std::string expected(png.begin(), png.end());
 
     // The folder and its parents are made.
     const std::string directory = scratch / "Pictures/phosphor";
-    EXPECT_EQ(platform::sdl::save_screenshot(directory, 42, pixels.data(), dac.data()),
+    EXPECT_EQ(player::save_screenshot(directory, 42, pixels.data(), dac.data()),
               directory + "/phosphor-00042.png");
     EXPECT_EQ(contents(directory + "/phosphor-00042.png"), expected);
 
     std::ofstream(directory + "/phosphor-00042-2.png") << "someone else's";
-    EXPECT_EQ(platform::sdl::save_screenshot(directory, 42, pixels.data(), dac.data()),
+    EXPECT_EQ(player::save_screenshot(directory, 42, pixels.data(), dac.data()),
               directory + "/phosphor-00042-3.png");
-    EXPECT_EQ(platform::sdl::save_screenshot(directory, 1234567, pixels.data(), dac.data()),
+    EXPECT_EQ(player::save_screenshot(directory, 1234567, pixels.data(), dac.data()),
               directory + "/phosphor-1234567.png");
     EXPECT_EQ(contents(directory + "/phosphor-00042.png"), expected);
     EXPECT_EQ(contents(directory + "/phosphor-00042-2.png"), "someone else's");
@@ -117,9 +117,9 @@ TEST(PlayerScreenshot, ThatCannotBeWrittenSaysWhereAndLeavesNothing) {
     if (geteuid() != 0) cases.push_back({read_only, "cannot write in " + read_only});
     for (const Case& c : cases) {
         try {
-            platform::sdl::save_screenshot(c.directory, 1, pixels.data(), dac.data());
+            player::save_screenshot(c.directory, 1, pixels.data(), dac.data());
             ADD_FAILURE() << c.directory << " was written";
-        } catch (const platform::sdl::ScreenshotError& error) {
+        } catch (const player::ScreenshotError& error) {
             EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
         }
     }

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "assets/advert.hpp"
-#include "icon/icon.hpp"
+#include "host/drawing/icon.hpp"
 #include "phosphor_version.hpp"
-#include "platform/sdl/scan_out.hpp"
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/sdl/scan_out.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 
 namespace {
 
@@ -138,27 +138,27 @@ Window find_window(Display* display, const char* title) {
 // The frames the intro computes, from the first, as the monitor shows them.
 std::vector<std::vector<std::uint32_t>> expected_frames(
     std::uint64_t count, const assets::Tables& advert = assets::tables_of_block(assets::builtin_block)) {
-    struct Recorder : platform::virtual_pc::Observer {
-        platform::virtual_pc::Machine& machine;
+    struct Recorder : virtual_pc::Observer {
+        virtual_pc::Machine& machine;
         std::uint64_t count;
         std::vector<std::vector<std::uint32_t>> frames;
-        Recorder(platform::virtual_pc::Machine& m, std::uint64_t n) : machine(m), count(n) {}
-        void called(platform::virtual_pc::Service service, std::uint32_t, bool) override {
-            if (service != platform::virtual_pc::Service::copy_to_video_memory) return;
-            auto scan_out = std::make_unique<platform::sdl::ScanOut>();
+        Recorder(virtual_pc::Machine& m, std::uint64_t n) : machine(m), count(n) {}
+        void called(virtual_pc::Service service, std::uint32_t, bool) override {
+            if (service != virtual_pc::Service::copy_to_video_memory) return;
+            auto scan_out = std::make_unique<sdl::ScanOut>();
             std::memcpy(scan_out->vram, machine.video_memory(), platform::screen_bytes);
             std::memcpy(scan_out->dac, machine.dac(), platform::dac_bytes);
             frames.emplace_back(platform::screen_bytes);
-            platform::sdl::scan_out_to_argb(*scan_out, frames.back().data());
+            sdl::scan_out_to_argb(*scan_out, frames.back().data());
         }
         void before_keyboard_read(std::uint64_t poll) override {
             if (poll + 1 >= count) machine.receive_scan_code(platform::pc::esc_make_code);
         }
     };
-    platform::virtual_pc::Machine machine;
+    virtual_pc::Machine machine;
     Recorder recorder(machine, count);
     machine.set_observer(&recorder);
-    platform::virtual_pc::run_intro(machine, advert);
+    virtual_pc::run_intro(machine, advert);
     return std::move(recorder.frames);
 }
 
@@ -626,7 +626,7 @@ TEST_F(PlayerWindow, TheWindowsIconIsTheDesktopIconsDrawingOfTheLogo) {
     ASSERT_NE(data, nullptr) << "no icon";
     // 32-bit properties come as longs: width, height, then 0xAARRGGBB.
     const auto* words = reinterpret_cast<const unsigned long*>(data);
-    const icon::RgbaImage expected = icon::render_icon(64);
+    const drawing::RgbaImage expected = drawing::render_icon(64);
     ASSERT_GE(count, 2u);
     EXPECT_EQ(words[0], 64u);
     EXPECT_EQ(words[1], 64u);

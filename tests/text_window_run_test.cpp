@@ -14,12 +14,12 @@
 #include "assets/picture.hpp"
 #include "assets/scroll_text.hpp"
 #include "control/intro.hpp"
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 #include "text_window/text_window.hpp"
 
 namespace {
-using platform::virtual_pc::Machine;
-using platform::virtual_pc::Service;
+using virtual_pc::Machine;
+using virtual_pc::Service;
 using text_window::Typewriter;
 
 constexpr int pass_frames = 732;
@@ -58,7 +58,7 @@ struct Frame {
 
 // Watches the run: the DAC right after each frame's upload, the typewriter
 // on both sides of the frame's text step, the layer as it is overlaid.
-class Recorder : public platform::virtual_pc::Observer {
+class Recorder : public virtual_pc::Observer {
 public:
     explicit Recorder(Machine& machine) : machine_(machine) {}
 
@@ -129,7 +129,7 @@ protected:
             for (const PageTiming& t : timing) recorder_->snapshot_frames.insert(in_pass(t, pass).typed_first);
         for (int n : {100, 150, 640, 700}) recorder_->snapshot_frames.insert(n);
         machine_->set_observer(recorder_.get());
-        exit_code_ = platform::virtual_pc::run_intro(*machine_);
+        exit_code_ = virtual_pc::run_intro(*machine_);
     }
     static void TearDownTestSuite() {
         recorder_.reset();

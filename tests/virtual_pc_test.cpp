@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual_pc/machine.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 
 namespace {
 
-using namespace platform::virtual_pc;
+using namespace virtual_pc;
 namespace pc = platform::pc;
 
 TEST(VirtualPc, RefreshesAtTheModeThirteenRate) {
@@ -196,7 +196,7 @@ namespace {
 TEST(VirtualPc, WholePaletteUploadEqualsTheSamePortWritesOneByOne) {
     std::uint8_t dac[platform::dac_bytes];
     for (int i = 0; i < platform::dac_bytes; ++i) dac[i] = std::uint8_t(i * 37 + 11);
-    platform::virtual_pc::Machine by_ports, whole;
+    virtual_pc::Machine by_ports, whole;
     // Leave both DACs mid-entry first, as a half-finished upload would.
     for (auto* m : {&by_ports, &whole}) {
         m->port_out(platform::pc::dac_write_index_port, 9);

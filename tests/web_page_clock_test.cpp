@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "control/intro.hpp"
-#include "platform/virtual_pc/machine.hpp"
-#include "platform/web/page_clock.hpp"
+#include "platforms/virtual_pc/machine.hpp"
+#include "platforms/web/page_clock.hpp"
 
 namespace {
 
-using platform::virtual_pc::Machine;
-using platform::virtual_pc::Service;
-using platform::web::PageClock;
+using virtual_pc::Machine;
+using virtual_pc::Service;
+using web::PageClock;
 
-constexpr double refresh_ms = 1000.0 / platform::virtual_pc::refresh_hz;
+constexpr double refresh_ms = 1000.0 / virtual_pc::refresh_hz;
 
 // A browser's timers as the page sees them: performance.now() in ticks, a
 // little time passing at every reading as the program runs, each sleep
 // waking late by a changing amount, and one sleep held up for long.
-class FakePage final : public platform::web::PageTimers {
+class FakePage final : public web::PageTimers {
 public:
     FakePage(double tick_ms, int hold_up_at, double hold_up_ms)
         : tick_ms_(tick_ms), hold_up_at_(hold_up_at), hold_up_ms_(hold_up_ms) {}
@@ -49,7 +49,7 @@ private:
 
 // When each frame reached the screen, in the page's true time; Esc after
 // the last one wanted.
-class FrameTimes final : public platform::virtual_pc::Observer {
+class FrameTimes final : public virtual_pc::Observer {
 public:
     FrameTimes(Machine& machine, FakePage& page, std::size_t frames) : machine_(machine), page_(page), frames_(frames) {}
 
@@ -72,7 +72,7 @@ std::vector<double> run(FakePage& page, std::size_t frames) {
     Machine machine(&clock);
     FrameTimes times(machine, page, frames);
     machine.set_observer(&times);
-    platform::virtual_pc::run_intro(machine);
+    virtual_pc::run_intro(machine);
     return times.times;
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "advert/message_text.hpp"
+#include "host/advert/message_text.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
-#include "capture/image.hpp"
+#include "host/image/image.hpp"
 
 namespace {
 
@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string message = advert::message_text(scroll_text);
-    const std::vector<std::uint8_t> png = capture::encode_png(
-        capture::scale_image(picture.data(), assets::picture_width, assets::picture_height, 1, false),
+    const std::vector<std::uint8_t> png = image::encode_png(
+        image::scale_image(picture.data(), assets::picture_width, assets::picture_height, 1, false),
         builtin.palette);
     if (!write_file(dir + "/message.txt", message.data(), message.size()) ||
         !write_file(dir + "/picture.png", png.data(), png.size())) {

@@ -1,0 +1,47 @@
+// An advert found in, and put into, the files that carry one: a .advert
+// file, a desktop or web program (the plain block in its data) or a DOS
+// program (the packed form at its end). docs/advert.md. Used by the host
+// programs and by the maker's web page (maker.wasm), never by the core.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/advert.hpp"
+
+namespace advert {
+
+// One whole block that passed every check and every rule.
+struct Block {
+    std::array<std::uint8_t, assets::advert_block_bytes> bytes{};
+    assets::Tables tables() const { return assets::tables_of_block(bytes.data()); }
+};
+
+// Finds and reads the advert in the bytes of a file named `file`: the plain
+// block, else the packed form, unpacked. False with one line in `error`
+// ("FILE: no advert block", "FILE: damaged advert block: ...", "FILE:
+// unknown advert version 2", a rule's line), and then `block` is left alone.
+bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string& file, Block& block,
+                 std::string& error);
+// The same for a file on disk ("FILE: cannot read: ..." if it cannot be
+// read). The intro's programs are a few megabytes; a file of more than 16 MB,
+// or one without end, is refused as soon as that much has been read, so that
+// reading takes no more time and memory than the limit's worth.
+inline constexpr std::size_t max_advert_file_bytes = 16 << 20;
+bool read_advert_file(const std::string& path, Block& block, std::string& error);
+
+// A DOS program carrying `block` instead of its own: the file cut at its
+// packed header, the new packed form (pack_block) appended. False with `error` when the
+// program holds no whole packed form.
+bool replace_packed(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,
+                    std::string& error);
+// A desktop or web program or a .advert file carrying `block` instead of
+// its own: the new block written over the old one. False with `error` when
+// the file holds no whole block.
+bool replace_block(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,
+                   std::string& error);
+
+}  // namespace advert

@@ -1,0 +1,19 @@
+// The packed form of an advert block, the one the DOS programs carry at the
+// end of their file: its header, then the block as one LZ4 block.
+// docs/advert.md. phosphor-embed (also built with the build machine's own
+// compiler), phosphor-make and the maker's web page (maker.wasm) write it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "assets/advert.hpp"
+
+namespace advert {
+
+// The header, then `block` packed by LZ4 HC at its highest level (the same
+// bytes on every run). LZ4's bound is the room given, so it cannot fail.
+std::vector<std::uint8_t> pack_block(std::span<const std::uint8_t, assets::advert_block_bytes> block);
+
+}  // namespace advert

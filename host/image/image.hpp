@@ -1,0 +1,40 @@
+// Indexed images as the display shows them, and their PNG form.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc.hpp"
+
+namespace image {
+
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // rows top first, one index a pixel
+};
+
+// The height of `height` rows each `scale` times taller; with aspect, 1.2
+// times taller again, the shape of a mode 13h pixel on a 4:3 screen.
+constexpr int scaled_height(int height, int scale, bool aspect) {
+    return aspect ? height * scale * 6 / 5 : height * scale;
+}
+// The row of the source that row y of its scaled form shows: nearest
+// neighbour.
+constexpr int source_row(int y, int height, int scaled) { return y * height / scaled; }
+
+// Each pixel `scale` times wider and as much taller as scaled_height makes
+// it. Nearest neighbour.
+IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int scale, bool aspect);
+
+// The 256 DAC entries (6-bit red, green, blue) as 8-bit RGB triples.
+std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac);
+
+// A palette PNG with all 256 entries; throws CaptureError if libpng fails.
+std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac);
+
+// A true-colour PNG with transparency from rows of red, green, blue, alpha
+// bytes; throws CaptureError if libpng fails.
+std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba);
+
+}  // namespace image

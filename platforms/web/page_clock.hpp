@@ -1,0 +1,77 @@
+// The virtual PC's clock on a web page: the page's own clock drives the
+// 70.086 Hz retrace, and the machine sleeps on the page's timers so that the
+// browser keeps its event loop.
+#pragma once
+
+#include <cstdint>
+
+#include "platforms/virtual_pc/machine.hpp"
+
+namespace web {
+
+// What the page offers: a clock in milliseconds (performance.now()) and a
+// sleep that hands the event loop back to the browser for a while.
+class PageTimers {
+public:
+    virtual ~PageTimers() = default;
+    virtual double now_ms() = 0;
+    virtual void sleep_ms(std::uint32_t ms) = 0;
+};
+
+inline constexpr double dots_per_ms = double(virtual_pc::dot_clock_hz) / 1000.0;
+
+// A page's timers never fire exactly on time: they wake a millisecond late
+// as a rule, and seconds late in a tab that was hidden; and the page's clock
+// ticks in steps of up to a millisecond. The retrace pulse lasts only 64
+// microseconds, so a wake-up that is a little late is taken as on time: the
+// machine's time is held at the start of the pulse for a few milliseconds,
+// long enough for the program to see it, and runs behind the page's clock
+// by that much until the next sleep, which is again timed from the page's
+// clock, so the rate never drifts. A wake-up later than a whole refresh is
+// not made up for: the machine's time jumps to the page's, and it waits for
+// the next retrace from there rather than running frames back to back to
+// catch up.
+class PageClock final : public virtual_pc::Clock {
+public:
+    static constexpr std::uint64_t late_limit = virtual_pc::dots_per_refresh;
+    static constexpr std::uint64_t pulse_hold = std::uint64_t(4 * dots_per_ms);
+
+    explicit PageClock(PageTimers& timers) : timers_(timers), origin_ms_(timers.now_ms()) {}
+
+    std::uint64_t now() override {
+        const std::uint64_t page = page_dots();
+        const std::uint64_t held = page > lateness_ ? page - lateness_ : 0;
+        if (held > last_) last_ = held;
+        return last_;
+    }
+
+    void sleep_until(std::uint64_t dot) override {
+        const std::uint64_t page = page_dots();
+        if (dot > page) {
+            const double ms = double(dot - page) / dots_per_ms;
+            const auto whole = std::uint32_t(ms);
+            timers_.sleep_ms(double(whole) < ms ? whole + 1 : whole);
+        }
+        const std::uint64_t woken = page_dots();
+        const std::uint64_t late = woken > dot ? woken - dot : 0;
+        if (late < late_limit) {
+            lateness_ = late + pulse_hold;
+            if (dot > last_) last_ = dot;
+        } else {
+            lateness_ = 0;
+        }
+    }
+
+private:
+    std::uint64_t page_dots() {
+        const double ms = timers_.now_ms() - origin_ms_;
+        return ms > 0 ? std::uint64_t(ms * dots_per_ms) : 0;
+    }
+
+    PageTimers& timers_;
+    double origin_ms_;
+    std::uint64_t lateness_ = 0;
+    std::uint64_t last_ = 0;
+};
+
+}  // namespace web

@@ -1,0 +1,190 @@
+#include "programs/make/maker.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <array>
+
+#include "host/advert/advert_file.hpp"
+#include "host/png/picture_png.hpp"
+#include "assets/advert.hpp"
+#include "assets/rules.hpp"
+#include "host/image/image.hpp"
+#include "host/recording/recorder.hpp"
+#include "host/advert/file_id.hpp"
+#include "programs/make/options.hpp"
+#include "programs/make/output_folder.hpp"
+#include "phosphor_version.hpp"
+#include "platform/platform.hpp"
+#include "host/drawing/preview.hpp"
+
+namespace make {
+
+namespace {
+
+constexpr const char* program_name = "phosphor-make";
+
+// An input that breaks a rule, or a place that cannot be used: one line,
+// exit code 2, nothing written.
+struct Refused {
+    std::string line;
+};
+
+std::vector<std::uint8_t> read_input(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Refused{path + ": cannot read: " + std::strerror(errno)};
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) throw Refused{path + ": cannot read: " + std::strerror(errno)};
+    return bytes;
+}
+
+[[noreturn]] void refuse(const std::string& file, const assets::Diagnostic& diagnostic) {
+    char line[512];
+    assets::format_diagnostic(file.c_str(), diagnostic, line, sizeof line);
+    throw Refused{line};
+}
+
+// The advert's tables: each input given replaces the built-in one.
+struct Tables {
+    std::array<std::uint8_t, assets::picture_bytes> picture;
+    std::array<std::uint8_t, platform::dac_bytes> palette;
+    std::array<std::uint8_t, assets::scroll_text_bytes> scroll_text;
+};
+
+Tables read_tables(const Options& options) {
+    const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
+    Tables tables;
+    std::memcpy(tables.picture.data(), builtin.picture, tables.picture.size());
+    std::memcpy(tables.palette.data(), builtin.palette, tables.palette.size());
+    std::memcpy(tables.scroll_text.data(), builtin.scroll_text, tables.scroll_text.size());
+    assets::Diagnostic diagnostic;
+    if (options.message_file) {
+        const std::vector<std::uint8_t> text = read_input(*options.message_file);
+        std::uint8_t message[assets::scroll_text_bytes];
+        if (!assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message, diagnostic))
+            refuse(*options.message_file, diagnostic);
+        std::memcpy(tables.scroll_text.data(), message, sizeof message);
+    }
+    if (options.picture_file) {
+        const std::vector<std::uint8_t> png = read_input(*options.picture_file);
+        png::PictureTables picture;
+        if (!png::read_picture_png(png.data(), png.size(), picture, diagnostic))
+            refuse(*options.picture_file, diagnostic);
+        tables.picture = picture.picture;
+        tables.palette = picture.palette;
+    }
+    return tables;
+}
+
+// The output folder's place: its parent must be a folder, and the folder
+// itself may exist only with --force, and only as a folder.
+void check_out_dir(const Options& options) {
+    std::string dir = options.out_dir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const auto slash = dir.find_last_of('/');
+    const std::string base = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    if (base == "." || base == ".." || base == "/" || base.empty())
+        throw Refused{"--out " + options.out_dir + ": name a new folder, not " + base};
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    struct stat status;
+    if (::stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw Refused{"--out " + options.out_dir + ": the folder " + parent + " it goes into does not exist"};
+    if (::lstat(dir.c_str(), &status) == 0) {
+        if (!S_ISDIR(status.st_mode)) throw Refused{"--out " + options.out_dir + ": exists and is not a folder"};
+        if (!options.force) throw Refused{"--out " + options.out_dir + ": exists; --force replaces it"};
+    }
+}
+
+std::vector<std::uint8_t> bytes_of(const CarriedFile& file) { return {file.data, file.data + file.size}; }
+
+// The page's link preview (og-image.png) shows a frame of the intro, the
+// board's name on it: drawn again from the new advert, as the build draws it
+// for the built-in one. The page's icons are the program's and stay.
+class PreviewFrame final : public recording::FrameWriter {
+public:
+    void frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) override {
+        png = image::encode_png(drawing::link_preview(pixels), dac);
+    }
+    void finish() override {}
+    void publish() override {}
+    std::string summary() const override { return "og-image.png"; }
+    std::vector<std::uint8_t> png;
+};
+
+std::vector<std::uint8_t> link_preview(const assets::Tables& advert) {
+    PreviewFrame writer;
+    recording::record({drawing::preview_frame, drawing::preview_frame}, {}, writer, {}, &advert);
+    if (writer.png.empty()) throw std::runtime_error("the intro ended before frame " + std::to_string(drawing::preview_frame));
+    return writer.png;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried) {
+    Options options;
+    try {
+        options = parse_arguments(arguments);
+    } catch (const UsageError& error) {
+        err << program_name << ": " << error.what() << '\n' << usage_line << '\n';
+        return exit_usage;
+    }
+    if (options.action == Action::help) {
+        out << help_text();
+        return exit_success;
+    }
+    if (options.action == Action::version) {
+        out << program_name << ' ' << phosphor::version << '\n';
+        return exit_success;
+    }
+
+    advert::Block block;
+    std::vector<std::uint8_t> dos_program;
+    std::vector<std::vector<std::uint8_t>> web_page;
+    try {
+        check_out_dir(options);
+        const Tables tables = read_tables(options);
+        std::uint8_t bytes[assets::advert_block_bytes];
+        assets::write_block({tables.picture.data(), tables.palette.data(), tables.scroll_text.data()}, bytes);
+        std::memcpy(block.bytes.data(), bytes, sizeof bytes);
+
+        // Every file is made in memory first; the carried ones were checked
+        // by the build, so a fault here is the maker's own.
+        std::string error;
+        dos_program = bytes_of(carried.dos_program);
+        if (!advert::replace_packed(dos_program, block, carried.dos_program.name, error))
+            throw std::runtime_error(error);
+        for (const CarriedFile& file : carried.web_page) {
+            web_page.push_back(bytes_of(file));
+            if (file.name == "phosphor.wasm" && !advert::replace_block(web_page.back(), block, file.name, error))
+                throw std::runtime_error(error);
+            if (file.name == "og-image.png") web_page.back() = link_preview(block.tables());
+        }
+    } catch (const Refused& refused) {
+        err << refused.line << '\n';
+        return exit_usage;
+    } catch (const std::exception& error) {
+        err << program_name << ": " << error.what() << '\n';
+        return exit_failure;
+    }
+
+    try {
+        OutputFolder folder(options.out_dir);
+        folder.write(options.name + ".COM", dos_program.data(), dos_program.size());
+        folder.write(options.name + ".advert", block.bytes.data(), block.bytes.size());
+        const std::string diz = advert::file_id_diz(block.tables().scroll_text);
+        folder.write("FILE_ID.DIZ", diz.data(), diz.size());
+        folder.make_folder("web");
+        for (std::size_t i = 0; i < web_page.size(); ++i)
+            folder.write("web/" + carried.web_page[i].name, web_page[i].data(), web_page[i].size());
+        folder.commit(options.force);
+    } catch (const std::exception& error) {
+        err << program_name << ": " << error.what() << '\n';
+        return exit_failure;
+    }
+    return exit_success;
+}
+
+}  // namespace make

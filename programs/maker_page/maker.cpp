@@ -1,0 +1,325 @@
+// The advert maker on a web page: the rules, the packing and the files of
+// phosphor-make, compiled for the browser, so that what the page says about
+// an advert and the files it makes are the command line's own. The page
+// hands bytes in through one input buffer and reads answers from the
+// buffers below; nothing is kept but the advert being edited and the
+// picture last read.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/advert.hpp"
+#include "assets/crc32.hpp"
+#include "assets/rules.hpp"
+#include "host/advert/advert_file.hpp"
+#include "host/advert/file_id.hpp"
+#include "host/advert/rule_text.hpp"
+#include "host/png/picture_png.hpp"
+#include "host/png/png_parts.hpp"
+#include "platform/pc.hpp"
+#include "platforms/web/export.hpp"
+
+namespace {
+
+// Big enough for any file the page reads whole: a DOS program, the intro's
+// module, a picture's PNG.
+constexpr std::size_t input_room = 1 << 20;
+std::uint8_t input[input_room];
+
+// The advert being edited: the page starts from the intro's own, which
+// the module finds in phosphor.wasm (maker_load), so that it carries no
+// second copy of it.
+struct Edited {
+    std::uint8_t picture[assets::picture_bytes];
+    std::uint8_t palette[platform::dac_bytes];
+    std::uint8_t scroll_text[assets::scroll_text_bytes];
+};
+Edited edited;
+
+// The picture last decoded from a PNG file, before its rules are checked:
+// the page draws it as it is when they refuse it.
+struct DecodedPng {
+    png::PictureTables tables;
+    std::uint8_t colours[3 * png::max_colours];
+    int colour_count;
+};
+DecodedPng decoded;
+std::uint8_t png_stream[png::max_compressed_pixel_bytes];
+
+// The last answer: a rule broken, with its place, or a file made.
+assets::Diagnostic diagnostic;
+char diagnostic_text[512];
+std::vector<std::uint8_t> output;
+std::string text;
+
+// Every pixel of a refused picture that breaks a rule, for the page to
+// mark them all at once: the first ones, and how many there are.
+struct PixelFaults {
+    static constexpr int room = 64;
+    int count = 0;
+    struct Fault {
+        int x, y;
+        char text[256];
+    } listed[room];
+};
+PixelFaults faults;
+
+void list_pixel_faults(const png::PictureTables& tables, int colour_count, const char* file) {
+    assets::Diagnostic found[PixelFaults::room];
+    faults.count = png::pixel_faults(tables, colour_count, found, PixelFaults::room);
+    for (int i = 0; i < faults.count && i < PixelFaults::room; ++i) {
+        PixelFaults::Fault& fault = faults.listed[i];
+        fault.x = found[i].x;
+        fault.y = found[i].y;
+        assets::format_diagnostic(file, found[i], fault.text, sizeof fault.text);
+    }
+}
+
+void take(const assets::Tables& tables) {
+    std::memcpy(edited.picture, tables.picture, sizeof edited.picture);
+    std::memcpy(edited.palette, tables.palette, sizeof edited.palette);
+    std::memcpy(edited.scroll_text, tables.scroll_text, sizeof edited.scroll_text);
+}
+
+void refuse(const char* file) {
+    assets::format_diagnostic(file, diagnostic, diagnostic_text, sizeof diagnostic_text);
+}
+
+void refuse_with(const std::string& line) {
+    diagnostic = {};
+    const std::size_t length =
+        line.size() < sizeof diagnostic_text ? line.size() : sizeof diagnostic_text - 1;
+    std::memcpy(diagnostic_text, line.data(), length);
+    diagnostic_text[length] = '\0';
+}
+
+// The file's header, colour table and zlib stream (into png_stream).
+bool read_png(int size, png::Contents& contents) {
+    return png::check_file(input, std::size_t(size), diagnostic) &&
+           png::read_chunks(input, std::size_t(size), contents, png_stream, diagnostic);
+}
+
+advert::Block edited_block() {
+    advert::Block block;
+    std::uint8_t bytes[assets::advert_block_bytes];
+    assets::write_block({edited.picture, edited.palette, edited.scroll_text}, bytes);
+    std::memcpy(block.bytes.data(), bytes, sizeof bytes);
+    return block;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Where the page writes the bytes of the next call, and how many fit.
+PHOSPHOR_EXPORT std::uint8_t* maker_input() { return input; }
+PHOSPHOR_EXPORT int maker_input_room() { return int(input_room); }
+
+// The last refusal, as phosphor-make prints it, and its place.
+PHOSPHOR_EXPORT const char* maker_diagnostic() { return diagnostic_text; }
+PHOSPHOR_EXPORT int maker_diagnostic_line() { return diagnostic.line; }
+PHOSPHOR_EXPORT int maker_diagnostic_column() { return diagnostic.column; }
+PHOSPHOR_EXPORT int maker_diagnostic_x() { return diagnostic.x; }
+PHOSPHOR_EXPORT int maker_diagnostic_y() { return diagnostic.y; }
+PHOSPHOR_EXPORT int maker_diagnostic_palette_entry() { return diagnostic.palette_entry; }
+
+// The pixels of the last picture refused, when a pixel was: their number,
+// and the place and line of each of the first maker_pixel_faults_listed().
+PHOSPHOR_EXPORT int maker_pixel_fault_count() { return faults.count; }
+PHOSPHOR_EXPORT int maker_pixel_faults_listed() {
+    return faults.count < PixelFaults::room ? faults.count : PixelFaults::room;
+}
+PHOSPHOR_EXPORT int maker_pixel_fault_x(int i) { return faults.listed[i].x; }
+PHOSPHOR_EXPORT int maker_pixel_fault_y(int i) { return faults.listed[i].y; }
+PHOSPHOR_EXPORT const char* maker_pixel_fault_text(int i) { return faults.listed[i].text; }
+
+// The last file made, or text written.
+PHOSPHOR_EXPORT const std::uint8_t* maker_output() { return output.data(); }
+PHOSPHOR_EXPORT int maker_output_size() { return int(output.size()); }
+PHOSPHOR_EXPORT const char* maker_text() { return text.c_str(); }
+
+// The edited picture as the VGA shows it through the stored palette, RGBA.
+std::uint8_t picture_rgba[4 * assets::picture_bytes];
+
+// The tables being edited, for the page to draw from.
+PHOSPHOR_EXPORT const std::uint8_t* maker_picture() { return edited.picture; }
+PHOSPHOR_EXPORT const std::uint8_t* maker_picture_rgba() {
+    for (int i = 0; i < assets::picture_bytes; ++i) {
+        const std::uint8_t* colour = edited.palette + 3 * edited.picture[i];
+        for (int c = 0; c < 3; ++c) picture_rgba[4 * i + c] = platform::pc::dac_to_8bit(colour[c]);
+        picture_rgba[4 * i + 3] = 255;
+    }
+    return picture_rgba;
+}
+
+// The shape of the message and its font, for the page to build its
+// editor from: pages, lines a page, positions a line (the text form may put
+// a bar before them), positions the window shows, glyph width and height.
+constexpr int layout[] = {assets::message_pages,   assets::page_lines,  assets::line_positions,
+                          assets::shown_positions, assets::glyph_width, assets::glyph_height};
+PHOSPHOR_EXPORT const int* maker_layout() { return layout; }
+// The characters the font has, in the order of its cells.
+PHOSPHOR_EXPORT const char* maker_font_characters() { return assets::font_order; }
+
+// One line of the text form (`size` bytes of input) as the window shows
+// it, drawn with the edited picture's font: the shown positions' ink, one
+// byte a pixel, rows top first. A line that breaks a rule is drawn as
+// written from position 0, and characters the font lacks are left blank.
+constexpr int line_ink_width = assets::shown_positions * assets::glyph_width;
+std::uint8_t line_ink[line_ink_width * assets::glyph_height];
+
+PHOSPHOR_EXPORT const std::uint8_t* maker_line_ink(int size) {
+    std::uint8_t positions[assets::line_positions];
+    assets::Diagnostic fault;
+    if (!assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, fault)) {
+        for (int k = 0; k < assets::line_positions; ++k) positions[k] = k < size ? input[k] : ' ';
+    }
+    std::memset(line_ink, 0, sizeof line_ink);
+    for (int k = 0; k < assets::shown_positions; ++k) {
+        const char* const found = positions[k] == 0 ? nullptr : std::strchr(assets::font_order, positions[k]);
+        if (found == nullptr) continue;
+        const std::uint8_t* const cell =
+            edited.picture + assets::font_strip_offset + (found - assets::font_order) * assets::glyph_width;
+        for (int y = 0; y < assets::glyph_height; ++y)
+            for (int x = 0; x < assets::glyph_width; ++x)
+                line_ink[y * line_ink_width + k * assets::glyph_width + x] =
+                    cell[y * assets::picture_width + x] == assets::glyph_ink;
+    }
+    return line_ink;
+}
+
+// One line of the text form (`size` bytes of input), line `number` of the
+// text, checked alone as --message checks each of its lines: the page
+// marks every line that breaks a rule of its own, not only the first.
+PHOSPHOR_EXPORT int maker_check_line(int size, int number, const char* file) {
+    std::uint8_t positions[assets::line_positions];
+    diagnostic = {};
+    if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, diagnostic))
+        return 1;
+    diagnostic.line = number;
+    refuse(file);
+    return 0;
+}
+
+// The CRC-32 of `size` bytes of input, for the zip file's entries.
+PHOSPHOR_EXPORT std::uint32_t maker_crc32(int size) { return assets::crc32(input, std::size_t(size)); }
+
+// A message in its text form (`size` bytes of input), as --message reads
+// it: on success it replaces the edited message.
+PHOSPHOR_EXPORT int maker_set_message(int size, const char* file) {
+    std::uint8_t message[assets::scroll_text_bytes];
+    diagnostic = {};
+    if (!assets::parse_message(reinterpret_cast<const char*>(input), std::size_t(size), message,
+                               diagnostic)) {
+        refuse(file);
+        return 0;
+    }
+    std::memcpy(edited.scroll_text, message, sizeof message);
+    return 1;
+}
+
+// A picture from a PNG file, in three steps around the browser's inflate,
+// which the module leaves to the page: maker_png_stream checks the file
+// (`size` bytes of input) and gives its zlib stream in maker_output() and
+// the size of the stream inflated as its answer (0 when refused);
+// maker_png_pixels takes the file again followed by the stream inflated
+// (`inflated_size` bytes, or -1 if it did not inflate) and decodes the
+// picture into maker_png_indices() and maker_png_colours(); then
+// maker_set_png_picture checks it as --picture does, and on success it
+// replaces the edited picture. Each step refuses with phosphor-make's line.
+PHOSPHOR_EXPORT int maker_png_stream(int size, const char* file) {
+    png::Contents contents;
+    output.clear();
+    if (!read_png(size, contents)) {
+        refuse(file);
+        return 0;
+    }
+    output.assign(png_stream, png_stream + contents.stream_size);
+    return int(png::pixel_data_bytes(contents.header.interlaced));
+}
+
+PHOSPHOR_EXPORT int maker_png_pixels(int size, int inflated_size, const char* file) {
+    png::Contents contents;
+    output.clear();
+    decoded.colour_count = 0;
+    if (!read_png(size, contents)) {
+        refuse(file);
+        return 0;
+    }
+    if (inflated_size < 0 || std::size_t(inflated_size) > input_room - std::size_t(size)) {
+        advert::fail(diagnostic, "damaged PNG file: the pixel data does not inflate");
+        refuse(file);
+        return 0;
+    }
+    if (!png::unfilter(input + size, std::size_t(inflated_size), contents.header.interlaced,
+                               decoded.tables.picture.data(), diagnostic)) {
+        refuse(file);
+        return 0;
+    }
+    if (contents.colour_count > 0)
+        std::memcpy(decoded.colours, contents.colours, std::size_t(3 * contents.colour_count));
+    decoded.colour_count = contents.colour_count;
+    return 1;
+}
+
+PHOSPHOR_EXPORT const std::uint8_t* maker_png_indices() { return decoded.tables.picture.data(); }
+PHOSPHOR_EXPORT const std::uint8_t* maker_png_colours() { return decoded.colours; }
+PHOSPHOR_EXPORT int maker_png_colour_count() { return decoded.colour_count; }
+
+PHOSPHOR_EXPORT int maker_set_png_picture(const char* file) {
+    png::PictureTables tables = decoded.tables;
+    faults = {};
+    if (!png::picture_from_indices(decoded.colours, decoded.colour_count, tables, diagnostic)) {
+        refuse(file);
+        if (diagnostic.x >= 0) list_pixel_faults(tables, decoded.colour_count, file);
+        return 0;
+    }
+    std::memcpy(edited.picture, tables.picture.data(), sizeof edited.picture);
+    std::memcpy(edited.palette, tables.palette.data(), sizeof edited.palette);
+    return 1;
+}
+
+// The advert in any file that carries one (`size` bytes of input): a
+// .advert file, a DOS program, the intro's module.
+PHOSPHOR_EXPORT int maker_load(int size, const char* file) {
+    advert::Block block;
+    std::string error;
+    if (!advert::read_advert(input, std::size_t(size), file, block, error)) {
+        refuse_with(error);
+        return 0;
+    }
+    take(block.tables());
+    return 1;
+}
+
+// The edited message in its text form, into maker_text().
+PHOSPHOR_EXPORT void maker_message_text() {
+    char form[assets::message_text_max_bytes];
+    assets::format_message(edited.scroll_text, form, sizeof form);
+    text = form;
+}
+
+// The files phosphor-make writes, into maker_output() (or maker_text()).
+PHOSPHOR_EXPORT void maker_make_advert() {
+    const advert::Block block = edited_block();
+    output.assign(block.bytes.begin(), block.bytes.end());
+}
+
+PHOSPHOR_EXPORT void maker_make_file_id() { text = advert::file_id_diz(edited.scroll_text); }
+
+// A program (`size` bytes of input: a DOS program, or the intro's module
+// when `packed` is 0) carrying the edited advert instead of its own.
+PHOSPHOR_EXPORT int maker_make_program(int size, int packed, const char* file) {
+    output.assign(input, input + size);
+    std::string error;
+    const advert::Block block = edited_block();
+    if (!(packed ? advert::replace_packed(output, block, file, error)
+                 : advert::replace_block(output, block, file, error))) {
+        output.clear();
+        refuse_with(error);
+        return 0;
+    }
+    return 1;
+}
+}
