@@ -71,6 +71,9 @@ struct PngImage {
     int height = 0;
     std::vector<std::uint8_t> pixels;
     std::vector<std::uint8_t> palette;
+    int srgb_intent = -1;  // -1: no sRGB chunk
+    png_fixed_point gamma = 0;
+    std::vector<png_fixed_point> chromaticities;  // white, red, green, blue: x, y each
 };
 
 bool read_png_file(std::FILE* file, PngImage* image, std::vector<png_bytep>* rows) {
@@ -94,6 +97,11 @@ bool read_png_file(std::FILE* file, PngImage* image, std::vector<png_bytep>* row
     for (int i = 0; i < count; ++i) {
         image->palette.insert(image->palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
     }
+    png_get_sRGB(png, info, &image->srgb_intent);
+    png_get_gAMA_fixed(png, info, &image->gamma);
+    image->chromaticities.resize(8);
+    png_fixed_point* c = image->chromaticities.data();
+    png_get_cHRM_fixed(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
     image->pixels.resize(std::size_t(image->width) * std::size_t(image->height));
     rows->resize(std::size_t(image->height));
     for (int y = 0; y < image->height; ++y) (*rows)[std::size_t(y)] = image->pixels.data() + std::size_t(y) * std::size_t(image->width);
@@ -116,7 +124,7 @@ PngImage read_png(const std::string& path) {
     return image;
 }
 
-TEST_F(CaptureRecording, PngsHoldEachFramesIndicesAndPalette) {
+TEST_F(CaptureRecording, PngsHoldEachFramesIndicesAndPaletteAndSayTheyAreSrgb) {
     ASSERT_EQ(run_tool({"--frames", "1-3", "--png", scratch / "png"}).code, 0);
     for (std::size_t n = 1; n <= 3; ++n) {
         const PngImage image = read_png(scratch / ("png/frame_0000" + std::to_string(n) + ".png"));
@@ -125,6 +133,13 @@ TEST_F(CaptureRecording, PngsHoldEachFramesIndicesAndPalette) {
         EXPECT_EQ(capture_testing::first_difference(frame(n).pixels.data(), image.pixels.data(), width, height), "")
             << "frame " << n;
         EXPECT_EQ(image.palette, expected_colours(frame(n).dac)) << "frame " << n;
+        // Said to be sRGB, and to readers that know only gamma and
+        // primaries, sRGB's: gamma 1/2.2, the BT.709 primaries, D65 white.
+        EXPECT_EQ(image.srgb_intent, PNG_sRGB_INTENT_PERCEPTUAL) << "frame " << n;
+        EXPECT_EQ(image.gamma, 45455) << "frame " << n;
+        EXPECT_EQ(image.chromaticities,
+                  (std::vector<png_fixed_point>{31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000}))
+            << "frame " << n;
     }
 }
 

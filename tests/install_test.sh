@@ -2,14 +2,16 @@
 # `cmake --install` into a scratch prefix: every program, its man page, the
 # desktop entry, the icons, the metainfo and the documentation are in place,
 # each program runs from there and prints the build's version, and each file
-# passes the validator its format has.
+# passes the validator its format has. The metainfo provides and names every
+# installed program, and the installed player's window, on a private X
+# server, has the class that the desktop entry's StartupWMClass names.
 #   install_test.sh BUILD_DIR VERSION APP_ID
 set -euo pipefail
 build=$1 version=$2 app_id=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in mandoc groff desktop-file-validate appstreamcli; do
+for tool in mandoc groff desktop-file-validate appstreamcli Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/packages.txt lists its package)"
 done
 
@@ -45,6 +47,45 @@ grep -qx "Exec=phosphor" "$desktop" || fail "the desktop entry does not start ph
 grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry does not name the icon $app_id"
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate --no-net: $out"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo does not list release $version"
+# The metainfo provides every installed program and its description names each.
+description=$(sed -n '/<description>/,/<\/description>/p' "$metainfo" | sed -n '1,/<\/description>/p')
+for program in $programs; do
+  grep -q "<binary>$program</binary>" "$metainfo" || fail "the metainfo's <provides> leaves out $program"
+  grep -qE "(^|[^-[:alnum:]])$program([^-[:alnum:]]|$)" <<<"$description" ||
+    fail "the metainfo's description does not name $program"
+done
+provided=$(grep -c "<binary>" "$metainfo")
+[[ $provided == $(wc -l <<<"$programs") ]] || fail "the metainfo provides $provided programs; bin/ has: $programs"
+
+# The installed player's window, on a private X server, has the class the
+# desktop entry's StartupWMClass names, so a shell ties it to the entry.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[[ -n $wm_class ]] || fail "the desktop entry has no StartupWMClass"
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$scratch/display" 2>/dev/null &
+xvfb=$!
+player=
+stop_x() {
+  local pid
+  for pid in $player $xvfb; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  player= xvfb=
+}
+trap 'stop_x; rm -rf "$scratch"' EXIT
+for _ in $(seq 200); do [[ -s $scratch/display ]] && break; sleep 0.05; done
+[[ -s $scratch/display ]] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$scratch/display")
+env -u SDL_VIDEO_X11_WMCLASS -u SDL_VIDEO_WAYLAND_WMCLASS SDL_VIDEODRIVER=x11 "$prefix/bin/phosphor" \
+  >/dev/null 2>"$scratch/player.err" &
+player=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Phosphor$' | head -n 1) ||
+  fail "no window named Phosphor appeared: $(<"$scratch/player.err")"
+shown=$(xprop -id "$window" WM_CLASS)
+# WM_CLASS(STRING) = "instance", "class": the class is the second.
+class=$(sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p' <<<"$shown")
+[[ $class == "$wm_class" ]] || fail "the window's class is '$class' ($shown), the desktop entry's StartupWMClass '$wm_class'"
+stop_x
 
 # The icons: one PNG of each size of the hicolor theme, as big as its folder says.
 for size in 16 32 48 64 128 256; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` from the build: the package declares the libraries its
-# programs link (dpkg-shlibdeps) and ffmpeg as a recommendation, lintian
-# finds no error in it, and it installs into a scratch root with dpkg, runs
-# from there and is purged without a trace. The scratch root keeps the test
+# programs link (dpkg-shlibdeps) and ffmpeg as a recommendation, its
+# description names every program it holds, lintian finds no error in it,
+# and it installs into a scratch root with dpkg, runs from there and is
+# purged without a trace. The scratch root keeps the test
 # off the machine's own package database, so it needs no root.
 #   package_deb_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -34,6 +35,14 @@ for package in $(sed 's/([^)]*)//g; s/,/ /g' <<<"$depends"); do
 done
 contents=$(dpkg-deb -c "$deb")
 grep -q " ./usr/share/doc/phosphor/copyright$" <<<"$contents" || fail "no /usr/share/doc/phosphor/copyright"
+# The description names every program the package holds.
+programs=$(sed -n 's|.* \./usr/bin/\([^/]\+\)$|\1|p' <<<"$contents")
+[[ -n $programs ]] || fail "the package holds no program in /usr/bin"
+description=$(field Description)
+for program in $programs; do
+  grep -qE "(^|[^-[:alnum:]])$program([^-[:alnum:]]|$)" <<<"$description" ||
+    fail "the package's description does not name $program: $description"
+done
 
 # lintian: no errors; its warnings are shown.
 lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||

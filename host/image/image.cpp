@@ -76,6 +76,9 @@ bool encode(int width, int height, const png_color* colours, png_bytep* rows, Pn
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
                  colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The values are sRGB, as the videos say too; gAMA and cHRM give sRGB's
+    // own gamma and primaries to readers that know only those chunks.
+    png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     if (colours) {
         png_set_PLTE(png, info, colours, platform::dac_entries);
         // A frame's indices repeat in long runs and blocks: they pack best

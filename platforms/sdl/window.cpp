@@ -131,6 +131,12 @@ private:
     void open(const WindowSettings& settings) {
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+        // The window's class (X11's WM_CLASS, Wayland's app id, which SDL
+        // takes from the same variable) is the desktop entry's name, which
+        // the entry's StartupWMClass repeats: shells tie the window to its
+        // launcher and icon by it. SDL reads it only from the environment;
+        // a class set from outside is kept.
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", PHOSPHOR_APP_ID, 0);
         HeldBackStandardError drivers_say;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             drivers_say.drop();

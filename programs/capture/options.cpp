@@ -35,12 +35,14 @@ holds at that copy. The same arguments give the same bytes on every run.
                    a second, made by ffmpeg (Debian package ffmpeg), always
                    4:3-corrected and scaled 4 times (1280x960) unless --scale
                    or --lossy is given. The extension picks the container:
-                   FILE.mp4: H.264 at -qp 0 in yuv444p (colours within 1 of
+                   FILE.mp4: H.264 at -qp 0 in yuv444p (colours within 2 of
                    exact), timed exactly. FILE.mkv: FFV1, bit for bit, but
                    Matroska keeps time in whole milliseconds, so each frame's
                    time is rounded (without drift). Other extensions are
                    refused. A pipe or a device (/dev/stdout) gets a stream:
-                   MP4 in fragments unless its name ends in .mkv
+                   MP4 in fragments unless its name ends in .mkv. Every
+                   video says its colours are sRGB; H.264 codes them with
+                   the BT.709 matrix in the video range (16-235)
   --lossy          with --video: a small H.264 file for sharing online
                    (-crf 24, yuv420p, about a tenth of the lossless size):
                    each pixel a sharp 2x2 block (640x400, --scale K for

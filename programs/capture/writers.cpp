@@ -268,6 +268,14 @@ std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container,
         "-threads", "2",
         "-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1",
     };
+    // The frames are sRGB, whose primaries are BT.709's. H.264 stores them as
+    // luma and colour difference: made with BT.709's matrix in the video
+    // range (16-235), which is what browsers and players assume of a video
+    // that says nothing, and said so in the stream and the container, so a
+    // player that reads the tags and one that does not show the same colours.
+    // ffmpeg's converter would use BT.601's matrix unless told.
+    const std::vector<std::string> h264_colours = {"-colorspace", "bt709", "-color_primaries", "bt709",
+                                                   "-color_trc", "iec61966-2-1", "-color_range", "tv"};
     std::vector<std::string> codec;
     if (lossy) {
         // The picture arrives scaled up by whole square blocks of flat colour
@@ -278,12 +286,17 @@ std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container,
         // filter reaches across blocks and smears red into white text).
         // veryslow at a quality of 24 keeps the moving background clean at
         // about a tenth of the lossless size; yuv420p is what every player takes.
-        codec = {"-sws_flags", "area", "-aspect", "4:3", "-c:v", "libx264", "-preset", "veryslow",
-                 "-tune", "animation", "-crf", "24", "-pix_fmt", "yuv420p"};
+        codec = {"-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=area", "-aspect", "4:3", "-c:v", "libx264",
+                 "-preset", "veryslow", "-tune", "animation", "-crf", "24", "-pix_fmt", "yuv420p"};
+        codec.insert(codec.end(), h264_colours.begin(), h264_colours.end());
     } else if (matroska) {
-        codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-pix_fmt", "bgr0"};
+        // RGB as it is, and said to be: no matrix, full range.
+        codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-pix_fmt", "bgr0", "-colorspace", "rgb",
+                 "-color_primaries", "bt709", "-color_trc", "iec61966-2-1", "-color_range", "pc"};
     } else {
-        codec = {"-c:v", "libx264", "-preset", "medium", "-qp", "0", "-pix_fmt", "yuv444p"};
+        codec = {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264", "-preset", "medium",
+                 "-qp", "0", "-pix_fmt", "yuv444p"};
+        codec.insert(codec.end(), h264_colours.begin(), h264_colours.end());
     }
     codec.insert(codec.end(), {"-f", matroska ? "matroska" : "mp4"});
     arguments.insert(arguments.end(), codec.begin(), codec.end());

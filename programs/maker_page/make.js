@@ -39,6 +39,17 @@ function putText(value) {
 const text = () => maker.UTF8ToString(maker._maker_text());
 const diagnostic = () => maker.UTF8ToString(maker._maker_diagnostic());
 
+// ---- what the browser needs ---------------------------------------------
+// Both modules are WebAssembly with SIMD, which the browsers below and older
+// cannot compile. The smallest module that makes a SIMD vector tells.
+const browsers = "Chrome 91, Firefox 89, Safari 16.4 or later";
+const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1, 20,
+  0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+// A fault of the browser's, said as it is, not as a failure of the maker.
+class BrowserLacks extends Error {}
+const cannotCompile = (file) =>
+  new BrowserLacks(`This browser cannot compile ${file}: the maker needs WebAssembly with SIMD, as in ${browsers}.`);
+
 // ---- the message -------------------------------------------------------
 function build() {
   const layout = maker._maker_layout() >> 2;
@@ -297,6 +308,10 @@ function introWithAdvert() {
 }
 function startIntro() {
   const wasm = introWithAdvert();
+  if (!WebAssembly.validate(wasm)) {
+    status.textContent = cannotCompile("phosphor.wasm").message;
+    return;
+  }
   const mine = ++generation;
   if (intro) {
     // The old run ends at its next look at the keyboard.
@@ -315,6 +330,8 @@ function startIntro() {
       if (module === intro) run();
     });
     run();
+  }, (error) => {
+    if (mine === generation) status.textContent = "The preview could not start: " + error.message;
   });
 }
 let shown = -1;
@@ -400,6 +417,7 @@ function zipStored(files) {
 // The page's link preview shows this advert: drawn by a module of its own,
 // the zip's phosphor.wasm, as the live preview's module is busy with its run.
 async function linkPreview(wasm) {
+  if (!WebAssembly.validate(wasm)) throw cannotCompile("phosphor.wasm");
   const module = await createPhosphor({ wasmBinary: wasm });
   if (!module._phosphor_link_preview()) throw new Error("The intro ended before the frame its link preview shows.");
   const image = module.linkPreview, canvas = new OffscreenCanvas(image.width, image.height);
@@ -462,8 +480,16 @@ async function fileBytes(file) {
 }
 
 async function start() {
+  if (typeof WebAssembly !== "object") throw new BrowserLacks(`This browser has no WebAssembly, which ${browsers} have.`);
+  if (!WebAssembly.validate(simdProbe))
+    throw new BrowserLacks(`This browser's WebAssembly has no SIMD, which the maker needs: ${browsers} have it.`);
   const fetched = async (file) => new Uint8Array(await (await fetch(file)).arrayBuffer());
-  [maker, introWasm, dosProgram] = await Promise.all([createMaker(), fetched("phosphor.wasm"), fetched("PHOSPHOR.COM")]);
+  // The loader says only that it aborted: the file itself tells whether
+  // this browser could compile it.
+  const makerModule = createMaker().catch(async (error) => {
+    throw WebAssembly.validate(await fetched("maker.wasm")) ? error : cannotCompile("maker.wasm");
+  });
+  [maker, introWasm, dosProgram] = await Promise.all([makerModule, fetched("phosphor.wasm"), fetched("PHOSPHOR.COM")]);
   build();
   startFromBuiltin();
   requestAnimationFrame(copyPreview);
@@ -507,4 +533,6 @@ window.maker = {
   files: () => { const f = makeFiles(); return { com: Array.from(f.com), advert: Array.from(f.advert), diz: new TextDecoder().decode(f.diz) }; },
   zip: async () => Array.from((await makeZip()).zip)
 };
-start().catch((error) => { status.textContent = "The maker could not start: " + error.message; });
+start().catch((error) => {
+  status.textContent = error instanceof BrowserLacks ? error.message : "The maker could not start: " + error.message;
+});

@@ -183,9 +183,38 @@
     get running() { return running; }
   };
 
+  // The intro is WebAssembly with SIMD, which the browsers below and older
+  // cannot compile. The smallest module that makes a SIMD vector tells.
+  var browsers = "Chrome 91, Firefox 89, Safari 16.4 or later";
+  var simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1, 20,
+    0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
   if (typeof WebAssembly !== "object" || typeof createPhosphor !== "function") {
-    fail("This browser cannot run the intro: it needs WebAssembly.");
+    fail("This browser cannot run the intro: it has no WebAssembly, which " + browsers + " have.");
     return;
+  }
+  if (!WebAssembly.validate(simdProbe)) {
+    fail("This browser cannot run the intro: its WebAssembly has no SIMD, which " + browsers + " have.");
+    return;
+  }
+
+  // Why the module did not start: a browser keeps a page opened from a file
+  // from loading it; a server may not have it; or the browser could not
+  // compile what it got (the loader says only that it aborted).
+  function notStarted(reason) {
+    if (location.protocol === "file:") {
+      fail("The intro could not load phosphor.wasm. Open this page from a web server.");
+      return;
+    }
+    fetch("phosphor.wasm").then(function (response) {
+      if (!response.ok) throw new Error("the server answered " + response.status);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      if (WebAssembly.validate(bytes)) fail("The intro could not start: " + reason.message);
+      else fail("This browser cannot compile phosphor.wasm: the intro needs WebAssembly with SIMD, as in " +
+                browsers + ".");
+    }, function (error) {
+      fail("The intro could not load phosphor.wasm: " + error.message + ".");
+    });
   }
   createPhosphor({ canvas: canvas }).then(function (module) {
     intro = module;
@@ -193,7 +222,5 @@
     var name = intro.ccall("phosphor_board_name", "string", [], []);
     if (name) board.textContent = name;
     run();
-  }, function () {
-    fail("The intro could not load phosphor.wasm. Open this page from a web server.");
-  });
+  }, notStarted);
 })();

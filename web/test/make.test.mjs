@@ -14,6 +14,7 @@ import { chromium } from "playwright-core";
 
 import { launchOptions } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
+import { browsersThatWork, serveUncompilable, withoutSimd } from "./browsers-that-cannot.mjs";
 
 const [distArgument, capture, makeTool, testAdvert] = process.argv.slice(2);
 if (!distArgument || !capture || !makeTool || !testAdvert) {
@@ -523,6 +524,30 @@ test("every control is reached with Tab and named for screen readers", async () 
   const [file] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
   assert.equal(file.suggestedFilename(), "MYBBS.advert");
 });
+
+for (const [browserThat, setUp, expected] of [
+  ["cannot compile the phosphor.wasm it is served", (opened) => serveUncompilable(opened, "phosphor.wasm"),
+   `This browser cannot compile phosphor.wasm: the maker needs WebAssembly with SIMD, as in ${browsersThatWork}.`],
+  ["cannot compile the maker.wasm it is served", (opened) => serveUncompilable(opened, "maker.wasm"),
+   `This browser cannot compile maker.wasm: the maker needs WebAssembly with SIMD, as in ${browsersThatWork}.`],
+  ["has WebAssembly without SIMD", withoutSimd,
+   `This browser's WebAssembly has no SIMD, which the maker needs: ${browsersThatWork} have it.`],
+]) {
+  test(`a browser that ${browserThat} is told under the preview what the maker needs and which browsers have it`, async () => {
+    const opened = await browser.newPage();
+    try {
+      await setUp(opened);
+      await opened.goto(server.url + "make.html");
+      await opened.waitForFunction((text) => document.getElementById("status").textContent === text, expected,
+                                   { timeout: 10000 }).catch(async () => {
+        assert.fail(`the preview says: ${JSON.stringify(await opened.textContent("#status"))}`);
+      });
+      assert.equal(await opened.evaluate(() => window.maker.framesPresented), 0);
+    } finally {
+      await opened.close();
+    }
+  });
+}
 
 test("the page says nothing in the console", () => {
   assert.deepEqual(complaints, []);

@@ -16,6 +16,7 @@ import { chromium } from "playwright-core";
 
 import { launchOptions } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
+import { browsersThatWork, serveUncompilable, withoutSimd } from "./browsers-that-cannot.mjs";
 
 const [distArgument, capture, advert] = process.argv.slice(2);
 if (!distArgument || !capture) {
@@ -342,6 +343,26 @@ pageTest("the page runs from file:// where the browser allows local files", asyn
   await local.waitForFunction(() => window.phosphor.framesPresented >= 10);
   await local.close();
 });
+
+for (const [browserThat, setUp, expected] of [
+  ["cannot compile the phosphor.wasm it is served", (opened) => serveUncompilable(opened, "phosphor.wasm"),
+   `This browser cannot compile phosphor.wasm: the intro needs WebAssembly with SIMD, as in ${browsersThatWork}.`],
+  ["has WebAssembly without SIMD", withoutSimd,
+   `This browser cannot run the intro: its WebAssembly has no SIMD, which ${browsersThatWork} have.`],
+]) {
+  pageTest(`a browser that ${browserThat} is told what the intro needs and which browsers have it`, async () => {
+    const opened = await browser.newPage();
+    try {
+      await setUp(opened);
+      await opened.goto(server.url);
+      await opened.waitForSelector("#problem:not([hidden])", { timeout: 10000 });
+      assert.equal(await opened.textContent("#problem"), expected);
+      assert.equal(await opened.evaluate(() => window.phosphor.running), false);
+    } finally {
+      await opened.close();
+    }
+  });
+}
 
 test("the page writes no error or warning to the console", () => {
   assert.deepEqual(complaints, []);
