@@ -31,21 +31,20 @@ alignas(16) __attribute__((section(".advert_room"))) std::uint8_t advert_room[as
 extern "C" void unpack_advert() {
     const std::uint8_t* header = advert_room;
     const std::uint32_t packed = assets::read_u32(header + assets::packed_size_offset);
+    const std::uint32_t unpacked = assets::read_u32(header + assets::packed_unpacked_size_offset);
     assets::BlockError error;
-    const bool fits =
-        assets::read_u16(header + assets::packed_version_offset) == assets::packed_version &&
-        assets::read_u32(header + assets::packed_unpacked_size_offset) == assets::advert_block_bytes &&
-        packed <= assets::packed_max_bytes;
+    const bool fits = assets::read_u16(header + assets::packed_version_offset) == assets::packed_version &&
+                      assets::is_block_size(unpacked) && packed <= assets::packed_max_bytes;
     // Moved to the end of the room, the packed bytes are then read ahead of
     // the block that grows from the room's start.
     std::uint8_t* const in = advert_room + sizeof advert_room - (fits ? packed : 0);
     if (fits) __builtin_memmove(in, advert_room + assets::packed_header_bytes, packed);
-    if (!fits || !dos::unpack_lz4(in, packed, advert_room, assets::advert_block_bytes)) {
+    if (!fits || !dos::unpack_lz4(in, packed, advert_room, unpacked)) {
         constexpr char damaged[] = "advert: damaged packed advert block";
         __builtin_memcpy(error.message, damaged, sizeof damaged);
         refuse(error);
     }
     assets::Tables tables;
-    if (!assets::open_block(advert_room, assets::advert_block_bytes, "advert", tables, error)) refuse(error);
+    if (!assets::open_block(advert_room, unpacked, "advert", tables, error)) refuse(error);
     control::load_advert(tables);
 }

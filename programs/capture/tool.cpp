@@ -140,7 +140,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         std::string error;
         if (!advert::read_advert_file(*options.advert_file, block, error)) return usage_failure(err, error);
     } else {
-        std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
+        block = advert::builtin_advert();
     }
     const assets::Tables advert = block.tables();
 

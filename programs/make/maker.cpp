@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <array>
+#include <memory>
 
 #include "host/advert/advert_file.hpp"
 #include "host/png/picture_png.hpp"
@@ -41,41 +42,86 @@ std::vector<std::uint8_t> read_input(const std::string& path) {
     return bytes;
 }
 
-[[noreturn]] void refuse(const std::string& file, const assets::Diagnostic& diagnostic) {
-    char line[512];
-    assets::format_diagnostic(file.c_str(), diagnostic, line, sizeof line);
-    throw Refused{line};
-}
+// Every fault of an input, a line each with the input's name, up to
+// assets::faults_listed of them, then how many more there are.
+class FaultLines {
+   public:
+    assets::Faults& faults() { return faults_; }
+    // The faults found since the last call, as lines of `file`; those in
+    // the message's bytes at the line of the text they came from.
+    void take(const std::string& file, const assets::MessageOrigins* origins = nullptr) {
+        for (int i = 0; i < faults_.kept(); ++i) {
+            char line[512];
+            if (origins) assets::place_in_text(*origins, faults_[i]);
+            assets::format_diagnostic(file.c_str(), faults_[i], line, sizeof line);
+            lines_.push_back(line);
+        }
+        more_ += faults_.count() - faults_.kept();
+        faults_ = assets::Faults(kept_, assets::faults_listed);
+    }
+    void refuse_if_any() const {
+        if (lines_.empty() && more_ == 0) return;
+        std::string text;
+        const std::size_t shown = std::min<std::size_t>(lines_.size(), assets::faults_listed);
+        for (std::size_t i = 0; i < shown; ++i) text += (i == 0 ? "" : "\n") + lines_[i];
+        const std::size_t more = lines_.size() - shown + std::size_t(more_);
+        if (more > 0) text += "\nand " + std::to_string(more) + (more == 1 ? " more fault" : " more faults");
+        throw Refused{text};
+    }
 
-// The advert's tables: each input given replaces the built-in one.
+   private:
+    assets::Diagnostic kept_[assets::faults_listed];
+    assets::Faults faults_{kept_, assets::faults_listed};
+    std::vector<std::string> lines_;
+    int more_ = 0;
+};
+
+// The advert's tables: each input given replaces the built-in one. A made
+// advert is a version-2 block with the built-in red tint.
 struct Tables {
     std::array<std::uint8_t, assets::picture_bytes> picture;
     std::array<std::uint8_t, platform::dac_bytes> palette;
-    std::array<std::uint8_t, assets::scroll_text_bytes> scroll_text;
+    std::array<std::uint8_t, assets::message_field_bytes> scroll_text{};
+    assets::Tables tables() const {
+        return {2, picture.data(), palette.data(), assets::red_window.bytes, scroll_text.data()};
+    }
 };
 
-Tables read_tables(const Options& options) {
+std::unique_ptr<Tables> read_tables(const Options& options) {
     const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
-    Tables tables;
-    std::memcpy(tables.picture.data(), builtin.picture, tables.picture.size());
-    std::memcpy(tables.palette.data(), builtin.palette, tables.palette.size());
-    std::memcpy(tables.scroll_text.data(), builtin.scroll_text, tables.scroll_text.size());
-    assets::Diagnostic diagnostic;
+    auto tables = std::make_unique<Tables>();
+    std::memcpy(tables->picture.data(), builtin.picture, tables->picture.size());
+    std::memcpy(tables->palette.data(), builtin.palette, tables->palette.size());
+    std::memcpy(tables->scroll_text.data(), builtin.scroll_text, assets::scroll_text_bytes);
+    auto faults = std::make_unique<FaultLines>();
+    assets::MessageOrigins origins;
     if (options.message_file) {
         const std::vector<std::uint8_t> text = read_input(*options.message_file);
-        std::uint8_t message[assets::scroll_text_bytes];
-        if (!assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message, diagnostic))
-            refuse(*options.message_file, diagnostic);
-        std::memcpy(tables.scroll_text.data(), message, sizeof message);
+        std::uint8_t message[assets::message_field_bytes];
+        if (assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message,
+                                  faults->faults(), &origins))
+            std::memcpy(tables->scroll_text.data(), message, sizeof message);
+        faults->take(*options.message_file);
     }
     if (options.picture_file) {
         const std::vector<std::uint8_t> png = read_input(*options.picture_file);
-        png::PictureTables picture;
-        if (!png::read_picture_png(png.data(), png.size(), picture, diagnostic))
-            refuse(*options.picture_file, diagnostic);
-        tables.picture = picture.picture;
-        tables.palette = picture.palette;
+        auto picture = std::make_unique<png::PictureTables>();
+        if (png::read_picture_png(png.data(), png.size(), *picture, faults->faults())) {
+            tables->picture = picture->picture;
+            tables->palette = picture->palette;
+        }
+        faults->take(*options.picture_file);
     }
+    faults->refuse_if_any();
+    // What the inputs hold together: each character of the message needs
+    // its glyph in the picture's strips. A fault lies in the message, at its
+    // line of the text when it came from one.
+    assets::custom_faults(tables->tables(), faults->faults());
+    if (options.message_file)
+        faults->take(*options.message_file, &origins);
+    else
+        faults->take(options.picture_file ? *options.picture_file : std::string(program_name));
+    faults->refuse_if_any();
     return tables;
 }
 
@@ -145,10 +191,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::vector<std::vector<std::uint8_t>> web_page;
     try {
         check_out_dir(options);
-        const Tables tables = read_tables(options);
-        std::uint8_t bytes[assets::advert_block_bytes];
-        assets::write_block({tables.picture.data(), tables.palette.data(), tables.scroll_text.data()}, bytes);
-        std::memcpy(block.bytes.data(), bytes, sizeof bytes);
+        const std::unique_ptr<Tables> tables = read_tables(options);
+        block = advert::block_of(tables->tables());
 
         // Every file is made in memory first; the carried ones were checked
         // by the build, so a fault here is the maker's own.
@@ -173,7 +217,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     try {
         OutputFolder folder(options.out_dir);
         folder.write(options.name + ".COM", dos_program.data(), dos_program.size());
-        folder.write(options.name + ".advert", block.bytes.data(), block.bytes.size());
+        folder.write(options.name + ".advert", block.bytes.data(), block.size);
         const std::string diz = advert::file_id_diz(block.tables().scroll_text);
         folder.write("FILE_ID.DIZ", diz.data(), diz.size());
         folder.make_folder("web");

@@ -11,24 +11,26 @@
 
 namespace assets {
 
+// Its calls stay calls (noinline): a line is put together in a few places of
+// the DOS program, where every copy of them would take room in its 20 KB.
 class BoundedText {
    public:
     BoundedText(char* out, std::size_t size) : out_(out), size_(size) {
         if (size_ > 0) out_[0] = '\0';
     }
-    BoundedText& put(char c) {
+    __attribute__((noinline)) BoundedText& put(char c) {
         if (length_ + 1 < size_) {
             out_[length_++] = c;
             out_[length_] = '\0';
         }
         return *this;
     }
-    BoundedText& text(const char* s) {
+    __attribute__((noinline)) BoundedText& text(const char* s) {
         while (*s != '\0' && length_ + 1 < size_) put(*s++);
         return *this;
     }
     // In decimal, most significant digit first.
-    BoundedText& number(std::uint32_t value) {
+    __attribute__((noinline)) BoundedText& number(std::uint32_t value) {
         if (length_ + 1 >= size_) return *this;
         char digits[10];
         int count = 0;
@@ -40,7 +42,7 @@ class BoundedText {
         return *this;
     }
     // All eight hex digits, in capitals.
-    BoundedText& hex(std::uint32_t value) {
+    __attribute__((noinline)) BoundedText& hex(std::uint32_t value) {
         for (int shift = 28; shift >= 0 && length_ + 1 < size_; shift -= 4)
             put("0123456789ABCDEF"[(value >> shift) & 15]);
         return *this;
