@@ -172,29 +172,20 @@ TEST(MakeOutputFolder, ReplacesOnlyAFolderItMadeAndOnlyWhenToldTo) {
     EXPECT_EQ(read_text(scratch / "out/web/index.html"), "page");
 }
 
-TEST(MakeOutputFolder, NeverReplacesAFolderItDidNotMake) {
-    ScratchDirectory scratch;
-    std::filesystem::create_directory(scratch / "out");
-    std::ofstream(scratch / "out/old.txt") << "old";
-    {
-        make::OutputFolder folder(scratch / "out");
-        fill(folder);
-        EXPECT_THROW(folder.commit(true), make::NotReplaceable);
+TEST(MakeOutputFolder, NeverReplacesAFolderItDidNotMakeNorAFile) {
+    for (const bool folder : {true, false}) {
+        ScratchDirectory scratch;
+        const std::string kept = folder ? scratch / "out/old.txt" : scratch / "out";
+        if (folder) std::filesystem::create_directory(scratch / "out");
+        std::ofstream(kept) << "old";
+        {
+            make::OutputFolder made(scratch / "out");
+            fill(made);
+            EXPECT_THROW(made.commit(true), make::NotReplaceable) << kept;
+        }
+        EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
+        EXPECT_EQ(read_text(kept), "old");
     }
-    EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
-    EXPECT_EQ(read_text(scratch / "out/old.txt"), "old");
-}
-
-TEST(MakeOutputFolder, NeverReplacesAFile) {
-    ScratchDirectory scratch;
-    std::ofstream(scratch / "out") << "a file";
-    {
-        make::OutputFolder folder(scratch / "out");
-        fill(folder);
-        EXPECT_THROW(folder.commit(true), make::NotReplaceable);
-    }
-    EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
-    EXPECT_EQ(read_text(scratch / "out"), "a file");
 }
 
 // A child process half-way through a folder is ended by each signal.

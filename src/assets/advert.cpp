@@ -27,11 +27,26 @@ constexpr TableSize table_sizes[] = {
     {"message", advert_sizes_offset + 8, scroll_text_bytes},
 };
 
-bool is_magic_at(const std::uint8_t* bytes) {
+// Both magics are 16 bytes, kept shifted (advert.hpp).
+static_assert(advert_magic_bytes == packed_magic_bytes, "one search finds either magic");
+using ShiftedMagic = std::uint8_t[advert_magic_bytes];
+
+bool magic_at(const std::uint8_t* bytes, const ShiftedMagic& shifted) {
     for (std::size_t i = 0; i < advert_magic_bytes; ++i) {
-        if (std::uint8_t(bytes[i] + magic_shift) != advert_magic_shifted[i]) return false;
+        if (std::uint8_t(bytes[i] + magic_shift) != shifted[i]) return false;
     }
     return true;
+}
+
+bool is_magic_at(const std::uint8_t* bytes) { return magic_at(bytes, advert_magic_shifted); }
+
+// At most 16 comparisons at each position: linear in the size.
+std::size_t find_shifted(const std::uint8_t* bytes, std::size_t size, std::size_t from, const ShiftedMagic& shifted) {
+    if (size < advert_magic_bytes) return size;
+    for (std::size_t i = from; i + advert_magic_bytes <= size; ++i) {
+        if (magic_at(bytes + i, shifted)) return i;
+    }
+    return size;
 }
 
 void cut_short(std::size_t size, const char* file, BlockError* error) {
@@ -124,12 +139,7 @@ void write_block(const Tables& tables, std::uint8_t (&block)[advert_block_bytes]
 }
 
 std::size_t find_magic(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
-    // At most 16 comparisons at each position: linear in the size.
-    if (size < advert_magic_bytes) return size;
-    for (std::size_t i = from; i + advert_magic_bytes <= size; ++i) {
-        if (is_magic_at(bytes + i)) return i;
-    }
-    return size;
+    return find_shifted(bytes, size, from, advert_magic_shifted);
 }
 
 bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables,
@@ -145,12 +155,7 @@ bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, T
 
 namespace {
 
-bool is_packed_magic_at(const std::uint8_t* bytes) {
-    for (std::size_t i = 0; i < packed_magic_bytes; ++i) {
-        if (std::uint8_t(bytes[i] + magic_shift) != packed_magic_shifted[i]) return false;
-    }
-    return true;
-}
+bool is_packed_magic_at(const std::uint8_t* bytes) { return magic_at(bytes, packed_magic_shifted); }
 
 bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file, bool check_crc,
                   BlockError* error) {
@@ -215,11 +220,7 @@ bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file,
 }  // namespace
 
 std::size_t find_packed_magic(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
-    if (size < packed_magic_bytes) return size;
-    for (std::size_t i = from; i + packed_magic_bytes <= size; ++i) {
-        if (is_packed_magic_at(bytes + i)) return i;
-    }
-    return size;
+    return find_shifted(bytes, size, from, packed_magic_shifted);
 }
 
 bool open_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed,

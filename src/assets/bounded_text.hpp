@@ -29,10 +29,11 @@ class BoundedText {
         while (*s != '\0' && length_ + 1 < size_) put(*s++);
         return *this;
     }
-    // In decimal, most significant digit first.
-    [[gnu::noinline]] BoundedText& number(std::uint32_t value) {
+    // In decimal, most significant digit first: any count or place a text
+    // can have (32 bits on the 16-bit and web targets, 64 on the host).
+    [[gnu::noinline]] BoundedText& number(std::size_t value) {
         if (length_ + 1 >= size_) return *this;
-        char digits[10];
+        char digits[20];
         int count = 0;
         do {
             digits[count++] = char('0' + value % 10);

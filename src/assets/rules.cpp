@@ -26,13 +26,7 @@ class Text : public BoundedText {
     }
     // A count or a place in a text, which may pass what 32 bits hold.
     Text& operator<<(std::size_t value) {
-        char digits[20];
-        int count = 0;
-        do {
-            digits[count++] = char('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0) put(digits[--count]);
+        number(value);
         return *this;
     }
     // A byte as a reader of the message knows it: 'x' for a printable
