@@ -117,8 +117,32 @@ void mount_on(const std::string& path, const char* source = "tmpfs", unsigned lo
     undo.mounts.push_back(path);
 }
 
-void undo_all() {
+// Every mount below `folder`, deepest first: a run that went wrong may
+// have moved one with the folder it is in.
+std::vector<std::string> mounts_below(const std::string& folder) {
+    std::vector<std::string> found;
+    std::ifstream mounts("/proc/self/mounts");
+    for (std::string device, point, rest; mounts >> device >> point && std::getline(mounts, rest);)
+        if (point.rfind(folder + "/", 0) == 0) found.push_back(point);
+    std::sort(found.rbegin(), found.rend());
+    return found;
+}
+
+void undo_all(const std::string& scratch = {}) {
     for (auto path = undo.mounts.rbegin(); path != undo.mounts.rend(); ++path) ::umount2(path->c_str(), MNT_DETACH);
+    if (!undo.mounts.empty() && !scratch.empty())
+        for (const std::string& point : mounts_below(scratch)) ::umount2(point.c_str(), MNT_DETACH);
+    if (!undo.immutable.empty() && !scratch.empty()) {
+        // Wherever the run left them.
+        for (const auto& entry : fs::recursive_directory_iterator(scratch))
+            if (entry.is_regular_file()) {
+                try {
+                    set_flags(entry.path(), 0);
+                } catch (const std::exception&) {
+                }
+            }
+        undo.immutable.clear();
+    }
     for (const std::string& path : undo.immutable) set_flags(path, 0);
     for (const std::string& path : undo.read_only) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     if (!undo.directory.empty()) {
@@ -211,7 +235,7 @@ TEST_P(MakeFaultTest, EndsWithItsExitStatusAndLeavesOnlyWhatIsListed) {
     try {
         if (fault.setup) fault.setup(scratch);
     } catch (const std::exception& error) {
-        undo_all();
+        undo_all(scratch.path());
         FAIL() << error.what();
     }
     std::vector<std::string> arguments;
@@ -220,7 +244,7 @@ TEST_P(MakeFaultTest, EndsWithItsExitStatusAndLeavesOnlyWhatIsListed) {
     std::vector<std::string> expected = fault.left;
     std::sort(expected.begin(), expected.end());
     const std::vector<std::string> left = scratch.tree();
-    undo_all();
+    undo_all(scratch.path());
     EXPECT_EQ(run.code, fault.code) << run.err;
     EXPECT_EQ(run.err, fault.line.empty() ? "" : in(scratch, fault.line) + "\n");
     EXPECT_EQ(left, expected);
