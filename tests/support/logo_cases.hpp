@@ -1,0 +1,327 @@
+// The logos the tests make, of the kinds a sysop has: flat pixel art, a
+// gradient, an anti-aliased outline on transparency, a photograph, one far
+// larger than the area, grey ones, a 16-bit one and JPEGs. Each is drawn
+// here (its lettering in the intro's own font) and written as a file, so
+// that the whole way from file to fitted logo is what is tested.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/picture.hpp"
+#include "logo/logo.hpp"
+#include "support/builtin_advert.hpp"
+#include "support/logo_files.hpp"
+
+namespace logo_cases {
+
+using logo::Image;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+inline Image canvas(int width, int height, Rgba fill) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        image.rgba[i] = fill.r;
+        image.rgba[i + 1] = fill.g;
+        image.rgba[i + 2] = fill.b;
+        image.rgba[i + 3] = fill.a;
+    }
+    return image;
+}
+
+inline void put(Image& image, int x, int y, Rgba c) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+    std::uint8_t* p = image.rgba.data() + 4 * (std::size_t(y) * image.width + x);
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+// Whether the intro's font inks pixel (column, row) of character c's cell.
+inline bool ink(char c, int column, int row) {
+    const char* at = std::find(assets::font_order, assets::font_order + assets::glyph_cells, c);
+    if (at == assets::font_order + assets::glyph_cells) return false;
+    const int cell = int(at - assets::font_order);
+    return builtin::picture[std::size_t(assets::font_strip_row + row) * assets::picture_width +
+                            cell * assets::glyph_width + column] == assets::glyph_ink;
+}
+
+inline int text_width(const std::string& text, int scale) {
+    return int(text.size()) * assets::glyph_width * scale;
+}
+
+// Text from (x, y), each font pixel `sx` by `sy`; `colour(font_row, x, y)` colours each pixel.
+template <class Colour>
+void text(Image& image, const std::string& words, int x, int y, int sx, int sy, Colour colour) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (int row = 0; row < assets::glyph_height; ++row)
+            for (int column = 0; column < assets::glyph_width; ++column)
+                if (ink(words[i], column, row))
+                    for (int dy = 0; dy < sy; ++dy)
+                        for (int dx = 0; dx < sx; ++dx) {
+                            const int px = x + (int(i) * assets::glyph_width + column) * sx + dx,
+                                      py = y + row * sy + dy;
+                            put(image, px, py, colour(row, px, py));
+                        }
+}
+
+// A mask drawn `factor` times larger, brought down to alpha by counting
+// the covered subpixels: anti-aliased edges.
+inline std::vector<std::uint8_t> coverage(const std::vector<bool>& fine, int width, int height, int factor) {
+    std::vector<std::uint8_t> alpha(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int covered = 0;
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx)
+                    covered += fine[std::size_t(y * factor + dy) * width * factor + x * factor + dx];
+            alpha[std::size_t(y) * width + x] = std::uint8_t((covered * 255 + factor * factor / 2) / (factor * factor));
+        }
+    return alpha;
+}
+
+// The mask grown by `radius` in every direction (a square pen).
+inline std::vector<bool> grown(const std::vector<bool>& mask, int width, int height, int radius) {
+    std::vector<bool> across(mask.size()), out(mask.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool any = false;
+            for (int d = -radius; d <= radius && !any; ++d) {
+                const int xx = x + d;
+                any = xx >= 0 && xx < width && mask[std::size_t(y) * width + xx];
+            }
+            across[std::size_t(y) * width + x] = any;
+        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool any = false;
+            for (int d = -radius; d <= radius && !any; ++d) {
+                const int yy = y + d;
+                any = yy >= 0 && yy < height && across[std::size_t(yy) * width + x];
+            }
+            out[std::size_t(y) * width + x] = any;
+        }
+    return out;
+}
+
+// ---- The logos ---------------------------------------------------------------
+
+// Six flat colours: lettering in three bands, a shadow, an underline, black.
+inline Image flat_art(Rgba paper = {0, 0, 0, 255}) {
+    Image image = canvas(300, 48, paper);
+    const int scale_x = 4, scale_y = 6, width = text_width("phosphor", scale_x);
+    const int x = (300 - width) / 2 + 2;
+    text(image, "phosphor", x + 3, 4, scale_x, scale_y, [](int, int, int) { return Rgba{85, 85, 170}; });
+    text(image, "phosphor", x, 1, scale_x, scale_y, [](int row, int, int) {
+        return row < 2 ? Rgba{255, 255, 85} : row < 4 ? Rgba{255, 170, 0} : Rgba{170, 85, 0};
+    });
+    for (int y = 42; y < 45; ++y)
+        for (int px = x; px < x + width - 8; ++px) put(image, px, y, {255, 0, 0});
+    return image;
+}
+
+// Lettering shaded from pale yellow to deep red, across from warm to cool,
+// on transparency.
+inline Image gradient_art() {
+    Image image = canvas(300, 48, {0, 0, 0, 0});
+    const int scale_x = 4, scale_y = 7;
+    text(image, "phosphor", (300 - text_width("phosphor", scale_x)) / 2 + 2, 3, scale_x, scale_y,
+         [](int, int x, int y) {
+             const int t = y * 255 / 47, s = x * 255 / 299;
+             return Rgba{std::uint8_t(255 - t / 5), std::uint8_t(std::max(0, 240 - t * 3 / 4 - s / 6)),
+                         std::uint8_t(std::clamp(150 - t + s / 3, 0, 255)), 255};
+         });
+    return image;
+}
+
+// A cyan outline around white lettering, both anti-aliased, on transparency.
+inline Image outline_art() {
+    const int width = 300, height = 56, factor = 4, scale = 5;
+    const int fw = width * factor, fh = height * factor;
+    std::vector<bool> letters(std::size_t(fw) * fh);
+    const std::string words = "retro";
+    const int left = (fw - text_width(words, scale * factor)) / 2 + 3 * factor, top = 8 * factor;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (int row = 0; row < assets::glyph_height; ++row)
+            for (int column = 0; column < assets::glyph_width; ++column) {
+                if (!ink(words[i], column, row)) continue;
+                // Each font pixel a disc: round, anti-aliased strokes.
+                const int cx = left + (int(i) * assets::glyph_width + column) * scale * factor + scale * factor / 2;
+                const int cy = top + row * scale * factor * 6 / 5 + scale * factor / 2;
+                const int r = scale * factor * 4 / 5;
+                for (int y = cy - r; y <= cy + r; ++y)
+                    for (int x = cx - r; x <= cx + r; ++x)
+                        if (x >= 0 && y >= 0 && x < fw && y < fh && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                            letters[std::size_t(y) * fw + x] = true;
+            }
+    const std::vector<bool> ring = grown(letters, fw, fh, 3 * factor);
+    const std::vector<std::uint8_t> inside = coverage(letters, width, height, factor);
+    const std::vector<std::uint8_t> outside = coverage(ring, width, height, factor);
+    Image image = canvas(width, height, {0, 0, 0, 0});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = std::size_t(y) * width + x;
+            // White over cyan by the letters' coverage; alpha from the ring's.
+            const int w = inside[i];
+            put(image, x, y,
+                {std::uint8_t(w), 255, 255, outside[i]});
+        }
+    return image;
+}
+
+// A landscape at sunset: sky, sun, hills, and grain.
+inline Image photo_art(int width = 240, int height = 160) {
+    Image image = canvas(width, height, {});
+    std::uint32_t seed = 12345;
+    auto random = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 24) - 128;
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            double r = 40 + 215 * v, g = 30 + 120 * v * v, b = 120 - 80 * v;
+            const double sun = std::hypot(u - 0.68, (v - 0.55) * height / width);
+            if (sun < 0.12) {
+                const double k = std::clamp((0.12 - sun) / 0.01, 0.0, 1.0);
+                r += (255 - r) * k, g += (230 - g) * k, b += (120 - b) * k;
+            }
+            const double hill = 0.72 + 0.08 * std::sin(u * 9.0) + 0.04 * std::sin(u * 23.0 + 1.0);
+            if (v > hill) {
+                const double d = (v - hill) * 6;
+                r = 30 + 40 * d, g = 60 + 50 * (1 - d), b = 30;
+            }
+            const int grain = random() / 16;
+            put(image, x, y,
+                {std::uint8_t(std::clamp(int(r) + grain, 0, 255)), std::uint8_t(std::clamp(int(g) + grain, 0, 255)),
+                 std::uint8_t(std::clamp(int(b) + grain, 0, 255)), 255});
+        }
+    return image;
+}
+
+// An emblem far larger than the area: a gold ring, a blue disc shaded to
+// its edge, lettering, transparency outside, every edge anti-aliased.
+inline Image large_art() {
+    const int size = 1000;
+    Image image = canvas(size, size, {0, 0, 0, 0});
+    const double c = (size - 1) / 2.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double d = std::hypot(x - c, y - c);
+            const double outer = std::clamp(480.0 - d + 0.5, 0.0, 1.0);
+            if (outer <= 0) continue;
+            const double ring = std::clamp(d - 400.0 + 0.5, 0.0, 1.0);
+            const double shade = d / 480.0;
+            const int r = int(20 + (230 - 20) * ring), g = int(40 + (180 - 40) * ring - 20 * shade * (1 - ring)),
+                      b = int((200 - 120 * shade) * (1 - ring) + 40 * ring);
+            put(image, x, y,
+                {std::uint8_t(std::clamp(r, 0, 255)), std::uint8_t(std::clamp(g, 0, 255)),
+                 std::uint8_t(std::clamp(b, 0, 255)), std::uint8_t(outer * 255 + 0.5)});
+        }
+    text(image, "bbs", (size - text_width("bbs", 30)) / 2 + 15, 390, 30, 36,
+         [](int, int, int) { return Rgba{255, 255, 255, 255}; });
+    return image;
+}
+
+// Grey lettering shaded left to right over a grey ramp.
+inline Image grey_art() {
+    Image image = canvas(300, 48, {});
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const std::uint8_t v = std::uint8_t(20 + y);
+            put(image, x, y, {v, v, v, 255});
+        }
+    text(image, "phosphor", 22, 4, 4, 6, [](int, int x, int) {
+        const std::uint8_t v = std::uint8_t(120 + x * 135 / 299);
+        return Rgba{v, v, v, 255};
+    });
+    return image;
+}
+
+// Pixel art in the four greys of a 2-bit file.
+inline Image grey_pixel_art() {
+    Image image = canvas(120, 30, {0, 0, 0, 255});
+    text(image, "bbs", 10, 3, 4, 4, [](int row, int, int) {
+        const std::uint8_t v = row < 3 ? 255 : 170;
+        return Rgba{v, v, v, 255};
+    });
+    for (int x = 10; x < 110; ++x) put(image, x, 28, {85, 85, 85});
+    return image;
+}
+
+// The 16-bit file's own samples for gradient_art: the same colours with
+// the low byte of each sample set, so that rounding to 8 bits shows.
+inline void gradient_wide(const Image& image, int x, int y, std::uint16_t* rgba) {
+    const std::uint8_t* p = image.pixel(x, y);
+    for (int c = 0; c < 4; ++c) rgba[c] = std::uint16_t(p[c] << 8 | ((x * 37 + y * 91 + c * 53) & 0xFF));
+}
+
+struct Case {
+    std::string name;
+    Bytes file;
+    logo::Options options;
+    bool flat = false;  // few enough colours to be kept exactly
+};
+
+inline logo::Options with(bool squash, logo::Dither dither, logo::Rgb background = {}, bool key = false) {
+    logo::Options options;
+    options.squash = squash;
+    options.dither = dither;
+    options.background = background;
+    options.key_background = key;
+    return options;
+}
+
+// Every logo of the tests with the options it is fitted with.
+inline std::vector<Case> all() {
+    using logo::Dither;
+    using logo_files::JpegKind;
+    using logo_files::PngKind;
+    std::vector<Case> cases;
+    const Image flat = flat_art(), gradient = gradient_art(), outline = outline_art(), photo = photo_art();
+    const PngKind indexed{PNG_COLOR_TYPE_PALETTE, 8}, rgba{PNG_COLOR_TYPE_RGB_ALPHA, 8};
+    cases.push_back({"flat_pixel_art", logo_files::encode_png(flat, indexed), with(true, Dither::none), true});
+    cases.push_back({"flat_pixel_art_for_mode_13h", logo_files::encode_png(flat, {PNG_COLOR_TYPE_PALETTE, 4}),
+                     with(false, Dither::none), true});
+    Image transparent_flat = flat_art({0, 0, 0, 0});
+    cases.push_back({"flat_interlaced_4bit_with_transparency",
+                     logo_files::encode_png(transparent_flat, {PNG_COLOR_TYPE_PALETTE, 4, true, true}),
+                     with(true, Dither::none, {96, 0, 0}), true});
+    cases.push_back({"gradient", logo_files::encode_png(gradient, rgba), with(true, Dither::none)});
+    cases.push_back({"gradient_ordered", logo_files::encode_png(gradient, rgba), with(true, Dither::ordered)});
+    cases.push_back({"gradient_diffuse", logo_files::encode_png(gradient, rgba), with(true, Dither::diffuse)});
+    cases.push_back({"gradient_16bit",
+                     logo_files::encode_png(gradient, {PNG_COLOR_TYPE_RGB_ALPHA, 16},
+                                            [&](int x, int y, std::uint16_t* s) { gradient_wide(gradient, x, y, s); }),
+                     with(true, Dither::diffuse)});
+    cases.push_back({"outline_on_transparency", logo_files::encode_png(outline, rgba),
+                     with(true, Dither::none, {0, 0, 64})});
+    cases.push_back({"outline_on_transparency_diffuse", logo_files::encode_png(outline, rgba),
+                     with(true, Dither::diffuse, {0, 0, 64})});
+    cases.push_back({"photo_jpeg", logo_files::encode_jpeg(photo, JpegKind{85}), with(true, Dither::none)});
+    cases.push_back({"photo_jpeg_diffuse", logo_files::encode_jpeg(photo, JpegKind{85}), with(true, Dither::diffuse)});
+    cases.push_back({"photo_jpeg_ordered", logo_files::encode_jpeg(photo, JpegKind{85}), with(true, Dither::ordered)});
+    cases.push_back({"larger_than_the_area", logo_files::encode_png(large_art(), rgba), with(true, Dither::none)});
+    cases.push_back(
+        {"grey_8bit", logo_files::encode_png(grey_art(), {PNG_COLOR_TYPE_GRAY, 8}), with(true, Dither::diffuse)});
+    cases.push_back({"grey_2bit_pixel_art", logo_files::encode_png(grey_pixel_art(), {PNG_COLOR_TYPE_GRAY, 2}),
+                     with(false, Dither::none), true});
+    cases.push_back({"jpeg_on_white_keyed", logo_files::encode_jpeg(flat_art({255, 255, 255, 255}), JpegKind{92, 1, 1}),
+                     with(true, Dither::none, {255, 255, 255}, true)});
+    cases.push_back({"grey_progressive_jpeg", logo_files::encode_jpeg(grey_art(), JpegKind{90, 1, 1, true, true}),
+                     with(true, Dither::none)});
+    return cases;
+}
+
+}  // namespace logo_cases
