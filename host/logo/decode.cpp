@@ -67,9 +67,8 @@ bool read_png(PngSource* source, Failure* failure, Image* image, std::vector<png
     // applied, and text can be compressed a thousand to one.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_chunk_malloc_max(png, chunk_memory_limit);
-    png_set_user_limits(png, max_side, max_side);
-    // A colour index beyond the table, or compressed data past the last row,
-    // is an error, not a warning.
+    // Compressed data past the last row is an error, not a warning: libpng
+    // would otherwise inflate all of it.
     png_set_benign_errors(png, 0);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);

@@ -243,13 +243,10 @@ bool decode_pixels(const Stream& stream, const std::uint8_t* data, std::size_t s
                 const std::size_t x = pass.x0 + column * pass.dx;
                 std::uint8_t* out = image.rgba.data() + 4 * (y * header.width + x);
                 if (type == colour_type_indexed) {
+                    // An index past the end of the colour table is opaque black,
+                    // as libpng reads it (its table is 256 entries of black
+                    // beneath the file's).
                     const unsigned index = sample(line, column, depth);
-                    if (int(index) >= stream.palette_count) {
-                        error = "damaged PNG file: pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                                ") is colour " + std::to_string(index) + " of a table of " +
-                                std::to_string(stream.palette_count);
-                        return false;
-                    }
                     std::memcpy(out, stream.palette + 3 * index, 3);
                     out[3] = int(index) < stream.alpha_count ? stream.alpha[index] : 255;
                     continue;

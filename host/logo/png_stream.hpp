@@ -51,7 +51,8 @@ std::size_t inflated_size(const Header& header);
 // The inflated stream into RGBA: unfiltered, each pass put in its place,
 // samples expanded to 8 bits (16-bit ones rounded, v * 255 / 65535, as
 // libpng's png_set_scale_16), grey copied to red, green and blue, the
-// colour table and the transparency applied.
+// colour table and the transparency applied (an index past the table's end
+// is opaque black, as in libpng).
 bool decode_pixels(const Stream& stream, const std::uint8_t* data, std::size_t size, Image& image,
                    std::string& error);
 
