@@ -232,7 +232,8 @@ std::vector<Refusal> refusals() {
         {"png_cut_short", Bytes(png.begin(), png.begin() + 40), "damaged PNG file", true},
         {"png_header_crc", damaged_crc, "damaged PNG file", true},
         {"png_too_large", huge_png(), "20000 x 20000 pixels, more than a logo needs", true},
-        {"jpeg_cut_short", Bytes(jpeg.begin(), jpeg.begin() + 200), "damaged JPEG file", false},
+        {"jpeg_cut_short_in_its_tables", Bytes(jpeg.begin(), jpeg.begin() + 200), "damaged JPEG file", false},
+        {"jpeg_cut_short_in_its_pixels", Bytes(jpeg.begin(), jpeg.end() - 100), "damaged JPEG file", false},
         {"jpeg_in_cmyk", cmyk, "CMYK", false},
     };
 }

@@ -111,7 +111,14 @@ struct JpegReader {
     std::longjmp(reader->jump, 1);
 }
 
-void on_jpeg_message(j_common_ptr, int) {}
+// A warning (level -1) is damage libjpeg would paper over, a file cut short
+// filled with grey: refused, as the maker page's decoder refuses it.
+void on_jpeg_message(j_common_ptr common, int level) {
+    if (level >= 0) return;
+    auto* reader = reinterpret_cast<JpegReader*>(common->err);
+    (*common->err->format_message)(common, reader->message);
+    std::longjmp(reader->jump, 1);
+}
 
 // A progressive file may hold any number of scans, each a pass over the
 // whole picture; encoders write about ten.

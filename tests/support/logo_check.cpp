@@ -3,6 +3,7 @@
 //
 //   phosphor-logo-check sheets DIR      each test logo's source above its result, enlarged, as DIR/NAME.png
 //   phosphor-logo-check cases DIR       each test logo's file, decoded pixels, options and fitted bytes
+//   phosphor-logo-check jpegs DIR       JPEGs of every common kind, and their pixels as libjpeg-turbo reads them
 //   phosphor-logo-check fit FILE OUT.png [--keep-pixels] [--dither none|ordered|diffuse]
 //                                       [--background RRGGBB] [--key]
 #include <cstdio>
@@ -149,6 +150,35 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (args.size() == 2 && args[0] == "jpegs") {
+        // For holding another JPEG decoder (the maker page's) against this one.
+        using logo_files::JpegKind;
+        const JpegKind kinds[] = {
+            {90, 2, 2},       {90, 2, 1},       {90, 1, 2},       {90, 1, 1},
+            {50, 2, 2},       {98, 1, 1},       {90, 2, 2, true}, {90, 1, 1, true},
+            {90, 1, 1, false, true}, {90, 1, 1, true, true}, {90, 2, 2, false, false, false, 1},
+        };
+        const struct {
+            const char* name;
+            logo::Image image;
+        } pictures[] = {{"photo", logo_cases::photo_art(123, 77)}, {"flat", logo_cases::flat_art()},
+                        {"gradient", logo_cases::photo_art(640, 480)}};
+        for (const auto& picture : pictures)
+            for (const JpegKind& kind : kinds) {
+                logo::Image source = picture.image;
+                const Bytes file = logo_files::encode_jpeg(source, kind);
+                logo::Image image;
+                std::string error;
+                if (!logo::decode(file.data(), file.size(), image, error)) return fail(error);
+                Bytes pixels{std::uint8_t(image.width), std::uint8_t(image.width >> 8), std::uint8_t(image.height),
+                             std::uint8_t(image.height >> 8)};
+                pixels.insert(pixels.end(), image.rgba.begin(), image.rgba.end());
+                const std::string base = args[1] + "/" + picture.name + "_" + logo_files::describe(kind);
+                if (!write_file(base + ".jpg", file) || !write_file(base + ".rgba", pixels))
+                    return fail("cannot write " + base);
+            }
+        return 0;
+    }
     if (args.size() >= 3 && args[0] == "fit") {
         logo::Options options;
         for (std::size_t i = 3; i < args.size(); ++i) {
@@ -174,6 +204,6 @@ int main(int argc, char** argv) {
         std::cout << fitted.width << " x " << fitted.height << ", " << fitted.used_colours << " colours\n";
         return write_file(args[2], sheet_png(image, fitted, options)) ? 0 : fail("cannot write " + args[2]);
     }
-    std::cerr << "usage: phosphor-logo-check sheets DIR | cases DIR | fit FILE OUT.png [options]\n";
+    std::cerr << "usage: phosphor-logo-check sheets DIR | cases DIR | jpegs DIR | fit FILE OUT.png [options]\n";
     return 2;
 }
