@@ -109,6 +109,15 @@ TEST(LogoFit, AlphaBelowAnEighthIsBackground) {
     EXPECT_EQ(fitted.levels[3 * row[1]], 8);
 }
 
+TEST(LogoFit, APictureWithoutPixelsLeavesTheAreaBackground) {
+    logo::Options options;
+    options.background = {255, 0, 0};
+    const logo::Fitted fitted = logo::fit(Image{}, options);
+    EXPECT_EQ(fitted.used_colours, 1);
+    EXPECT_EQ((std::vector<int>{fitted.levels[0], fitted.levels[1], fitted.levels[2]}), (std::vector<int>{63, 0, 0}));
+    for (std::uint8_t index : fitted.indices) ASSERT_EQ(index, logo::background_index);
+}
+
 // The picture's colours as the fitted logo must keep them: each pixel over
 // the background (or background itself), at the DAC's levels.
 std::set<std::uint32_t> own_levels(const Image& image, const logo::Options& options) {

@@ -53,6 +53,14 @@ Fitted fit(const Image& source, const Options& options) {
     Fitted fitted;
     const Rgb background_levels = to_levels(options.background);
     const Rgb background = shown(background_levels);  // what the DAC will show
+    fitted.indices.fill(background_index);
+    fitted.levels[0] = background_levels.red;
+    fitted.levels[1] = background_levels.green;
+    fitted.levels[2] = background_levels.blue;
+    fitted.used_colours = 1;
+    if (source.width <= 0 || source.height <= 0 ||
+        source.rgba.size() < std::size_t(source.width) * std::size_t(source.height) * 4)
+        return fitted;  // nothing to place: the area is all background
 
     // A flat background colour drawn into the picture is made transparent.
     Image keyed;
@@ -94,7 +102,6 @@ Fitted fit(const Image& source, const Options& options) {
 
     const std::vector<std::uint8_t> indices =
         map_pixels(colours, is_background, size.width, size.height, palette, options.dither);
-    fitted.indices.fill(background_index);
     for (int y = 0; y < size.height; ++y)
         std::memcpy(fitted.indices.data() + std::size_t(fitted.y + y) * area_width + fitted.x,
                     indices.data() + std::size_t(y) * size.width, std::size_t(size.width));

@@ -65,7 +65,8 @@ struct Fitted {
 };
 
 // The picture fitted: scaled down if it is larger than the area (never up),
-// centred, reduced to at most 32 colours.
+// centred, reduced to at most 32 colours. A picture without pixels leaves
+// the area all background.
 Fitted fit(const Image& image, const Options& options);
 
 // Rows 0-63 of a 320 x 100 picture from the fitted logo; the rows below
