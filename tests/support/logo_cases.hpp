@@ -91,28 +91,23 @@ inline std::vector<std::uint8_t> coverage(const std::vector<bool>& fine, int wid
     return alpha;
 }
 
-// The mask grown by `radius` in every direction (a square pen).
+// The mask grown by `radius` in every direction (a square pen): across,
+// then down.
 inline std::vector<bool> grown(const std::vector<bool>& mask, int width, int height, int radius) {
-    std::vector<bool> across(mask.size()), out(mask.size());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            bool any = false;
-            for (int d = -radius; d <= radius && !any; ++d) {
-                const int xx = x + d;
-                any = xx >= 0 && xx < width && mask[std::size_t(y) * width + xx];
+    auto pass = [&](const std::vector<bool>& in, int dx, int dy) {
+        std::vector<bool> out(in.size());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool any = false;
+                for (int d = -radius; d <= radius && !any; ++d) {
+                    const int xx = x + d * dx, yy = y + d * dy;
+                    any = xx >= 0 && xx < width && yy >= 0 && yy < height && in[std::size_t(yy) * width + xx];
+                }
+                out[std::size_t(y) * width + x] = any;
             }
-            across[std::size_t(y) * width + x] = any;
-        }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            bool any = false;
-            for (int d = -radius; d <= radius && !any; ++d) {
-                const int yy = y + d;
-                any = yy >= 0 && yy < height && across[std::size_t(yy) * width + x];
-            }
-            out[std::size_t(y) * width + x] = any;
-        }
-    return out;
+        return out;
+    };
+    return pass(pass(mask, 1, 0), 0, 1);
 }
 
 // ---- The logos ---------------------------------------------------------------
@@ -145,8 +140,9 @@ inline Image gradient_art() {
     return image;
 }
 
-// A cyan outline around white lettering, both anti-aliased, on transparency.
-inline Image outline_art() {
+// A cyan outline around white lettering, both anti-aliased, on transparency;
+// shaded, the outline runs from cyan to magenta across.
+inline Image outline_art(bool shaded = false) {
     const int width = 300, height = 56, factor = 4, scale = 5;
     const int fw = width * factor, fh = height * factor;
     std::vector<bool> letters(std::size_t(fw) * fh);
@@ -173,9 +169,11 @@ inline Image outline_art() {
         for (int x = 0; x < width; ++x) {
             const std::size_t i = std::size_t(y) * width + x;
             // White over cyan by the letters' coverage; alpha from the ring's.
-            const int w = inside[i];
+            const int w = inside[i], shade = shaded ? x * 255 / (width - 1) : 0;
+            const int green = 255 - shade;
             put(image, x, y,
-                {std::uint8_t(w), 255, 255, outside[i]});
+                {std::uint8_t(w + (255 - w) * shade / 255), std::uint8_t(green + (255 - green) * w / 255), 255,
+                 outside[i]});
         }
     return image;
 }
@@ -307,7 +305,7 @@ inline std::vector<Case> all() {
                      with(true, Dither::diffuse)});
     cases.push_back({"outline_on_transparency", logo_files::encode_png(outline, rgba),
                      with(true, Dither::none, {0, 0, 64})});
-    cases.push_back({"outline_on_transparency_diffuse", logo_files::encode_png(outline, rgba),
+    cases.push_back({"outline_shaded_on_transparency_diffuse", logo_files::encode_png(outline_art(true), rgba),
                      with(true, Dither::diffuse, {0, 0, 64})});
     cases.push_back({"photo_jpeg", logo_files::encode_jpeg(photo, JpegKind{85}), with(true, Dither::none)});
     cases.push_back({"photo_jpeg_diffuse", logo_files::encode_jpeg(photo, JpegKind{85}), with(true, Dither::diffuse)});
