@@ -75,6 +75,9 @@ struct PngCase {
     PngKind kind;
     int width, height;
 };
+void PrintTo(const PngCase& c, std::ostream* out) {
+    *out << logo_files::describe(c.kind) << " " << c.width << " x " << c.height;
+}
 
 std::vector<PngCase> png_cases() {
     std::vector<PngCase> cases;
@@ -217,9 +220,10 @@ Bytes huge_png() {
 struct Refusal {
     std::string name;
     Bytes file;
-    std::string says;    // the command line's reason
-    bool page_too;       // a PNG the page's reader must refuse as well
+    std::string says;  // the command line's reason
+    bool page_too;     // a PNG the page's reader must refuse as well
 };
+void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
 
 std::vector<Refusal> refusals() {
     const Bytes png = logo_files::encode_png(logo_cases::canvas(8, 8, {1, 2, 3, 255}), {PNG_COLOR_TYPE_RGB, 8});

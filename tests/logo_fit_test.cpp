@@ -26,6 +26,9 @@ struct SizeCase {
     bool squash;
     Size fitted;
 };
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.width << " x " << c.height << (c.squash ? " squashed" : " pixel for pixel");
+}
 
 class FittedSizes : public testing::TestWithParam<SizeCase> {};
 
@@ -197,9 +200,21 @@ TEST_P(Logos, GiveTheSameBytesEachTime) {
     EXPECT_EQ(logo_result::bytes_of(logo::fit(image, GetParam().options)), logo_result::bytes_of(fitted));
 }
 
-TEST_P(Logos, KeepFlatArtInItsOwnColours) {
+INSTANTIATE_TEST_SUITE_P(Logo, Logos, testing::ValuesIn(logo_cases::all()),
+                         [](const auto& info) { return info.param.name; });
+
+// The logos of no more colours than the advert holds.
+class FlatLogos : public Logos {};
+
+std::vector<logo_cases::Case> flat_cases() {
+    std::vector<logo_cases::Case> flat;
+    for (const logo_cases::Case& c : logo_cases::all())
+        if (c.flat) flat.push_back(c);
+    return flat;
+}
+
+TEST_P(FlatLogos, KeepTheirOwnColours) {
     const logo_cases::Case& c = GetParam();
-    if (!c.flat) GTEST_SKIP() << "more colours than the advert holds";
     ASSERT_TRUE(fitted.exact);
     std::set<std::uint32_t> palette;
     for (int e = 0; e < fitted.used_colours; ++e)
@@ -226,7 +241,7 @@ TEST_P(Logos, KeepFlatArtInItsOwnColours) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logo, Logos, testing::ValuesIn(logo_cases::all()),
+INSTANTIATE_TEST_SUITE_P(Logo, FlatLogos, testing::ValuesIn(flat_cases()),
                          [](const auto& info) { return info.param.name; });
 
 // Dithering is worth having only if it brings a gradient's colours, seen

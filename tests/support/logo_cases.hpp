@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,9 @@ struct Case {
     logo::Options options;
     bool flat = false;  // few enough colours to be kept exactly
 };
+
+// Tests name their cases by it.
+inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 inline logo::Options with(bool squash, logo::Dither dither, logo::Rgb background = {}, bool key = false) {
     logo::Options options;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ inline std::string describe(const PngKind& kind) {
     return std::string(type) + "_" + std::to_string(kind.bit_depth) + (kind.interlaced ? "_interlaced" : "") +
            (kind.transparency ? "_trns" : "");
 }
+
+inline void PrintTo(const PngKind& kind, std::ostream* out) { *out << describe(kind); }
 
 // The samples of one pixel of a 16-bit file, red, green, blue, alpha; when
 // not given, each 8-bit value v is written as v * 257.
@@ -170,6 +173,8 @@ inline std::string describe(const JpegKind& kind) {
     if (kind.restart_rows) name += "_restarts";
     return name;
 }
+
+inline void PrintTo(const JpegKind& kind, std::ostream* out) { *out << describe(kind); }
 
 namespace detail {
 // libjpeg's state off the stack of the function that sets the jump.
