@@ -230,11 +230,14 @@ std::vector<Refusal> refusals() {
     const Bytes jpeg = logo_files::encode_jpeg(logo_cases::photo_art(32, 32), JpegKind{});
     Bytes damaged_crc = png;
     damaged_crc[30] ^= 1;  // the header's CRC-32
+    Bytes odd_type = png;
+    odd_type[odd_type.size() - 8] = '1';  // IEND's first letter
     Bytes cmyk = logo_files::encode_jpeg(logo_cases::photo_art(16, 16), JpegKind{90, 1, 1, false, false, true});
     return {
         {"neither_png_nor_jpeg", Bytes{'G', 'I', 'F', '8', '9', 'a'}, "neither a PNG nor a JPEG file", false},
         {"png_cut_short", Bytes(png.begin(), png.begin() + 40), "damaged PNG file", true},
         {"png_header_crc", damaged_crc, "damaged PNG file", true},
+        {"png_chunk_type_not_letters", odd_type, "damaged PNG file", true},
         {"png_too_large", huge_png(), "20000 x 20000 pixels, more than a logo needs", true},
         {"jpeg_cut_short_in_its_tables", Bytes(jpeg.begin(), jpeg.begin() + 200), "damaged JPEG file", false},
         {"jpeg_cut_short_in_its_pixels", Bytes(jpeg.begin(), jpeg.end() - 100), "damaged JPEG file", false},

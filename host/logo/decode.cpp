@@ -41,10 +41,6 @@ void read_png_bytes(png_structp png, png_bytep out, png_size_t count) {
     source->at += count;
 }
 
-// The room libpng may take for any chunk it keeps: a colour table and its
-// transparency are under a kilobyte; a logo's own chunks are passed over.
-constexpr png_alloc_size_t chunk_memory_limit = 1 << 20;
-
 // Only the caller's objects and plain data live in this frame: libpng
 // leaves it by longjmp on error. false with `size_fault` set when the
 // header is beyond the reader's limits.
@@ -66,7 +62,10 @@ bool read_png(PngSource* source, Failure* failure, Image* image, std::vector<png
     // pixels is passed over unread: gamma and colour profiles are not
     // applied, and text can be compressed a thousand to one.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_chunk_malloc_max(png, chunk_memory_limit);
+    // No limit of libpng's own on a chunk's length (beyond the format's 2^31
+    // - 1), so that it refuses the files the page's reader refuses: the
+    // chunks it keeps are a kilobyte at most, the others it passes over.
+    png_set_chunk_malloc_max(png, 0);
     // Compressed data past the last row is an error, not a warning: libpng
     // would otherwise inflate all of it.
     png_set_benign_errors(png, 0);

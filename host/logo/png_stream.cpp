@@ -112,8 +112,13 @@ bool read_stream(const std::uint8_t* bytes, std::size_t size, Stream& stream, st
     for (std::size_t at = sizeof signature;;) {
         if (size - at < chunk_overhead) return damaged(error, nullptr, "the file ends too early");
         const std::size_t length = big_endian(bytes + at);
-        if (length > size - at - chunk_overhead) return damaged(error, nullptr, "the file ends too early");
         const std::uint8_t* type = bytes + at + 4;
+        // A chunk's type is four letters, its length below 2^31.
+        for (int i = 0; i < 4; ++i)
+            if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
+                return damaged(error, nullptr, "invalid chunk type");
+        if (length > 0x7FFFFFFFu) return damaged(error, nullptr, "invalid chunk length");
+        if (length > size - at - chunk_overhead) return damaged(error, nullptr, "the file ends too early");
         const std::uint8_t* data = type + 4;
         at += chunk_overhead + length;
         if (!header_seen && !is_type(type, "IHDR"))

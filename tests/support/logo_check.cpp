@@ -4,6 +4,7 @@
 //   phosphor-logo-check sheets DIR      each test logo's source above its result, enlarged, as DIR/NAME.png
 //   phosphor-logo-check cases DIR       each test logo's file, decoded pixels, options and fitted bytes
 //   phosphor-logo-check jpegs DIR       JPEGs of every common kind, and their pixels as libjpeg-turbo reads them
+//   phosphor-logo-check seeds DIR       small logo files of every kind, the fuzz target's seeds
 //   phosphor-logo-check fit FILE OUT.png [--keep-pixels] [--dither none|ordered|diffuse]
 //                                       [--background RRGGBB] [--key]
 #include <cstdio>
@@ -179,6 +180,25 @@ int main(int argc, char** argv) {
             }
         return 0;
     }
+    if (args.size() == 2 && args[0] == "seeds") {
+        using logo_files::JpegKind;
+        using logo_files::PngKind;
+        logo::Image tiny = logo_cases::canvas(9, 7, {0, 0, 0, 0});
+        logo_cases::text(tiny, "b", 1, 0, 1, 1, [](int row, int, int) {
+            return logo_cases::Rgba{std::uint8_t(40 * row), 200, 90, std::uint8_t(255 - 20 * row)};
+        });
+        const PngKind pngs[] = {{PNG_COLOR_TYPE_GRAY, 1},       {PNG_COLOR_TYPE_GRAY, 16, false, true},
+                                {PNG_COLOR_TYPE_RGB, 8, false, true}, {PNG_COLOR_TYPE_PALETTE, 4, true, true},
+                                {PNG_COLOR_TYPE_GRAY_ALPHA, 8}, {PNG_COLOR_TYPE_RGB_ALPHA, 16, true}};
+        for (const PngKind& kind : pngs)
+            if (!write_file(args[1] + "/" + logo_files::describe(kind) + ".png", logo_files::encode_png(tiny, kind)))
+                return fail("cannot write into " + args[1]);
+        const logo::Image photo = logo_cases::photo_art(24, 16);
+        for (const JpegKind& kind : {JpegKind{80, 2, 2}, JpegKind{80, 1, 1, true}, JpegKind{80, 1, 1, false, true}})
+            if (!write_file(args[1] + "/" + logo_files::describe(kind) + ".jpg", logo_files::encode_jpeg(photo, kind)))
+                return fail("cannot write into " + args[1]);
+        return 0;
+    }
     if (args.size() >= 3 && args[0] == "fit") {
         logo::Options options;
         for (std::size_t i = 3; i < args.size(); ++i) {
@@ -204,6 +224,6 @@ int main(int argc, char** argv) {
         std::cout << fitted.width << " x " << fitted.height << ", " << fitted.used_colours << " colours\n";
         return write_file(args[2], sheet_png(image, fitted, options)) ? 0 : fail("cannot write " + args[2]);
     }
-    std::cerr << "usage: phosphor-logo-check sheets DIR | cases DIR | jpegs DIR | fit FILE OUT.png [options]\n";
+    std::cerr << "usage: phosphor-logo-check sheets DIR | cases DIR | jpegs DIR | seeds DIR | fit FILE OUT.png [options]\n";
     return 2;
 }
