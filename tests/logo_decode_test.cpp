@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,37 +139,39 @@ TEST(LogoPng, SixteenBitSamplesAreRoundedAlikeByLibpngAndThePage) {
     }
 }
 
+// The file with its pixels' zlib stream replaced: its header and colour
+// table as they were, the stream in one IDAT chunk, the end chunk.
+Bytes with_stream(const Bytes& png, const Bytes& raw) {
+    Bytes packed(compressBound(uLong(raw.size())));
+    uLongf size = uLongf(packed.size());
+    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9);
+    packed.resize(size);
+    std::size_t at = 8;
+    while (std::memcmp(png.data() + at + 4, "IDAT", 4) != 0)
+        at += 12 + (std::size_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+    Bytes file(png.begin(), png.begin() + std::ptrdiff_t(at));
+    auto chunk = [&file](const char* type, const Bytes& data) {
+        const std::uint32_t n = std::uint32_t(data.size());
+        for (int i = 0; i < 4; ++i) file.push_back(std::uint8_t(n >> (24 - 8 * i)));
+        const std::size_t start = file.size();
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        const std::uint32_t crc = std::uint32_t(crc32(0, file.data() + start, uInt(4 + n)));
+        for (int i = 0; i < 4; ++i) file.push_back(std::uint8_t(crc >> (24 - 8 * i)));
+    };
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return file;
+}
+
 // A colour index past the end of the table: libpng reads it as opaque
 // black, and so must the page.
 TEST(LogoPng, AnIndexPastTheTableIsOpaqueBlackOnBothWays) {
-    Bytes index_beyond = logo_files::encode_png(logo_cases::canvas(4, 4, {9, 9, 9, 255}), {PNG_COLOR_TYPE_PALETTE, 8});
-    {
-        // The one entry's pixels made index 1: the colour table has one entry.
-        logo::png::Stream stream;
-        std::string error;
-        logo::png::read_stream(index_beyond.data(), index_beyond.size(), stream, error);
-        Bytes raw(logo::png::inflated_size(stream.header), 0);
-        for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = i % 5 == 0 ? 0 : 1;
-        Bytes packed(compressBound(uLong(raw.size())));
-        uLongf size = uLongf(packed.size());
-        compress(packed.data(), &size, raw.data(), uLong(raw.size()));
-        packed.resize(size);
-        // Rebuild the file: signature, IHDR and PLTE as they were, the new IDAT, IEND.
-        const std::size_t idat = 8 + 25 + 15;
-        Bytes file(index_beyond.begin(), index_beyond.begin() + std::ptrdiff_t(idat));
-        auto chunk = [&file](const char* type, const Bytes& data) {
-            const std::uint32_t n = std::uint32_t(data.size());
-            for (int i = 0; i < 4; ++i) file.push_back(std::uint8_t(n >> (24 - 8 * i)));
-            const std::size_t start = file.size();
-            file.insert(file.end(), type, type + 4);
-            file.insert(file.end(), data.begin(), data.end());
-            const std::uint32_t crc = std::uint32_t(crc32(0, file.data() + start, uInt(4 + n)));
-            for (int i = 0; i < 4; ++i) file.push_back(std::uint8_t(crc >> (24 - 8 * i)));
-        };
-        chunk("IDAT", packed);
-        chunk("IEND", {});
-        index_beyond = file;
-    }
+    // One entry in the table, and every pixel index 1.
+    const Bytes one_entry = logo_files::encode_png(logo_cases::canvas(4, 4, {9, 9, 9, 255}), {PNG_COLOR_TYPE_PALETTE, 8});
+    Bytes raw(4 * 5, 1);
+    for (std::size_t i = 0; i < raw.size(); i += 5) raw[i] = 0;  // each row's filter byte
+    const Bytes index_beyond = with_stream(one_entry, raw);
     Image by_libpng, by_page;
     std::string error;
     ASSERT_TRUE(logo::decode(index_beyond.data(), index_beyond.size(), by_libpng, error)) << error;
@@ -232,6 +235,11 @@ std::vector<Refusal> refusals() {
     damaged_crc[30] ^= 1;  // the header's CRC-32
     Bytes odd_type = png;
     odd_type[odd_type.size() - 8] = '1';  // IEND's first letter
+    // The pixels followed, in the same stream, by 16 MB of zeros: libpng
+    // would inflate all of them to find that they are too many.
+    Bytes bomb_raw(8 * (8 * 3 + 1), 0);
+    bomb_raw.resize(bomb_raw.size() + (16u << 20), 0);
+    const Bytes bomb = with_stream(png, bomb_raw);
     Bytes cmyk = logo_files::encode_jpeg(logo_cases::photo_art(16, 16), JpegKind{90, 1, 1, false, false, true});
     return {
         {"neither_png_nor_jpeg", Bytes{'G', 'I', 'F', '8', '9', 'a'}, "neither a PNG nor a JPEG file", false},
@@ -239,6 +247,7 @@ std::vector<Refusal> refusals() {
         {"png_header_crc", damaged_crc, "damaged PNG file", true},
         {"png_chunk_type_not_letters", odd_type, "damaged PNG file", true},
         {"png_too_large", huge_png(), "20000 x 20000 pixels, more than a logo needs", true},
+        {"png_more_compressed_data_than_its_pixels_need", bomb, "more than a 8 x 8 picture can need", true},
         {"jpeg_cut_short_in_its_tables", Bytes(jpeg.begin(), jpeg.begin() + 200), "damaged JPEG file", false},
         {"jpeg_cut_short_in_its_pixels", Bytes(jpeg.begin(), jpeg.end() - 100), "damaged JPEG file", false},
         {"jpeg_in_cmyk", cmyk, "CMYK", false},

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "logo/png_stream.hpp"
+
 namespace logo {
 
 namespace {
@@ -193,6 +195,11 @@ bool decode_png(const std::uint8_t* bytes, std::size_t size, Image& image, std::
         error = "not a PNG file";
         return false;
     }
+    // The file's structure first, as the page's reader sees it: libpng
+    // would inflate every byte of a stream that holds more than the pixels
+    // before it said so.
+    png::Stream stream;
+    if (!png::read_stream(bytes, size, stream, error)) return false;
     PngSource source{bytes, size, 0};
     Failure failure{};
     std::vector<png_bytep> rows;

@@ -178,6 +178,13 @@ bool read_stream(const std::uint8_t* bytes, std::size_t size, Stream& stream, st
             stream.zlib.insert(stream.zlib.end(), data, data + length);
         } else if (is_type(type, "IEND")) {
             if (!pixels_begun) return damaged(error, type, "no pixel data before it");
+            if (stream.zlib.size() > most_compressed_size(header)) {
+                error = "the compressed pixels take " + std::to_string(stream.zlib.size()) +
+                        " bytes, more than a " + std::to_string(header.width) + " x " +
+                        std::to_string(header.height) + " picture can need (" +
+                        std::to_string(most_compressed_size(header)) + " at most)";
+                return false;
+            }
             return true;
         } else if (is_critical(type)) {
             return damaged(error, type, "unknown critical chunk");
@@ -194,6 +201,16 @@ std::size_t inflated_size(const Header& header) {
         if (columns && rows) bytes += rows * (row_bytes(header, columns) + 1);
     }
     return bytes;
+}
+
+std::size_t most_compressed_size(const Header& header) {
+    std::size_t rows = 0;
+    const Pass* passes = header.interlaced ? adam7 : &whole;
+    const int count = header.interlaced ? int(sizeof adam7 / sizeof adam7[0]) : 1;
+    for (int p = 0; p < count; ++p)
+        if (pass_columns(header, passes[p])) rows += pass_rows(header, passes[p]);
+    const std::size_t inflated = inflated_size(header);
+    return inflated + inflated / 8 + 8 * rows + 1024;
 }
 
 bool decode_pixels(const Stream& stream, const std::uint8_t* data, std::size_t size, Image& image,

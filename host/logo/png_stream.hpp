@@ -48,6 +48,12 @@ bool read_stream(const std::uint8_t* bytes, std::size_t size, Stream& stream, st
 // with its filter byte.
 std::size_t inflated_size(const Header& header);
 
+// The most compressed data the pixels can need: deflate at its worst (fixed
+// codes, 9 bits a byte) and a flush on every row. An inflater has to run
+// through all of a stream to find that it held too much, so more than
+// this is refused before anything is inflated.
+std::size_t most_compressed_size(const Header& header);
+
 // The inflated stream into RGBA: unfiltered, each pass put in its place,
 // samples expanded to 8 bits (16-bit ones rounded, v * 255 / 65535, as
 // libpng's png_set_scale_16), grey copied to red, green and blue, the
