@@ -163,7 +163,7 @@ int nearest(const std::vector<Rgb>& palette, Rgb colour) {
     int best = 0, best_distance = distance(shown(palette[0]), colour);
     for (int i = 1; i < int(palette.size()); ++i) {
         const int d = distance(shown(palette[i]), colour);
-        if (d < best_distance || (d == best_distance && palette[i] == own && !(palette[best] == own))) {
+        if (d < best_distance || (d == best_distance && palette[i] == own && palette[best] != own)) {
             best = i;
             best_distance = d;
         }
@@ -223,7 +223,7 @@ std::vector<Rgb> choose_palette(const std::vector<Rgb>& pixels, Rgb fixed, int s
                     next = to_levels(items[worst].colour);
                 }
             }
-            if (!(next == palette[e])) moved = true;
+            if (next != palette[e]) moved = true;
             palette[e] = next;
         }
         if (!moved) break;
