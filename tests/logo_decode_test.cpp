@@ -222,35 +222,54 @@ Bytes huge_png() {
 
 struct Refusal {
     std::string name;
-    Bytes file;
+    Bytes (*file)();   // made when the case runs, not when the table is listed
     std::string says;  // the command line's reason
     bool page_too;     // a PNG the page's reader must refuse as well
 };
 void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
 
+Bytes small_png() {
+    return logo_files::encode_png(logo_cases::canvas(8, 8, {1, 2, 3, 255}), {PNG_COLOR_TYPE_RGB, 8});
+}
+Bytes small_jpeg() { return logo_files::encode_jpeg(logo_cases::photo_art(32, 32), JpegKind{}); }
+
 std::vector<Refusal> refusals() {
-    const Bytes png = logo_files::encode_png(logo_cases::canvas(8, 8, {1, 2, 3, 255}), {PNG_COLOR_TYPE_RGB, 8});
-    const Bytes jpeg = logo_files::encode_jpeg(logo_cases::photo_art(32, 32), JpegKind{});
-    Bytes damaged_crc = png;
-    damaged_crc[30] ^= 1;  // the header's CRC-32
-    Bytes odd_type = png;
-    odd_type[odd_type.size() - 8] = '1';  // IEND's first letter
-    // The pixels followed, in the same stream, by 16 MB of zeros: libpng
-    // would inflate all of them to find that they are too many.
-    Bytes bomb_raw(8 * (8 * 3 + 1), 0);
-    bomb_raw.resize(bomb_raw.size() + (16u << 20), 0);
-    const Bytes bomb = with_stream(png, bomb_raw);
-    Bytes cmyk = logo_files::encode_jpeg(logo_cases::photo_art(16, 16), JpegKind{90, 1, 1, false, false, true});
     return {
-        {"neither_png_nor_jpeg", Bytes{'G', 'I', 'F', '8', '9', 'a'}, "neither a PNG nor a JPEG file", false},
-        {"png_cut_short", Bytes(png.begin(), png.begin() + 40), "damaged PNG file", true},
-        {"png_header_crc", damaged_crc, "damaged PNG file", true},
-        {"png_chunk_type_not_letters", odd_type, "damaged PNG file", true},
-        {"png_too_large", huge_png(), "20000 x 20000 pixels, more than a logo needs", true},
-        {"png_more_compressed_data_than_its_pixels_need", bomb, "more than a 8 x 8 picture can need", true},
-        {"jpeg_cut_short_in_its_tables", Bytes(jpeg.begin(), jpeg.begin() + 200), "damaged JPEG file", false},
-        {"jpeg_cut_short_in_its_pixels", Bytes(jpeg.begin(), jpeg.end() - 100), "damaged JPEG file", false},
-        {"jpeg_in_cmyk", cmyk, "CMYK", false},
+        {"neither_png_nor_jpeg", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; }, "neither a PNG nor a JPEG file",
+         false},
+        {"png_cut_short", [] { const Bytes png = small_png(); return Bytes(png.begin(), png.begin() + 40); },
+         "damaged PNG file", true},
+        {"png_header_crc",
+         [] {
+             Bytes png = small_png();
+             png[30] ^= 1;  // the header's CRC-32
+             return png;
+         },
+         "damaged PNG file", true},
+        {"png_chunk_type_not_letters",
+         [] {
+             Bytes png = small_png();
+             png[png.size() - 8] = '1';  // IEND's first letter
+             return png;
+         },
+         "damaged PNG file", true},
+        {"png_too_large", huge_png, "20000 x 20000 pixels, more than a logo needs", true},
+        // The pixels followed, in the same stream, by 16 MB of zeros: libpng
+        // would inflate all of them to find that they are too many.
+        {"png_more_compressed_data_than_its_pixels_need",
+         [] {
+             Bytes raw(8 * (8 * 3 + 1), 0);
+             raw.resize(raw.size() + (16u << 20), 0);
+             return with_stream(small_png(), raw);
+         },
+         "more than a 8 x 8 picture can need", true},
+        {"jpeg_cut_short_in_its_tables", [] { const Bytes jpeg = small_jpeg(); return Bytes(jpeg.begin(), jpeg.begin() + 200); },
+         "damaged JPEG file", false},
+        {"jpeg_cut_short_in_its_pixels", [] { const Bytes jpeg = small_jpeg(); return Bytes(jpeg.begin(), jpeg.end() - 100); },
+         "damaged JPEG file", false},
+        {"jpeg_in_cmyk",
+         [] { return logo_files::encode_jpeg(logo_cases::photo_art(16, 16), JpegKind{90, 1, 1, false, false, true}); },
+         "CMYK", false},
     };
 }
 
@@ -258,13 +277,14 @@ class Refusals : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refusals, AreRefusedWithTheirReason) {
     const Refusal& r = GetParam();
+    const Bytes file = r.file();
     Image image;
     std::string error;
-    EXPECT_FALSE(logo::decode(r.file.data(), r.file.size(), image, error));
+    EXPECT_FALSE(logo::decode(file.data(), file.size(), image, error));
     EXPECT_NE(error.find(r.says), std::string::npos) << error;
     if (r.page_too) {
         std::string page_error;
-        EXPECT_FALSE(read_as_the_page_does(r.file, image, page_error));
+        EXPECT_FALSE(read_as_the_page_does(file, image, page_error));
         EXPECT_NE(page_error.find(r.says), std::string::npos) << page_error;
     }
 }

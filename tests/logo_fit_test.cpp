@@ -143,8 +143,9 @@ class Logos : public testing::TestWithParam<logo_cases::Case> {
    protected:
     void SetUp() override {
         const logo_cases::Case& c = GetParam();
+        const std::vector<std::uint8_t> file = c.file();
         std::string error;
-        ASSERT_TRUE(logo::decode(c.file.data(), c.file.size(), image, error)) << error;
+        ASSERT_TRUE(logo::decode(file.data(), file.size(), image, error)) << error;
         fitted = logo::fit(image, c.options);
     }
     Image image;

@@ -274,7 +274,7 @@ bool decode_pixels(const Stream& stream, const std::uint8_t* data, std::size_t s
                     continue;
                 }
                 const int samples = channels(type);
-                unsigned raw_samples[4];
+                unsigned raw_samples[4] = {};
                 for (int s = 0; s < samples; ++s) raw_samples[s] = sample(line, column * samples + s, depth);
                 if (type == colour_type_grey || type == colour_type_grey_alpha) {
                     out[0] = out[1] = out[2] = to_8bit(raw_samples[0], depth);

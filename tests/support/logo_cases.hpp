@@ -268,7 +268,9 @@ inline void gradient_wide(const Image& image, int x, int y, std::uint16_t* rgba)
 
 struct Case {
     std::string name;
-    Bytes file;
+    // The file, made when a test asks for it: every process of the test
+    // binary lists the table, and most of them run none of its cases.
+    Bytes (*file)();
     logo::Options options;
     bool flat = false;  // few enough colours to be kept exactly
 };
@@ -285,45 +287,49 @@ inline logo::Options with(bool squash, logo::Dither dither, logo::Rgb background
     return options;
 }
 
+inline Bytes rgba_png(const Image& image) { return logo_files::encode_png(image, {PNG_COLOR_TYPE_RGB_ALPHA, 8}); }
+inline Bytes photo_jpeg() { return logo_files::encode_jpeg(photo_art(), logo_files::JpegKind{85}); }
+inline Bytes gradient_png() { return rgba_png(gradient_art()); }
+
 // Every logo of the tests with the options it is fitted with.
 inline std::vector<Case> all() {
     using logo::Dither;
+    using logo_files::encode_jpeg;
+    using logo_files::encode_png;
     using logo_files::JpegKind;
-    using logo_files::PngKind;
-    std::vector<Case> cases;
-    const Image flat = flat_art(), gradient = gradient_art(), outline = outline_art(), photo = photo_art();
-    const PngKind indexed{PNG_COLOR_TYPE_PALETTE, 8}, rgba{PNG_COLOR_TYPE_RGB_ALPHA, 8};
-    cases.push_back({"flat_pixel_art", logo_files::encode_png(flat, indexed), with(true, Dither::none), true});
-    cases.push_back({"flat_pixel_art_for_mode_13h", logo_files::encode_png(flat, {PNG_COLOR_TYPE_PALETTE, 4}),
-                     with(false, Dither::none), true});
-    Image transparent_flat = flat_art({0, 0, 0, 0});
-    cases.push_back({"flat_interlaced_4bit_with_transparency",
-                     logo_files::encode_png(transparent_flat, {PNG_COLOR_TYPE_PALETTE, 4, true, true}),
-                     with(true, Dither::none, {96, 0, 0}), true});
-    cases.push_back({"gradient", logo_files::encode_png(gradient, rgba), with(true, Dither::none)});
-    cases.push_back({"gradient_ordered", logo_files::encode_png(gradient, rgba), with(true, Dither::ordered)});
-    cases.push_back({"gradient_diffuse", logo_files::encode_png(gradient, rgba), with(true, Dither::diffuse)});
-    cases.push_back({"gradient_16bit",
-                     logo_files::encode_png(gradient, {PNG_COLOR_TYPE_RGB_ALPHA, 16},
-                                            [&](int x, int y, std::uint16_t* s) { gradient_wide(gradient, x, y, s); }),
-                     with(true, Dither::diffuse)});
-    cases.push_back({"outline_on_transparency", logo_files::encode_png(outline, rgba),
-                     with(true, Dither::none, {0, 0, 64})});
-    cases.push_back({"outline_shaded_on_transparency_diffuse", logo_files::encode_png(outline_art(true), rgba),
-                     with(true, Dither::diffuse, {0, 0, 64})});
-    cases.push_back({"photo_jpeg", logo_files::encode_jpeg(photo, JpegKind{85}), with(true, Dither::none)});
-    cases.push_back({"photo_jpeg_diffuse", logo_files::encode_jpeg(photo, JpegKind{85}), with(true, Dither::diffuse)});
-    cases.push_back({"photo_jpeg_ordered", logo_files::encode_jpeg(photo, JpegKind{85}), with(true, Dither::ordered)});
-    cases.push_back({"larger_than_the_area", logo_files::encode_png(large_art(), rgba), with(true, Dither::none)});
-    cases.push_back(
-        {"grey_8bit", logo_files::encode_png(grey_art(), {PNG_COLOR_TYPE_GRAY, 8}), with(true, Dither::diffuse)});
-    cases.push_back({"grey_2bit_pixel_art", logo_files::encode_png(grey_pixel_art(), {PNG_COLOR_TYPE_GRAY, 2}),
-                     with(false, Dither::none), true});
-    cases.push_back({"jpeg_on_white_keyed", logo_files::encode_jpeg(flat_art({255, 255, 255, 255}), JpegKind{92, 1, 1}),
-                     with(true, Dither::none, {255, 255, 255}, true)});
-    cases.push_back({"grey_progressive_jpeg", logo_files::encode_jpeg(grey_art(), JpegKind{90, 1, 1, true, true}),
-                     with(true, Dither::none)});
-    return cases;
+    return {
+        {"flat_pixel_art", [] { return encode_png(flat_art(), {PNG_COLOR_TYPE_PALETTE, 8}); }, with(true, Dither::none),
+         true},
+        {"flat_pixel_art_for_mode_13h", [] { return encode_png(flat_art(), {PNG_COLOR_TYPE_PALETTE, 4}); },
+         with(false, Dither::none), true},
+        {"flat_interlaced_4bit_with_transparency",
+         [] { return encode_png(flat_art({0, 0, 0, 0}), {PNG_COLOR_TYPE_PALETTE, 4, true, true}); },
+         with(true, Dither::none, {96, 0, 0}), true},
+        {"gradient", gradient_png, with(true, Dither::none)},
+        {"gradient_ordered", gradient_png, with(true, Dither::ordered)},
+        {"gradient_diffuse", gradient_png, with(true, Dither::diffuse)},
+        {"gradient_16bit",
+         [] {
+             const Image gradient = gradient_art();
+             return encode_png(gradient, {PNG_COLOR_TYPE_RGB_ALPHA, 16},
+                               [&](int x, int y, std::uint16_t* s) { gradient_wide(gradient, x, y, s); });
+         },
+         with(true, Dither::diffuse)},
+        {"outline_on_transparency", [] { return rgba_png(outline_art()); }, with(true, Dither::none, {0, 0, 64})},
+        {"outline_shaded_on_transparency_diffuse", [] { return rgba_png(outline_art(true)); },
+         with(true, Dither::diffuse, {0, 0, 64})},
+        {"photo_jpeg", photo_jpeg, with(true, Dither::none)},
+        {"photo_jpeg_diffuse", photo_jpeg, with(true, Dither::diffuse)},
+        {"photo_jpeg_ordered", photo_jpeg, with(true, Dither::ordered)},
+        {"larger_than_the_area", [] { return rgba_png(large_art()); }, with(true, Dither::none)},
+        {"grey_8bit", [] { return encode_png(grey_art(), {PNG_COLOR_TYPE_GRAY, 8}); }, with(true, Dither::diffuse)},
+        {"grey_2bit_pixel_art", [] { return encode_png(grey_pixel_art(), {PNG_COLOR_TYPE_GRAY, 2}); },
+         with(false, Dither::none), true},
+        {"jpeg_on_white_keyed", [] { return encode_jpeg(flat_art({255, 255, 255, 255}), JpegKind{92, 1, 1}); },
+         with(true, Dither::none, {255, 255, 255}, true)},
+        {"grey_progressive_jpeg", [] { return encode_jpeg(grey_art(), JpegKind{90, 1, 1, true, true}); },
+         with(true, Dither::none)},
+    };
 }
 
 }  // namespace logo_cases

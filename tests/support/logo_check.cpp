@@ -126,9 +126,10 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && (args[0] == "sheets" || args[0] == "cases")) {
         const std::string dir = args[1];
         for (const logo_cases::Case& c : logo_cases::all()) {
+            const Bytes file = c.file();
             logo::Image image;
             std::string error;
-            if (!logo::decode(c.file.data(), c.file.size(), image, error)) return fail(c.name + ": " + error);
+            if (!logo::decode(file.data(), file.size(), image, error)) return fail(c.name + ": " + error);
             const logo::Fitted fitted = logo::fit(image, c.options);
             const std::string base = dir + "/" + c.name;
             bool ok = true;
@@ -141,9 +142,9 @@ int main(int argc, char** argv) {
                 Bytes pixels{std::uint8_t(image.width), std::uint8_t(image.width >> 8), std::uint8_t(image.height),
                              std::uint8_t(image.height >> 8)};
                 pixels.insert(pixels.end(), image.rgba.begin(), image.rgba.end());
-                const bool png = c.file[0] == 0x89;
+                const bool png = file[0] == 0x89;
                 const std::string line = options_line(c.options);
-                ok = write_file(base + (png ? ".png" : ".jpg"), c.file) && write_file(base + ".rgba", pixels) &&
+                ok = write_file(base + (png ? ".png" : ".jpg"), file) && write_file(base + ".rgba", pixels) &&
                      write_file(base + ".options", Bytes(line.begin(), line.end())) &&
                      write_file(base + ".fitted", logo_result::bytes_of(fitted));
             }
