@@ -18,6 +18,8 @@ set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
 # The page's files: those the web build writes, and the pictures the host's
 # tools draw beside them.
 include(${PROJECT_SOURCE_DIR}/programs/page/files.cmake)
+# The advert maker's page beside it, with the DOS program it makes NAME.COM from.
+set(PHOSPHOR_WEB_MAKER_FILES make.html make.css make.js maker.js maker.wasm PHOSPHOR.COM)
 set(PHOSPHOR_HAVE_DOS FALSE)
 set(PHOSPHOR_HAVE_WEB FALSE)
 

@@ -26,6 +26,11 @@ class Text : public BoundedText {
         number(value < 0 ? 0u - unsigned(value) : unsigned(value));
         return *this;
     }
+    // A count or a place in a text, which may pass what 32 bits hold.
+    Text& operator<<(std::size_t value) {
+        number(value);
+        return *this;
+    }
     // A byte as a reader of the message knows it: 'x' for a printable
     // character, "a space", or its value in hex such as DBh.
     Text& byte(std::uint8_t value) {
@@ -443,32 +448,51 @@ MessageShape walk_message(const std::uint8_t* message, std::size_t bytes, const 
 
 // ---- The message's text form ----------------------------------------------------
 
-// A line of the text, without its line break.
+// A line of the text, without its line break. Sizes and places are
+// std::size_t: a line may be longer than an int counts.
 struct TextLine {
     const char* text;
-    int length;
-    int number;  // from 1
+    std::size_t length;
+    std::size_t number;  // from 1
 };
 
+// The lines of a text, each ended by LF, CR LF or CR alone (as editors of
+// each system save them), after the byte-order mark an editor may put
+// before UTF-8.
 class Lines {
    public:
-    Lines(const char* text, std::size_t size) : at_(text), end_(text + size) {}
+    Lines(const char* text, std::size_t size) : at_(text), end_(text + size) {
+        if (size >= 3 && std::uint8_t(text[0]) == 0xEF && std::uint8_t(text[1]) == 0xBB &&
+            std::uint8_t(text[2]) == 0xBF)
+            at_ += 3;
+    }
     bool next(TextLine& line) {
         if (at_ == end_) return false;
         const char* start = at_;
-        while (at_ != end_ && *at_ != '\n') ++at_;
-        int length = int(at_ - start);
-        if (at_ != end_) ++at_;
-        if (length > 0 && start[length - 1] == '\r') --length;
-        line = {start, length, ++number_};
+        while (at_ != end_ && *at_ != '\n' && *at_ != '\r') ++at_;
+        line = {start, std::size_t(at_ - start), ++number_};
+        if (at_ != end_) {
+            const bool carriage_return = *at_ == '\r';
+            ++at_;
+            if (carriage_return && at_ != end_ && *at_ == '\n') ++at_;
+        }
         return true;
     }
 
    private:
     const char* at_;
     const char* end_;
-    int number_ = 0;
+    std::size_t number_ = 0;
 };
+
+// A text saved as UTF-16 (Windows' "Unicode"): its byte-order mark, or
+// the NUL byte beside each ASCII character of its first line.
+bool utf16(const char* text, std::size_t size) {
+    if (size < 2) return false;
+    const std::uint8_t a = std::uint8_t(text[0]), b = std::uint8_t(text[1]);
+    if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF)) return true;
+    return (a == 0) != (b == 0) && (a | b) >= 0x20 && (a | b) < 0x7F;
+}
 
 // Marks a line placed from position 0 exactly as written; not a character
 // of the font, so no message line is mistaken for it.
@@ -480,19 +504,22 @@ bool comment(const TextLine& line) {
 }
 
 bool starts_with(const TextLine& line, const char* prefix) {
-    int k = 0;
+    std::size_t k = 0;
     for (; prefix[k]; ++k)
         if (k == line.length || line.text[k] != prefix[k]) return false;
     return true;
 }
 
 
-Text text_fault(Faults& faults, int line, int column) {
+Text text_fault(Faults& faults, std::size_t line, std::size_t column) {
     Diagnostic& diagnostic = faults.add();
     diagnostic.line = line < 1 ? 1 : line;
     diagnostic.column = column < 1 ? 1 : column;
     return Text(diagnostic.rule, sizeof diagnostic.rule);
 }
+
+// A line's characters are checked in its first 80 columns, a terminal's width.
+constexpr std::size_t checked_columns = 80;
 
 // The 19 positions and ';' of one message line, centred in positions 0-16
 // unless written indented or after a bar (an odd spare space goes to the
@@ -503,46 +530,52 @@ bool place_line(const TextLine& line, std::uint8_t* out, int& offset, Faults& fa
     // A bar in the first column places the text after it from position 0,
     // exactly as written: text that starts at position 0 without filling
     // the line could otherwise only be centred.
-    const int bar = line.length > 0 && line.text[0] == exact_placement ? 1 : 0;
+    const std::size_t bar = line.length > 0 && line.text[0] == exact_placement ? 1 : 0;
     const char* text = line.text + bar;
-    int length = line.length - bar;
+    std::size_t length = line.length - bar;
     while (length > 0 && text[length - 1] == ' ') --length;
-    for (int x = 0; x < length; ++x) {
+    // The characters are checked as far as a line of a text file can
+    // sensibly run: past that, its length is fault enough.
+    const std::size_t checked = length < checked_columns ? length : checked_columns;
+    for (std::size_t x = 0; x < checked; ++x) {
         const std::uint8_t c = std::uint8_t(text[x]);
         if (c != ' ' && !font_character(c)) not_a_font_character(text_fault(faults, line.number, bar + x + 1), c);
     }
     const bool exact = bar == 1 || (length > 0 && text[0] == ' ');
-    if (exact && length > line_positions)
-        text_fault(faults, line.number, bar + line_positions + 1)
+    constexpr std::size_t positions = line_positions, shown = shown_positions;
+    if (exact && length > positions)
+        text_fault(faults, line.number, bar + positions + 1)
             << "line too long: " << length << " positions, a line has " << line_positions;
-    else if (exact && length > shown_positions)
-        text_fault(faults, line.number, bar + shown_positions + 1)
+    else if (exact && length > shown)
+        text_fault(faults, line.number, bar + shown + 1)
             << "positions " << shown_positions << '-' << line_positions - 1
             << " must be blank, the window does not show them";
-    else if (!exact && length > shown_positions)
-        text_fault(faults, line.number, shown_positions + 1)
+    else if (!exact && length > shown)
+        text_fault(faults, line.number, shown + 1)
             << "line too long: " << length << " characters, at most " << shown_positions << " fit in the window";
-    const int left = exact || length > shown_positions ? 0 : (shown_positions - length) / 2;
+    // A line too long is placed from position 0 and cut at the line's end.
+    const int fitted = length > positions ? line_positions : int(length);
+    const int left = exact || length > shown ? 0 : (shown_positions - fitted) / 2;
     for (int k = 0; k < line_positions; ++k) {
         const int x = k - left;
-        out[k] = x >= 0 && x < length ? std::uint8_t(text[x]) : blank;
+        out[k] = x >= 0 && x < fitted ? std::uint8_t(text[x]) : blank;
     }
     out[line_positions] = end_of_line;
-    offset = left - bar;
+    offset = left - int(bar);
     return faults.count() == before;
 }
 
 // "== page N ==": N, or 0 if the line is not a page header.
 int page_header(const TextLine& line) {
     constexpr char start[] = "== page ", end[] = " ==";
-    constexpr int start_length = sizeof start - 1, end_length = sizeof end - 1;
+    constexpr std::size_t start_length = sizeof start - 1, end_length = sizeof end - 1;
     if (line.length <= start_length + end_length) return 0;
-    for (int k = 0; k < start_length; ++k)
+    for (std::size_t k = 0; k < start_length; ++k)
         if (line.text[k] != start[k]) return 0;
-    for (int k = 0; k < end_length; ++k)
+    for (std::size_t k = 0; k < end_length; ++k)
         if (line.text[line.length - end_length + k] != end[k]) return 0;
     int number = 0;
-    for (int k = start_length; k < line.length - end_length; ++k) {
+    for (std::size_t k = start_length; k < line.length - end_length; ++k) {
         const char c = line.text[k];
         if (c < '0' || c > '9' || number > most_pages || (k == start_length && c == '0')) return 0;
         number = 10 * number + (c - '0');
@@ -833,7 +866,7 @@ BoardName board_name(const std::uint8_t* message) {
 
 // ---- The message's text form -----------------------------------------------------
 
-bool place_message_line(const char* text, int length, std::uint8_t (&positions)[line_positions],
+bool place_message_line(const char* text, std::size_t length, std::uint8_t (&positions)[line_positions],
                         Faults& faults) {
     std::uint8_t placed[line_bytes];
     int offset;
@@ -850,8 +883,12 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
     int page = 0;          // pages begun
     int lines = 0;         // lines of the page begun last
     int at = 0;            // where the next line goes in `out`
-    int last = 0;          // the number of the last line that is not a comment
+    std::size_t last = 0;  // the number of the last line that is not a comment
     bool before_page_told = false, too_many_told = false, ignoring = false;
+    if (utf16(text, size)) {
+        text_fault(faults, 1, 1) << "the text is UTF-16; save it as UTF-8 or ASCII";
+        return false;
+    }
     // The byte after a page's last line, once the page is over.
     const auto end_page = [&](std::uint8_t end) {
         if (page > 0 && lines > 0) out[at++] = end;
@@ -898,7 +935,9 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
         ++lines;
     }
     if (page == 0) {
-        text_fault(faults, last, 1) << "the message has no page: it starts with the header '== page 1 =='";
+        // Text without a header is told already.
+        if (!before_page_told)
+            text_fault(faults, last, 1) << "the message has no page: it starts with the header '== page 1 =='";
     } else if (lines == 0) {
         text_fault(faults, last, 1) << "page " << page << " has no line: a page has 1 to " << page_lines;
     }
@@ -911,13 +950,13 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
 void place_in_text(const MessageOrigins& origins, Diagnostic& diagnostic) {
     if (diagnostic.page < 1 || diagnostic.page > most_pages) return;
     const int page = diagnostic.page - 1;
-    const int line = diagnostic.line < 1 ? 0 : diagnostic.line > page_lines ? page_lines - 1 : diagnostic.line - 1;
+    const int line = diagnostic.line < 1 ? 0 : diagnostic.line > std::size_t(page_lines) ? page_lines - 1 : int(diagnostic.line) - 1;
     if (origins.text_line[page][line] == 0) return;
-    const bool position = diagnostic.column >= 1 && diagnostic.column <= line_positions;
+    const bool position = diagnostic.column >= 1 && diagnostic.column <= std::size_t(line_positions);
+    const int column = position ? int(diagnostic.column) - origins.offset[page][line] : 1;
     diagnostic.page = 0;
-    diagnostic.column = position ? diagnostic.column - origins.offset[page][line] : 1;
+    diagnostic.column = column < 1 ? 1 : std::size_t(column);
     diagnostic.line = origins.text_line[page][line];
-    if (diagnostic.column < 1) diagnostic.column = 1;
 }
 
 std::size_t message_text_of_lines(const char* lines, std::size_t length, char* out, std::size_t size) {

@@ -27,7 +27,7 @@ namespace assets {
 // place, e.g. "'Q' is not a character of the font (the font has no
 // capitals)" or "index 0 inside the logo area".
 struct Diagnostic {
-    int line = 0, column = 0;
+    std::size_t line = 0, column = 0;  // of a text, which may be any size
     int page = 0;
     int x = -1, y = -1;
     int palette_entry = -1;
@@ -42,10 +42,12 @@ class Faults {
     // A cleared diagnostic for the next fault: a kept one while there is
     // room, else one that is only counted.
     Diagnostic& add() {
-        Diagnostic& next = count_ < room_ ? kept_[count_] : spare_;
-        ++count_;
-        next = Diagnostic{};
-        return next;
+        if (count_ >= room_) {
+            ++count_;
+            return spare_;
+        }
+        kept_[count_] = Diagnostic{};
+        return kept_[count_++];
     }
     int count() const { return count_; }
     int kept() const { return count_ < room_ ? count_ : room_; }
@@ -137,7 +139,7 @@ BoardName board_name(const std::uint8_t* message);
 // Where each message line came from in the text: its line and the
 // position at which the text's first column was placed.
 struct MessageOrigins {
-    int text_line[most_pages][page_lines] = {};
+    std::size_t text_line[most_pages][page_lines] = {};
     int offset[most_pages][page_lines] = {};
 };
 
@@ -147,7 +149,9 @@ struct MessageOrigins {
 // field: its pages one after another, then 0 bytes. Every fault of the text
 // goes into `faults` at its line and column; true when there is none, and
 // then `origins` (if given) says where each line came from. `out` is left
-// unspecified otherwise.
+// unspecified otherwise. The text is ASCII (UTF-8 without anything beyond
+// ASCII), with or without a byte-order mark, its lines ended by LF, CR LF
+// or CR alone; text in UTF-16 is refused as such.
 bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[message_field_bytes], Faults& faults,
                    MessageOrigins* origins = nullptr);
 
@@ -159,7 +163,7 @@ void place_in_text(const MessageOrigins& origins, Diagnostic& diagnostic);
 // parse_message places each: its line_positions positions, centred in the
 // shown ones unless written indented or after the bar '|'. Its faults are
 // placed at line 1 and their column.
-bool place_message_line(const char* text, int length, std::uint8_t (&positions)[line_positions],
+bool place_message_line(const char* text, std::size_t length, std::uint8_t (&positions)[line_positions],
                         Faults& faults);
 
 // The text form of a message that keeps its shape: a page header for each
