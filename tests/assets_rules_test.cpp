@@ -591,6 +591,192 @@ INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_
                              return case_name(info.param.name);
                          });
 
+// ---- A made advert's rules -------------------------------------------------------
+
+// A made advert's tables to change: the built-in ones in a version-2 block.
+struct Made {
+    Picture picture = builtin::picture_copy();
+    assets::Palette palette = builtin::stored_palette();
+    assets::WindowTable window = assets::red_window;
+    Field message = builtin::message_field();
+    assets::Tables tables() const { return {2, picture.data(), palette.rgb, window.bytes, message.data()}; }
+};
+
+// Every fault of the tables by `check`, a line each, or "kept".
+std::string all_faults(const assets::Tables& tables, void (*check)(const assets::Tables&, assets::Faults&)) {
+    assets::Diagnostic kept[6];
+    assets::Faults faults(kept, 6);
+    check(tables, faults);
+    return faults.count() == 0 ? "kept" : lines_of_faults("x.advert", faults);
+}
+
+// A message field of pages of lines, each line's text from position 0.
+Field message_of(const std::vector<std::vector<std::string>>& pages) {
+    Field field{};
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        for (const std::string& line : pages[p]) {
+            std::fill(field.begin() + std::ptrdiff_t(at), field.begin() + std::ptrdiff_t(at + 19), ' ');
+            std::copy(line.begin(), line.end(), field.begin() + std::ptrdiff_t(at));
+            field[at + 19] = ';';
+            at += 20;
+        }
+        field[at++] = p + 1 == pages.size() ? '+' : 0xDB;
+    }
+    return field;
+}
+
+struct MadeChange {
+    const char* name;
+    void (*change)(Made&);
+    const char* expected;  // every fault of a made advert's rules
+};
+
+// What only describes the built-in artwork: the built-in advert's rules
+// refuse it, a made advert's take it.
+const MadeChange artwork_only[] = {
+    {"index 0 in the logo", [](Made& m) { at(m.picture, 100, 30) = 0; }, "kept"},
+    {"indices 22-31 in the logo", [](Made& m) { at(m.picture, 100, 30) = 22, at(m.picture, 101, 30) = 31; }, "kept"},
+    {"lettering outside the built-in logo's bounds", [](Made& m) { at(m.picture, 0, 0) = 9; }, "kept"},
+    {"anything in the rows that never reach the screen",
+     [](Made& m) {
+         for (const int y : {64, 76, 84, 85, 92, 99}) at(m.picture, 5, y) = 200;
+     },
+     "kept"},
+    {"a glyph inking its spacing column", [](Made& m) { at(m.picture, 15, 81) = 128; }, "kept"},
+    {"a glyph of another shape", [](Made& m) { move_glyph(m.picture, 1, 0, -1); }, "kept"},
+    {"a colour brighter than 31", [](Made& m) { m.palette.rgb[3 * 8] = 63; }, "kept"},
+    {"colours in entries 22-31", [](Made& m) { m.palette.rgb[3 * 30 + 2] = 40; }, "kept"},
+    {"a message of one page of one line", [](Made& m) { m.message = message_of({{"bobs bbs"}}); }, "kept"},
+    {"a message of sixteen pages",
+     [](Made& m) { m.message = message_of(std::vector<std::vector<std::string>>(16, std::vector<std::string>(6, "line"))); },
+     "kept"},
+    {"pages of other roles", [](Made& m) { m.message = message_of({{"open all night", "", "telnet only"}, {"x"}}); },
+     "kept"},
+};
+
+class ArtworkRule : public testing::TestWithParam<MadeChange> {};
+
+TEST_P(ArtworkRule, RefusesNoMadeAdvert) {
+    Made made;
+    GetParam().change(made);
+    EXPECT_EQ(all_faults(made.tables(), assets::custom_faults), GetParam().expected);
+    EXPECT_NE(all_faults(made.tables(), assets::classic_faults), "kept") << "the built-in advert's rules take it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArtworkRule, testing::ValuesIn(artwork_only),
+                         [](const testing::TestParamInfo<MadeChange>& info) { return case_name(info.param.name); });
+
+// What the intro needs to draw a made advert right, each broken.
+const MadeChange broken_made[] = {
+    {"an index above 31 where the logo reaches the screen",
+     [](Made& m) {
+         at(m.picture, 100, 30) = 32;
+         at(m.picture, 319, 63) = 255;
+     },
+     "x.advert: pixel (100, 30): index 32 above 31 in rows 0-63, which reach the screen\n"
+     "x.advert: pixel (319, 63): index 255 above 31 in rows 0-63, which reach the screen"},
+    {"a colour in each font strip",
+     [](Made& m) {
+         at(m.picture, 3, 80) = 1;
+         at(m.picture, 300, 91) = 0x81;
+     },
+     "x.advert: pixel (3, 80): index 1 in the font strip, which holds only ink 128 and paper 0\n"
+     "x.advert: pixel (300, 91): index 129 in the second font strip, which holds only ink 128 and paper 0"},
+    {"a level beyond the DAC and a stored colour where the intro makes its own",
+     [](Made& m) {
+         m.palette.rgb[3 * 31 + 1] = 64;
+         m.palette.rgb[3 * 32] = 1;
+         m.palette.rgb[3 * 255 + 2] = 63;
+     },
+     "x.advert: palette entry 31: green 64 is above 63, the DAC's highest level\n"
+     "x.advert: palette entry 32: (1, 0, 0) is not black: entries 32-255 are made at start-up and stored black\n"
+     "x.advert: palette entry 255: (0, 0, 63) is not black: entries 32-255 are made at start-up and stored black"},
+    {"a tint beyond the DAC and past its target, and a reserved byte",
+     [](Made& m) {
+         m.window.bytes[0] = 64;
+         m.window.bytes[5] = 65;
+         m.window.bytes[15] = 1;
+     },
+     "x.advert: the window's tint: red target 64 is above 63, the DAC's highest level\n"
+     "x.advert: the window's tint: blue amount 65 is above 64, all the way to the target\n"
+     "x.advert: the window table's reserved bytes 6-15 must be 0, byte 15 is 1"},
+    {"a character of no glyph and capitals",
+     [](Made& m) { m.message = message_of({{"Q:q", std::string(1, char(0x85)) + "\xA8"}}); },
+     "x.advert: page 1, line 1, column 1: 'Q' is not a character of the font (the font has no capitals)\n"
+     "x.advert: page 1, line 1, column 2: ':' is not a character of the font\n"
+     "x.advert: page 1, line 2, column 1: 85h has no glyph: its cell in the second font strip (columns 40-47, rows "
+     "86-91) holds no ink, so it would be typed as nothing\n"
+     "x.advert: page 1, line 2, column 2: A8h is not a character of the font"},
+    {"a glyph wiped from the first strip",
+     [](Made& m) {
+         for (int y = 78; y < 84; ++y)
+             for (int x = 0; x < 8; ++x) at(m.picture, x, y) = 0;
+         m.message = message_of({{"abba"}});
+     },
+     "x.advert: page 1, line 1, column 1: 'a' has no glyph: its cell in the font strip (columns 0-7, rows 78-83) "
+     "holds no ink, so it would be typed as nothing\n"
+     "x.advert: page 1, line 1, column 4: 'a' has no glyph: its cell in the font strip (columns 0-7, rows 78-83) "
+     "holds no ink, so it would be typed as nothing"},
+    {"text in positions 17 and 18", [](Made& m) { m.message = message_of({{"                  x"}}); },
+     "x.advert: page 1, line 1, column 19: positions 17-18 must be blank, the window does not show them"},
+    {"a line without its end",
+     [](Made& m) {
+         m.message = message_of({{"a", "b"}});
+         m.message[19] = 'c';
+     },
+     "x.advert: page 1, line 1, column 20: position 19 must be ';', the end of the line, not 'c'"},
+    {"a page of seven lines",
+     [](Made& m) {
+         m.message = message_of({std::vector<std::string>(7, "a")});
+     },
+     "x.advert: page 1, line 6, column 21: page 1 must end after its 6 lines with DBh or '+', not 'a'"},
+    {"a page without lines", [](Made& m) { m.message = message_of({{"a"}, {}, {"b"}}); },
+     "x.advert: page 2: page 2 has no line: a page has 1 to 6"},
+    {"seventeen pages", [](Made& m) { m.message = [] {
+                              Field field{};
+                              for (int p = 0; p < 17; ++p) {
+                                  std::fill(field.begin() + 21 * p, field.begin() + 21 * p + 19, ' ');
+                                  field[std::size_t(21 * p + 19)] = ';';
+                                  field[std::size_t(21 * p + 20)] = p == 16 ? '+' : 0xDB;
+                              }
+                              return field;
+                          }(); },
+     "x.advert: page 16: page 16 must end with '+', the end of the message: a message has at most 16 pages\n"
+     "x.advert: the message's field holds 0 bytes after the '+' that ends it: 21 bytes are not 0, the first at byte 336"},
+    {"a message without its end",
+     [](Made& m) {
+         m.message = message_of({{"a"}, {"b"}});
+         m.message[41] = 0;
+     },
+     "x.advert: page 2: the message must end with '+', but from byte 41 on its field holds only 0 bytes"},
+    {"a byte after the end", [](Made& m) { m.message[1000] = 'x'; },
+     "x.advert: the message's field holds 0 bytes after the '+' that ends it: 1 byte is not 0, the first at byte 1000"},
+};
+
+class BrokenMadeAdvert : public testing::TestWithParam<MadeChange> {};
+
+TEST_P(BrokenMadeAdvert, IsRefusedWithEveryFaultAtItsPlace) {
+    Made made;
+    GetParam().change(made);
+    EXPECT_EQ(all_faults(made.tables(), assets::custom_faults), GetParam().expected);
+    EXPECT_EQ(all_faults(made.tables(), assets::advert_faults), GetParam().expected) << "a version-2 block's rules";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenMadeAdvert, testing::ValuesIn(broken_made),
+                         [](const testing::TestParamInfo<MadeChange>& info) { return case_name(info.param.name); });
+
+TEST(MadeAdvert, OfTheBuiltInTablesKeepsTheBuiltInAdvertsRulesToo) {
+    // The classic rules on a version-2 block: its message field holds the
+    // four pages, then 0 bytes.
+    Made made;
+    EXPECT_EQ(all_faults(made.tables(), assets::classic_faults), "kept");
+    made.message[600] = 'x';
+    EXPECT_EQ(all_faults(made.tables(), assets::classic_faults),
+              "x.advert: the built-in message is 4 pages, and the 1936-byte field holds 0 bytes after them: 1 byte is "
+              "not 0, the first at byte 600");
+}
+
 // ---- The diagnostic as text -----------------------------------------------------
 
 TEST(FormatDiagnostic, NamesThePlaceItHolds) {

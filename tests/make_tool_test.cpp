@@ -21,6 +21,7 @@
 #include "programs/make/maker.hpp"
 #include "make_support.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/made_advert.hpp"
 
 namespace {
 
@@ -288,6 +289,19 @@ TEST(MakeRoundTrip, OfAMadeAdvertGivesItsBlockFromEveryFileThatCarriesIt) {
         ScratchDirectory again;
         EXPECT_EQ(remade_advert(again, {"--advert", scratch / file}), made) << file;
     }
+}
+
+TEST(MakeRoundTrip, OfAMadeAdvertOfOtherShapesGlyphsAndColoursGivesItsBlock) {
+    // What only a made advert holds, and the text form and picture.png can
+    // carry today: pages of 2, 1 and 5 lines, the second font strip, logo
+    // colours brighter than the built-in advert's in entries 22-31 and
+    // index 0, and rows that never reach the screen filled; the red tint.
+    made::Advert advert = made::based_on_builtin("other", assets::red_tint);
+    advert.message = made::message_of({{"kettle bbs", ""}, {"telnet only"}, {"a", "  b", "c", "d", "e"}});
+    const advert::Block block = advert::block_of(advert.tables());
+    ScratchDirectory scratch;
+    write_file(scratch / "other.advert", block.block());
+    EXPECT_EQ(remade_advert(scratch, {"--advert", scratch / "other.advert"}), block.block());
 }
 
 TEST(CaptureAdvert, RecordsTheFramesOfTheAdvertTheFileCarries) {

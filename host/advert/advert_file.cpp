@@ -85,8 +85,13 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
         return false;
     }
     if (assets::block_size(unpacked.bytes.data()) != packed.unpacked || tables.picture != unpacked.tables().picture) {
-        error = file + ": damaged packed advert block: it unpacks into " + std::to_string(packed.unpacked) +
-                " bytes that are not one whole block";
+        char line[sizeof assets::BlockError::message];
+        assets::BoundedText(line, sizeof line)
+            .text(file.c_str())
+            .text(": damaged packed advert block: it unpacks into ")
+            .number(packed.unpacked)
+            .text(" bytes that are not one whole block");
+        error = line;
         return false;
     }
     unpacked.size = packed.unpacked;
@@ -136,8 +141,15 @@ bool replace_block(std::vector<std::uint8_t>& program, const Block& block, const
                                   program.begin() + std::ptrdiff_t(at + assets::advert_slot_bytes),
                                   [](std::uint8_t byte) { return byte == 0; });
     if (!slot) {
-        error = file + ": the advert block at offset " + std::to_string(at) + " has no slot of " +
-                std::to_string(assets::advert_slot_bytes) + " bytes for another block (0 bytes after it)";
+        char line[sizeof assets::BlockError::message];
+        assets::BoundedText(line, sizeof line)
+            .text(file.c_str())
+            .text(": the advert block at offset ")
+            .number(at)
+            .text(" has no slot of ")
+            .number(assets::advert_slot_bytes)
+            .text(" bytes for another block (0 bytes after it)");
+        error = line;
         return false;
     }
     std::memcpy(program.data() + at, block.bytes.data(), assets::advert_slot_bytes);

@@ -343,8 +343,8 @@ PHOSPHOR_EXPORT int maker_png_colour_count() { return decoded.colour_count; }
 PHOSPHOR_EXPORT int maker_set_png_picture(const char* file) {
     png::PictureTables tables = decoded.tables;
     faults = {};
-    std::vector<assets::Diagnostic> kept(PixelFaults::room);
-    assets::Faults found(kept.data(), PixelFaults::room);
+    static assets::Diagnostic kept[PixelFaults::room];
+    assets::Faults found(kept, PixelFaults::room);
     if (!png::picture_from_indices(decoded.colours, decoded.colour_count, tables, found)) {
         keep_first(found);
         refuse(file);
@@ -392,23 +392,20 @@ PHOSPHOR_EXPORT void maker_message_lines() {
     char form[assets::message_text_max_bytes];
     assets::format_message(edited.scroll_text, sizeof edited.scroll_text, form, sizeof form);
     const assets::MessageShape shape = assets::message_shape(edited.scroll_text, sizeof edited.scroll_text);
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char* c = form; *c; ++c) {
-        if (*c != '\n') {
-            line += *c;
-            continue;
-        }
-        lines.push_back(line);
-        line.clear();
-    }
+    // The text form is each page's header, then a line for each of its lines.
+    const char* at = form;
+    const auto next_line = [&at]() {
+        const char* start = at;
+        while (*at != '\0' && *at != '\n') ++at;
+        const std::string line(start, at);
+        if (*at == '\n') ++at;
+        return line;
+    };
     text.clear();
-    std::size_t at = 0;  // the text line of the page's header
     for (int page = 0; page < assets::message_pages; ++page) {
         const int count = page < shape.pages ? shape.lines[page] : 0;
-        for (int j = 0; j < assets::page_lines; ++j)
-            text += (j < count && at + 1 + std::size_t(j) < lines.size() ? lines[at + 1 + std::size_t(j)] : "") + "\n";
-        at += 1 + std::size_t(count);
+        if (count > 0) next_line();
+        for (int j = 0; j < assets::page_lines; ++j) text += (j < count ? next_line() : std::string()) + "\n";
     }
 }
 

@@ -357,6 +357,12 @@ void check_position(const Characters& characters, std::uint8_t value, int page, 
 
 bool is_end(std::uint8_t value) { return value == end_of_page || value == end_of_message; }
 
+bool all_zero(const std::uint8_t* bytes, std::size_t size) {
+    for (std::size_t k = 0; k < size; ++k)
+        if (bytes[k] != 0) return false;
+    return true;
+}
+
 // Walks the message as the typewriter does, line by line and page by page
 // up to the '+' that ends it, and gives its shape; with `faults`, every
 // broken rule of its shape, its control bytes and (by `characters`) its
@@ -387,6 +393,13 @@ MessageShape walk_message(const std::uint8_t* message, std::size_t bytes, const 
                 if (faults)
                     page_fault(*faults, page) << "the message must end with '+' within its " << int(bytes)
                                               << " bytes";
+                return shape;
+            }
+            // Only 0 bytes where a line should begin: the '+' is missing.
+            if (all_zero(message + at, bytes - at)) {
+                if (faults)
+                    page_fault(*faults, page) << "the message must end with '+', but from byte " << int(at)
+                                              << " on its field holds only 0 bytes";
                 return shape;
             }
             if (lines == 0 && is_end(message[at])) {
@@ -855,9 +868,10 @@ MessageShape message_shape(const std::uint8_t* message, std::size_t bytes) {
 }
 
 BoardName board_name(const std::uint8_t* message) {
-    // Page 1 is whole in any message that keeps its shape.
-    const MessageShape shape = message_shape(message, page_bytes);
-    const std::uint8_t* line = message + (shape.lines[0] > 1 ? line_bytes : 0);
+    // The lines of page 1, 20 bytes each, up to the byte that ends it.
+    int lines = 1;
+    while (lines < page_lines && !is_end(message[lines * line_bytes])) ++lines;
+    const std::uint8_t* line = message + (lines > 1 ? line_bytes : 0);
     int first = 0, end = line_positions;
     while (first < end && line[first] == blank) ++first;
     while (end > first && line[end - 1] == blank) --end;
