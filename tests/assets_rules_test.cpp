@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
+#include "support/made_advert.hpp"
 #include "assets/palette.hpp"
 #include "assets/layout.hpp"
 #include "assets/rules.hpp"
@@ -612,17 +613,9 @@ std::string all_faults(const assets::Tables& tables, void (*check)(const assets:
 
 // A message field of pages of lines, each line's text from position 0.
 Field message_of(const std::vector<std::vector<std::string>>& pages) {
+    const std::vector<std::uint8_t> bytes = made::message_of(pages);
     Field field{};
-    std::size_t at = 0;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        for (const std::string& line : pages[p]) {
-            std::fill(field.begin() + std::ptrdiff_t(at), field.begin() + std::ptrdiff_t(at + 19), ' ');
-            std::copy(line.begin(), line.end(), field.begin() + std::ptrdiff_t(at));
-            field[at + 19] = ';';
-            at += 20;
-        }
-        field[at++] = p + 1 == pages.size() ? '+' : 0xDB;
-    }
+    std::copy(bytes.begin(), bytes.end(), field.begin());
     return field;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
+#include "support/made_advert.hpp"
 #include "assets/layout.hpp"
 #include "control/intro.hpp"
 #include "platforms/virtual_pc/machine.hpp"
@@ -283,18 +284,12 @@ TEST_F(TextWindowRun, ComposesTheWindowAsBackgroundPlusTheLayerValue) {
 // A message field of pages of the given numbers of lines, each line a
 // letter of its page and line in position 0.
 std::vector<std::uint8_t> message_of(const std::vector<int>& shape) {
-    std::vector<std::uint8_t> field(assets::message_field_bytes, 0);
-    std::size_t at = 0;
+    std::vector<std::vector<std::string>> pages;
     for (std::size_t p = 0; p < shape.size(); ++p) {
-        for (int j = 0; j < shape[p]; ++j) {
-            std::fill(field.begin() + std::ptrdiff_t(at), field.begin() + std::ptrdiff_t(at) + 19, ' ');
-            field[at] = std::uint8_t('a' + (int(p) + j) % 26);
-            field[at + 19] = ';';
-            at += 20;
-        }
-        field[at++] = p + 1 == shape.size() ? '+' : 0xDB;
+        pages.emplace_back();
+        for (int j = 0; j < shape[p]; ++j) pages.back().push_back(std::string(1, char('a' + (int(p) + j) % 26)));
     }
-    return field;
+    return made::message_of(pages);
 }
 
 struct Shape {

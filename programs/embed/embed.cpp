@@ -46,6 +46,7 @@
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
 #include "assets/rules.hpp"
+#include "host/advert/fault_lines.hpp"
 #include "host/advert/pack_block.hpp"
 
 namespace embed {
@@ -195,9 +196,7 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
 
 // A broken rule of the composed tables, at the source line it came from.
 std::string rule_line(const std::string& file, const assets::Diagnostic& diagnostic) {
-    char line[512];
-    assets::format_diagnostic(file.c_str(), diagnostic, line, sizeof line);
-    return line;
+    return advert::FaultLines::line_of(file, diagnostic);
 }
 
 std::string picture_rule_line(const Origin& origin, assets::Diagnostic diagnostic) {
@@ -220,33 +219,13 @@ std::string picture_rule_line(const Origin& origin, assets::Diagnostic diagnosti
     return rule_line(origin.logo_file + " and " + origin.font_file, diagnostic);
 }
 
-// Every broken rule of one table, each a line at its place in its source.
-class RuleLines {
-   public:
-    assets::Faults& faults() { return faults_; }
-    template <typename Place>
-    void take(Place place) {
-        for (int i = 0; i < faults_.kept(); ++i) lines_.push_back(place(faults_[i]));
-        more_ += faults_.count() - faults_.kept();
-        faults_ = assets::Faults(kept_, assets::faults_listed);
-    }
-    // Stops the build with every line kept, and how many more there are.
-    void stop_if_any() const {
-        if (lines_.empty() && more_ == 0) return;
-        std::string text;
-        const std::size_t shown = std::min<std::size_t>(lines_.size(), assets::faults_listed);
-        for (std::size_t i = 0; i < shown; ++i) text += (i == 0 ? "" : "\nerror: ") + lines_[i];
-        const std::size_t more = lines_.size() - shown + std::size_t(more_);
-        if (more > 0) text += "\nerror: and " + std::to_string(more) + (more == 1 ? " more fault" : " more faults");
-        throw Fault{text};
-    }
-
-   private:
-    assets::Diagnostic kept_[assets::faults_listed];
-    assets::Faults faults_{kept_, assets::faults_listed};
-    std::vector<std::string> lines_;
-    int more_ = 0;
-};
+// Stops the build with every fault kept, a line each, and how many more.
+void stop_if_any(const advert::FaultLines& rules) {
+    if (rules.empty()) return;
+    std::string text = rules.text("error: ");
+    text.pop_back();
+    throw Fault{text.substr(std::strlen("error: "))};
+}
 
 struct Advert {
     std::uint8_t picture[assets::picture_bytes] = {};
@@ -265,23 +244,20 @@ void compose(const std::string& logo, const std::string& font, const std::string
     __builtin_memcpy(advert.palette, assets::stored_palette.rgb, sizeof advert.palette);
 
     const std::string text = read_text(message);
-    auto rules = std::make_unique<RuleLines>();
+    auto rules = std::make_unique<advert::FaultLines>();
     std::uint8_t field[assets::message_field_bytes];
     assets::MessageOrigins origins;
     if (assets::parse_message(text.data(), text.size(), field, rules->faults(), &origins)) {
         assets::classic_message_faults(field, sizeof field, rules->faults());
-        rules->take([&](assets::Diagnostic diagnostic) {
-            assets::place_in_text(origins, diagnostic);
-            return rule_line(message, diagnostic);
-        });
+        rules->take(message, &origins);
     } else {
-        rules->take([&](const assets::Diagnostic& diagnostic) { return rule_line(message, diagnostic); });
+        rules->take(message);
     }
     assets::classic_picture_faults(advert.picture, rules->faults());
-    rules->take([&](const assets::Diagnostic& diagnostic) { return picture_rule_line(origin, diagnostic); });
+    rules->take_as([&](const assets::Diagnostic& diagnostic) { return picture_rule_line(origin, diagnostic); });
     assets::classic_palette_faults(advert.palette, rules->faults());
-    rules->take([&](const assets::Diagnostic& diagnostic) { return rule_line("assets/palette.hpp", diagnostic); });
-    rules->stop_if_any();
+    rules->take("assets/palette.hpp");
+    stop_if_any(*rules);
 
     __builtin_memcpy(advert.scroll_text, field, sizeof advert.scroll_text);
     advert.block_bytes = assets::write_block(

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/advert/advert_file.hpp"
+#include "host/advert/fault_lines.hpp"
 #include "host/png/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
@@ -52,39 +53,13 @@ std::vector<std::uint8_t> read_input(const std::string& path, const char* more_t
     return bytes;
 }
 
-// Every fault of an input, a line each with the input's name, up to
-// assets::faults_listed of them, then how many more there are.
-class FaultLines {
-   public:
-    assets::Faults& faults() { return faults_; }
-    // The faults found since the last call, as lines of `file`; those in
-    // the message's bytes at the line of the text they came from.
-    void take(const std::string& file, const assets::MessageOrigins* origins = nullptr) {
-        for (int i = 0; i < faults_.kept(); ++i) {
-            char line[512];
-            if (origins) assets::place_in_text(*origins, faults_[i]);
-            assets::format_diagnostic(file.c_str(), faults_[i], line, sizeof line);
-            lines_.push_back(line);
-        }
-        more_ += faults_.count() - faults_.kept();
-        faults_ = assets::Faults(kept_, assets::faults_listed);
-    }
-    void refuse_if_any() const {
-        if (lines_.empty() && more_ == 0) return;
-        std::string text;
-        const std::size_t shown = std::min<std::size_t>(lines_.size(), assets::faults_listed);
-        for (std::size_t i = 0; i < shown; ++i) text += (i == 0 ? "" : "\n") + lines_[i];
-        const std::size_t more = lines_.size() - shown + std::size_t(more_);
-        if (more > 0) text += "\nand " + std::to_string(more) + (more == 1 ? " more fault" : " more faults");
-        throw Refused{text};
-    }
-
-   private:
-    assets::Diagnostic kept_[assets::faults_listed];
-    assets::Faults faults_{kept_, assets::faults_listed};
-    std::vector<std::string> lines_;
-    int more_ = 0;
-};
+// Refused with every fault of the inputs, a line each.
+void refuse_if_any(const advert::FaultLines& faults) {
+    if (faults.empty()) return;
+    std::string text = faults.text();
+    text.pop_back();
+    throw Refused{text};
+}
 
 // The advert's tables: each input given replaces the built-in one. A made
 // advert is a version-2 block with the built-in red tint.
@@ -103,7 +78,7 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
     std::memcpy(tables->picture.data(), builtin.picture, tables->picture.size());
     std::memcpy(tables->palette.data(), builtin.palette, tables->palette.size());
     std::memcpy(tables->scroll_text.data(), builtin.scroll_text, assets::scroll_text_bytes);
-    auto faults = std::make_unique<FaultLines>();
+    auto faults = std::make_unique<advert::FaultLines>();
     assets::MessageOrigins origins;
     if (options.message_file) {
         const std::vector<std::uint8_t> text = read_input(*options.message_file, "any message in its text form");
@@ -122,7 +97,7 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
         }
         faults->take(*options.picture_file);
     }
-    faults->refuse_if_any();
+    refuse_if_any(*faults);
     // What the inputs hold together: each character of the message needs
     // its glyph in the picture's strips. A fault lies in the message, at its
     // line of the text when it came from one.
@@ -131,7 +106,7 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
         faults->take(*options.message_file, &origins);
     else
         faults->take(options.picture_file ? *options.picture_file : std::string(program_name));
-    faults->refuse_if_any();
+    refuse_if_any(*faults);
     return tables;
 }
 
