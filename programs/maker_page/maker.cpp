@@ -219,11 +219,12 @@ PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
 
 // The message's lines as the page edits them (`size` bytes of input: the
 // lines of the four pages in turn, each ended by a line feed) in the text
-// form --message reads, into maker_text().
+// form --message reads, into maker_text(); cut to the longest form that
+// keeps the rules, as the page's lines cannot be longer.
 PHOSPHOR_EXPORT void maker_text_of_lines(int size) {
-    std::vector<char> form(std::size_t(size) + assets::message_text_max_bytes);
-    assets::message_text_of_lines(reinterpret_cast<const char*>(input), std::size_t(size), form.data(), form.size());
-    text = form.data();
+    char form[assets::message_text_max_bytes];
+    assets::message_text_of_lines(reinterpret_cast<const char*>(input), std::size_t(size), form, sizeof form);
+    text = form;
 }
 
 // The line of the pages (0-23) where the last fault of a message lies, or
