@@ -49,7 +49,7 @@ TEST_P(MakeBadCommandLine, IsRefusedWithItsReason) {
     try {
         make::parse_arguments(GetParam().arguments);
         FAIL() << "accepted";
-    } catch (const make::UsageError& error) {
+    } catch (const arguments::Fault& error) {
         EXPECT_STREQ(error.what(), GetParam().message);
     }
 }
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"--out"}, "--out needs a value"},
                     BadLine{{"--out", ""}, "--out needs a value"},
                     BadLine{{"--out", "a", "--out", "b"}, "--out given twice"},
-                    BadLine{{"--out", "a", "--scale", "2"}, "unknown option --scale"},
+                    BadLine{{"--out", "a", "--scale", "2"}, "unknown option '--scale'"},
                     BadLine{{"--out", "a", "extra"}, "unexpected argument 'extra'"},
                     BadLine{{"--out", "a", "--name", "TOOLONGNAME"},
                             "--name 'TOOLONGNAME' has 11 characters; a DOS name has 1 to 8"},
@@ -118,7 +118,7 @@ TEST(MakeOutputFolder, RefusesAnExistingFolderUnlessToldToReplaceIt) {
     {
         make::OutputFolder folder(scratch / "out");
         fill(folder);
-        EXPECT_THROW(folder.commit(false), make::OutputError);
+        EXPECT_THROW(folder.commit(false), arguments::Fault);
     }
     EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
     EXPECT_EQ(read_text(scratch / "out/old.txt"), "old");
@@ -138,7 +138,7 @@ TEST(MakeOutputFolder, NeverReplacesAFile) {
     {
         make::OutputFolder folder(scratch / "out");
         fill(folder);
-        EXPECT_THROW(folder.commit(true), make::OutputError);
+        EXPECT_THROW(folder.commit(true), arguments::Fault);
     }
     EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
     EXPECT_EQ(read_text(scratch / "out"), "a file");

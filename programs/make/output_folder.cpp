@@ -52,14 +52,14 @@ extern "C" void on_signal(int signal) {
 
 void remember(const std::string& path, bool folder) {
     if (made.count == Made::most || path.size() >= sizeof made.paths[0])
-        throw OutputError("too many or too long paths in " + path);
+        throw arguments::failure("too many or too long paths in " + path);
     std::memcpy(made.paths[made.count], path.c_str(), path.size() + 1);
     made.folder[made.count] = folder;
     made.count = made.count + 1;
 }
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-    throw OutputError("cannot " + what + " " + path + ": " + std::strerror(error));
+    throw arguments::failure("cannot " + what + " " + path + ": " + std::strerror(error));
 }
 
 void sync_path(const std::string& path) {
@@ -108,7 +108,7 @@ private:
 }  // namespace
 
 OutputFolder::OutputFolder(std::string target) : target_(without_trailing_slashes(std::move(target))) {
-    if (made.active) throw OutputError("one output folder at a time");
+    if (made.active) throw arguments::failure("one output folder at a time");
     const auto slash = target_.find_last_of('/');
     const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     std::string pattern = parent_of(target_) + "/." + base + ".XXXXXX";
@@ -188,8 +188,8 @@ void OutputFolder::commit(bool replace) {
     std::string old;  // where the replaced folder went
     struct stat status;
     if (::lstat(target_.c_str(), &status) == 0) {
-        if (!replace) throw OutputError(target_ + " exists; --force replaces it");
-        if (!S_ISDIR(status.st_mode)) throw OutputError(target_ + " exists and is not a folder");
+        if (!replace) throw arguments::failure(target_ + " exists; --force replaces it");
+        if (!S_ISDIR(status.st_mode)) throw arguments::failure(target_ + " exists and is not a folder");
         // The new folder in and the old one out in one step; the old one
         // then lies at the temporary name.
         if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
@@ -206,7 +206,7 @@ void OutputFolder::commit(bool replace) {
             }
         }
     } else if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) throw OutputError(target_ + " exists; --force replaces it");
+        if (errno == EEXIST) throw arguments::failure(target_ + " exists; --force replaces it");
         if (errno != EINVAL && errno != ENOSYS) fail("make", target_, errno);
         if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail("make", target_, errno);
     }

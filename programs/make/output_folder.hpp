@@ -5,22 +5,18 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 
-namespace make {
+#include "host/arguments/fault.hpp"
 
-// A failure of the file system while the folder is made.
-class OutputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace make {
 
 class OutputFolder {
 public:
     // Makes the temporary folder beside `target` (named .TARGET.XXXXXX) and
     // takes over the three signals until the commit. One at a time in a
-    // process. Throws OutputError.
+    // process. Throws arguments::failure, as every
+    // method does when the file system fails.
     explicit OutputFolder(std::string target);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
