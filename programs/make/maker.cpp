@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <array>
 
 #include "host/advert/advert_file.hpp"
@@ -29,11 +27,25 @@ constexpr const char* program_name = "phosphor-make";
 
 // An input that breaks a rule, or a place that cannot be used, is refused
 // with one line that begins with its place (exit code 2, nothing written).
-std::vector<std::uint8_t> read_input(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw arguments::placed_refusal(path + ": cannot read: " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) throw arguments::placed_refusal(path + ": cannot read: " + std::strerror(errno));
+
+// Help and version are the tool's output: one that cannot be written is a failure.
+int print(std::ostream& out, std::ostream& err, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (out) return arguments::exit_success;
+    const int error = errno;
+    return arguments::report(err, program_name,
+                             arguments::failure(std::string("cannot write standard output") +
+                                                (error ? std::string(": ") + std::strerror(error) : "")));
+}
+
+// An input, read whole up to the limit of every file the advert tools read
+// (16 MB): a larger file, or one without end, is refused unread.
+std::vector<std::uint8_t> read_input(const std::string& path, const char* more_than) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!advert::read_file_up_to(path, advert::max_advert_file_bytes, more_than, bytes, error))
+        throw arguments::placed_refusal(error);
     return bytes;
 }
 
@@ -52,14 +64,14 @@ Tables read_tables(const Options& options) {
     std::memcpy(tables.scroll_text.data(), builtin.scroll_text, tables.scroll_text.size());
     assets::Diagnostic diagnostic;
     if (options.message_file) {
-        const std::vector<std::uint8_t> text = read_input(*options.message_file);
+        const std::vector<std::uint8_t> text = read_input(*options.message_file, "any message in its text form");
         std::uint8_t message[assets::scroll_text_bytes];
         if (!assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message, diagnostic))
             throw arguments::broken_rule(*options.message_file, diagnostic);
         std::memcpy(tables.scroll_text.data(), message, sizeof message);
     }
     if (options.picture_file) {
-        const std::vector<std::uint8_t> png = read_input(*options.picture_file);
+        const std::vector<std::uint8_t> png = read_input(*options.picture_file, advert::any_picture_file);
         png::PictureTables picture;
         if (!png::read_picture_png(png.data(), png.size(), picture, diagnostic))
             throw arguments::broken_rule(*options.picture_file, diagnostic);
@@ -69,8 +81,17 @@ Tables read_tables(const Options& options) {
     return tables;
 }
 
+// The files the run reads, which no folder it replaces may hold.
+std::vector<std::string> inputs_of(const Options& options) {
+    std::vector<std::string> inputs;
+    for (const auto* input : {&options.message_file, &options.picture_file})
+        if (*input) inputs.push_back(**input);
+    return inputs;
+}
+
 // The output folder's place: its parent must be a folder, and the folder
-// itself may exist only with --force, and only as a folder.
+// itself may exist only with --force, and only as one that phosphor-make
+// made and may replace.
 void check_out_dir(const Options& options) {
     std::string dir = options.out_dir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -86,6 +107,7 @@ void check_out_dir(const Options& options) {
         if (!S_ISDIR(status.st_mode))
             throw arguments::placed_refusal("--out " + options.out_dir + ": exists and is not a folder");
         if (!options.force) throw arguments::placed_refusal("--out " + options.out_dir + ": exists; --force replaces it");
+        check_replaceable(options.out_dir, inputs_of(options));
     }
 }
 
@@ -122,14 +144,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     } catch (const arguments::Fault& fault) {
         return arguments::report(err, program_name, fault, usage_line);
     }
-    if (options.action == Action::help) {
-        out << help_text();
-        return arguments::exit_success;
-    }
-    if (options.action == Action::version) {
-        out << program_name << ' ' << phosphor::version << '\n';
-        return arguments::exit_success;
-    }
+    if (options.action == Action::help) return print(out, err, help_text());
+    if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
 
     advert::Block block;
     std::vector<std::uint8_t> dos_program;
@@ -168,7 +184,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         folder.make_folder("web");
         for (std::size_t i = 0; i < web_page.size(); ++i)
             folder.write("web/" + carried.web_page[i].name, web_page[i].data(), web_page[i].size());
-        folder.commit(options.force);
+        folder.commit(options.force, inputs_of(options));
     } catch (const arguments::Fault& fault) {
         return arguments::report(err, program_name, fault);
     } catch (const std::exception& error) {

@@ -1,19 +1,8 @@
 #include "programs/make/options.hpp"
 
-#include <cstring>
+#include "host/advert/dos_name.hpp"
 
 namespace make {
-
-namespace {
-
-// Besides letters and digits, what a DOS file name may hold.
-constexpr const char* dos_punctuation = "!#$%&'()-@^_`{}~";
-
-}  // namespace
-
-const char* const usage_line =
-    "usage: phosphor-make [--message FILE] [--picture FILE] [--name NAME] [--force] --out DIR\n"
-    "                     [--help] [--version]";
 
 namespace {
 
@@ -31,15 +20,20 @@ constexpr arguments::Option option_table[] = {
      "the picture: a 320 x 100 PNG of 8-bit palette indices laid\n"
      "out like picture.png from phosphor-capture --assets (the\n"
      "logo above, the font strip below), whose colour table gives\n"
-     "the palette; the built-in one without"},
+     "the palette; the built-in one without. Each input may\n"
+     "hold at most 16 MB."},
     {"--name", "NAME",
      "the DOS name of the program, 1 to 8 letters, digits or\n"
-     "! # $ % & ' ( ) - @ ^ _ ` { } ~ (made uppercase);\n"
-     "PHOSPHOR unless given"},
+     "! # $ % & ' ( ) - @ ^ _ ` { } ~ (made uppercase), not\n"
+     "the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM9,\n"
+     "LPT1-LPT9, CLOCK$); PHOSPHOR unless given"},
     {"--out", "DIR", "the folder to make; its parent must exist"},
     {"--force", "",
-     "replace DIR if it exists (without it, an existing DIR is\n"
-     "refused)"},
+     "replace DIR if it exists, but only a DIR that phosphor-make\n"
+     "made and that holds nothing but the files it wrote there,\n"
+     "as they were written (its file .phosphor-make lists them);\n"
+     "never another folder, one that holds an input, the\n"
+     "current or the home folder, or a mount point"},
     {"--help", "", "", "-h"},
     {"--version", "", ""},
 };
@@ -47,6 +41,10 @@ constexpr arguments::Option option_table[] = {
 }  // namespace
 
 std::span<const arguments::Option> options() { return option_table; }
+
+const char* const usage_line =
+    "usage: phosphor-make [--message FILE] [--picture FILE] [--name NAME] [--force] --out DIR\n"
+    "                     [--help] [--version]";
 
 std::string help_text() {
     return std::string(usage_line) + R"(
@@ -67,26 +65,16 @@ A broken rule is reported with its place, e.g.
   message.txt:14:3: 'Q' is not a character of the font (the font has no capitals)
   picture.png: pixel (200, 30): index 0 inside the logo area
 
-Exit status: 0 done, 1 a failure while writing DIR, 2 a bad command line or
-a broken input (and then nothing is written).
+Exit status: 0 done, 1 a failure while writing DIR (nothing is left of it,
+and an old DIR stays), 2 a bad command line, a broken input or a DIR that
+--force may not replace (and then nothing is written).
 )";
 }
 
 std::string dos_name(const std::string& text) {
-    if (text.empty() || text.size() > 8) {
-        throw arguments::usage_fault("--name '" + arguments::shown(text) + "' has " + std::to_string(text.size()) +
-                                     " characters; a DOS name has 1 to 8");
-    }
-    std::string name;
-    for (const char c : text) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool digit = c >= '0' && c <= '9';
-        if (!letter && !digit && (c == '\0' || std::strchr(dos_punctuation, c) == nullptr)) {
-            throw arguments::usage_fault("--name '" + arguments::shown(text) + "': '" + arguments::shown(std::string(1, c)) +
-                                         "' cannot be in a DOS name (letters, digits and " + dos_punctuation + " can)");
-        }
-        name += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    }
+    char name[9], fault[256];
+    if (!advert::read_dos_name(text.data(), text.size(), name, fault, sizeof fault))
+        throw arguments::usage_fault(std::string("--name ") + fault);
     return name;
 }
 
@@ -98,13 +86,11 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         const std::string& given = read.name();
         if (!option) throw arguments::usage_fault("unexpected argument '" + arguments::shown(given) + "'");
         const std::string name = option->name;
-        if (name == "--help") {
-            options.action = Action::help;
-            return options;
-        }
-        if (name == "--version") {
-            options.action = Action::version;
-            return options;
+        // Help and version are done instead of the work, but the rest of
+        // the command line must still be one the tool takes.
+        if (name == "--help" || name == "--version") {
+            if (options.action == Action::make) options.action = name == "--help" ? Action::help : Action::version;
+            continue;
         }
         if (name == "--force") {
             read.no_value();
@@ -132,7 +118,7 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             options.out_dir = value;
         }
     }
-    if (!have_out) throw arguments::usage_fault("no output folder: give --out DIR");
+    if (!have_out && options.action == Action::make) throw arguments::usage_fault("no output folder: give --out DIR");
     return options;
 }
 

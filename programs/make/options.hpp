@@ -25,8 +25,8 @@ struct Options {
 // files are read later.
 Options parse_arguments(const std::vector<std::string>& arguments);
 
-// The DOS base name for NAME.COM: 1 to 8 letters, digits or DOS-safe
-// punctuation, uppercased. Refused as a fault of the command line otherwise.
+// The DOS base name for NAME.COM (advert::read_dos_name); refused as a fault
+// of the command line otherwise.
 std::string dos_name(const std::string& text);
 
 // The options, each once (arguments::Option), and the help written from them.

@@ -24,8 +24,9 @@ let pictureName = "picture.png";
 
 // ---- the module's buffers ----------------------------------------------
 function put(bytes) {
-  if (bytes.length > maker._maker_input_room()) throw new Error("the file is too big");
-  maker.HEAPU8.set(bytes, maker._maker_input());
+  const at = maker._maker_input(bytes.length);
+  if (!at) throw new Error("more than the module takes");
+  maker.HEAPU8.set(bytes, at);
 }
 function output() {
   return maker.HEAPU8.slice(maker._maker_output(), maker._maker_output() + maker._maker_output_size());
@@ -344,13 +345,13 @@ function copyPreview() {
 }
 
 // ---- files -------------------------------------------------------------
+// The name as phosphor-make's --name takes it, uppercase, or its reason.
 function programName() {
-  const name = $("name").value.toUpperCase();
-  return /^[A-Z0-9_-]{1,8}$/.test(name) ? name : null;
+  if (!maker.ccall("maker_dos_name", "number", ["string"], [$("name").value])) throw new Error(diagnostic());
+  return text();
 }
 function makeFiles() {
   const name = programName();
-  if (!name) throw new Error("The name must be 1 to 8 letters, digits, _ or -.");
   if (!lastGood) throw new Error("The message breaks a rule: its line is marked.");
   put(dosProgram);
   if (!maker.ccall("maker_make_program", "number", ["number", "number", "string"], [dosProgram.length, 1, "PHOSPHOR.COM"]))
@@ -478,6 +479,24 @@ function startFromBuiltin() {
 async function fileBytes(file) {
   return new Uint8Array(await file.arrayBuffer());
 }
+// A file chosen or dropped: taken as the command line takes it (up to
+// 16 MB), or refused beside its button with the command line's line.
+async function loadFile(file) {
+  const picture = /\.png$/i.test(file.name);
+  const problem = $(picture ? "picture-problem" : "load-problem");
+  problem.textContent = "";
+  try {
+    if (!maker.ccall("maker_takes", "number", ["number", "string", "number"], [file.size, file.name, picture ? 1 : 0])) {
+      problem.textContent = diagnostic();
+      return false;
+    }
+    const bytes = await fileBytes(file);
+    return picture ? await loadPicture(bytes, file.name) : loadAdvert(bytes, file.name);
+  } catch (error) {
+    problem.textContent = file.name + ": cannot read: " + error.message;
+    return false;
+  }
+}
 
 async function start() {
   if (typeof WebAssembly !== "object") throw new BrowserLacks(`This browser has no WebAssembly, which ${browsers} have.`);
@@ -494,24 +513,18 @@ async function start() {
   startFromBuiltin();
   requestAnimationFrame(copyPreview);
   $("builtin").addEventListener("click", startFromBuiltin);
-  $("load").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (file) loadAdvert(await fileBytes(file), file.name);
-    event.target.value = "";
-  });
-  $("picture").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (file) loadPicture(await fileBytes(file), file.name);
-    event.target.value = "";
-  });
+  for (const id of ["load", "picture"]) {
+    $(id).addEventListener("change", async (event) => {
+      const file = event.target.files[0];
+      if (file) await loadFile(file);
+      event.target.value = "";
+    });
+  }
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", async (event) => {
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (!file) return;
-    const bytes = await fileBytes(file);
-    if (/\.png$/i.test(file.name)) loadPicture(bytes, file.name);
-    else loadAdvert(bytes, file.name);
+    if (file) await loadFile(file);
   });
   $("get-com").addEventListener("click", offer(() => { const f = makeFiles(); save(f.com, f.name + ".COM"); }));
   $("get-advert").addEventListener("click", offer(() => { const f = makeFiles(); save(f.advert, f.name + ".advert"); }));

@@ -13,6 +13,7 @@
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
 #include "host/advert/advert_file.hpp"
+#include "host/advert/dos_name.hpp"
 #include "host/advert/file_id.hpp"
 #include "host/advert/rule_text.hpp"
 #include "host/png/picture_png.hpp"
@@ -23,10 +24,13 @@
 
 namespace {
 
-// Big enough for any file the page reads whole: a DOS program, the intro's
-// module, a picture's PNG.
-constexpr std::size_t input_room = 1 << 20;
-std::uint8_t input[input_room];
+// The page reads a file whole when the command line would: up to 16 MB
+// (advert::max_advert_file_bytes), and a picture's pixels inflated behind
+// its PNG. The buffer grows to what it is handed.
+constexpr std::size_t input_most = advert::max_advert_file_bytes + (1 << 20);
+std::vector<std::uint8_t> input_buffer(1 << 16);
+std::uint8_t* input = input_buffer.data();
+std::size_t input_room = input_buffer.size();
 
 // The advert being edited: the page starts from the intro's own, which
 // the module finds in phosphor.wasm (maker_load), so that it carries no
@@ -113,9 +117,27 @@ advert::Block edited_block() {
 
 extern "C" {
 
-// Where the page writes the bytes of the next call, and how many fit.
-PHOSPHOR_EXPORT std::uint8_t* maker_input() { return input; }
-PHOSPHOR_EXPORT int maker_input_room() { return int(input_room); }
+// Where the page writes the `size` bytes of the next call; null when they
+// would not fit.
+PHOSPHOR_EXPORT std::uint8_t* maker_input(int size) {
+    if (size < 0 || std::size_t(size) > input_most) return nullptr;
+    if (std::size_t(size) > input_buffer.size()) {
+        input_buffer.resize(std::size_t(size));
+        input = input_buffer.data();
+        input_room = input_buffer.size();
+    }
+    return input;
+}
+
+// Whether a file of `size` bytes named `file` is one the command line
+// reads (`picture` for a picture's PNG, else a file that carries an
+// advert); if not, the command line's line is the diagnostic.
+PHOSPHOR_EXPORT int maker_takes(double size, const char* file, int picture) {
+    if (size <= double(advert::max_advert_file_bytes)) return 1;
+    refuse_with(advert::too_large(file, advert::max_advert_file_bytes,
+                                  picture ? advert::any_picture_file : advert::any_advert_file));
+    return 0;
+}
 
 // The last refusal, as phosphor-make prints it, and its place.
 PHOSPHOR_EXPORT const char* maker_diagnostic() { return diagnostic_text; }
@@ -232,7 +254,8 @@ PHOSPHOR_EXPORT void maker_text_of_lines(int size) {
 PHOSPHOR_EXPORT int maker_diagnostic_message_line() {
     for (int page = 0; page < assets::message_pages; ++page)
         for (int line = 0; line < assets::page_lines; ++line)
-            if (assets::message_text_line(page, line) == diagnostic.line) return page * assets::page_lines + line;
+            if (std::size_t(assets::message_text_line(page, line)) == diagnostic.line)
+                return page * assets::page_lines + line;
     return -1;
 }
 
@@ -324,6 +347,21 @@ PHOSPHOR_EXPORT int maker_load(int size, const char* file) {
         return 0;
     }
     take(block.tables());
+    return 1;
+}
+
+// The DOS name of the program, checked and made uppercase as --name makes
+// it, into maker_text(); refused with --name's reason.
+PHOSPHOR_EXPORT int maker_dos_name(const char* given) {
+    char name[9];
+    const char said[] = "The name ";
+    std::memcpy(diagnostic_text, said, sizeof said - 1);
+    if (!advert::read_dos_name(given, std::strlen(given), name, diagnostic_text + sizeof said - 1,
+                             sizeof diagnostic_text - (sizeof said - 1))) {
+        diagnostic = {};
+        return 0;
+    }
+    text = name;
     return 1;
 }
 
