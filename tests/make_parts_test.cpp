@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                             "--name 'a.b': '.' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
                     BadLine{{"--out", "a", "--name", "a b"},
                             "--name 'a b': ' ' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
+                    // A control byte is written out, so that the line stays one line.
+                    BadLine{{"--out", "a", "--name", "\x7f"},
+                            "--name '\\x7F': '\\x7F' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
                     device("CON", "CON"), device("con", "CON"), device("Aux", "AUX"), device("PRN", "PRN"),
                     device("nul", "NUL"), device("COM1", "COM1"), device("com9", "COM9"), device("LPT1", "LPT1"),
                     device("lpt9", "LPT9"), device("CLOCK$", "CLOCK$"), device("clock$", "CLOCK$"),

@@ -74,7 +74,7 @@ and an old DIR stays), 2 a bad command line, a broken input or a DIR that
 std::string dos_name(const std::string& text) {
     char name[9], fault[256];
     if (!advert::read_dos_name(text.data(), text.size(), name, fault, sizeof fault))
-        throw arguments::usage_fault(std::string("--name ") + fault);
+        throw arguments::usage_fault("--name " + arguments::shown(fault));
     return name;
 }
 
