@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "host/drawing/icon.hpp"
 #include "support/builtin_advert.hpp"
 

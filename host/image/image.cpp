@@ -32,7 +32,12 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
 
 std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac) {
     std::vector<std::uint8_t> rgb(platform::dac_bytes);
-    for (int i = 0; i < platform::dac_bytes; ++i) rgb[std::size_t(i)] = platform::pc::dac_to_8bit(dac[i]);
+    platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        std::uint8_t* const colour = rgb.data() + 3 * entry;
+        colour[0] = red;
+        colour[1] = green;
+        colour[2] = blue;
+    });
     return rgb;
 }
 
@@ -96,7 +101,7 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
-    if (!encode(width, height, colours, rows.data(), &sink)) throw output::CaptureError("libpng could not encode an image");
+    if (!encode(width, height, colours, rows.data(), &sink)) throw arguments::failure("libpng could not encode an image");
     return bytes;
 }
 
@@ -104,10 +109,9 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
 
 std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac) {
     png_color colours[platform::dac_entries];
-    for (int i = 0; i < platform::dac_entries; ++i) {
-        using platform::pc::dac_to_8bit;
-        colours[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])};
-    }
+    platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        colours[entry] = {red, green, blue};
+    });
     return encode_rows(image.width, image.height, 1, image.pixels.data(), colours);
 }
 

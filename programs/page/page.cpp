@@ -5,7 +5,7 @@
 
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
-#include "assets/scroll_text.hpp"
+#include "assets/layout.hpp"
 #include "host/drawing/preview.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
