@@ -16,10 +16,9 @@ set(PHOSPHOR_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web-build)
 set(PHOSPHOR_DOS_PROGRAMS ${PHOSPHOR_DOS_BUILD_DIR}/bin)
 set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
 # The page's files: those the web build writes, and the pictures the host's
-# tools draw beside them.
+# tools draw beside them; and the advert maker's page beside it.
 include(${PROJECT_SOURCE_DIR}/programs/page/files.cmake)
-# The advert maker's page beside it, with the DOS program it makes NAME.COM from.
-set(PHOSPHOR_WEB_MAKER_FILES make.html make.css make.js maker.js maker.wasm PHOSPHOR.COM)
+include(${PROJECT_SOURCE_DIR}/programs/maker_page/files.cmake)
 set(PHOSPHOR_HAVE_DOS FALSE)
 set(PHOSPHOR_HAVE_WEB FALSE)
 

@@ -36,14 +36,14 @@ class FaultLines {
 
     bool empty() const { return lines_.empty() && more_ == 0; }
 
-    // The lines, each after `prefix` and ended by a line feed.
-    std::string text(const std::string& prefix = "") const {
-        std::string text;
+    // The lines, up to assets::faults_listed, then one saying how many
+    // more there are.
+    std::vector<std::string> lines() const {
         const std::size_t shown = std::min<std::size_t>(lines_.size(), assets::faults_listed);
-        for (std::size_t i = 0; i < shown; ++i) text += prefix + lines_[i] + '\n';
+        std::vector<std::string> lines(lines_.begin(), lines_.begin() + std::ptrdiff_t(shown));
         const std::size_t more = lines_.size() - shown + more_;
-        if (more > 0) text += prefix + "and " + std::to_string(more) + (more == 1 ? " more fault\n" : " more faults\n");
-        return text;
+        if (more > 0) lines.push_back("and " + std::to_string(more) + (more == 1 ? " more fault" : " more faults"));
+        return lines;
     }
 
     // One fault of `file`, as it is printed.

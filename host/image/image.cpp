@@ -101,7 +101,7 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
-    if (!encode(width, height, colours, rows.data(), &sink)) throw output::CaptureError("libpng could not encode an image");
+    if (!encode(width, height, colours, rows.data(), &sink)) throw arguments::failure("libpng could not encode an image");
     return bytes;
 }
 

@@ -48,6 +48,7 @@
 #include "assets/rules.hpp"
 #include "host/advert/fault_lines.hpp"
 #include "host/advert/pack_block.hpp"
+#include "host/arguments/fault.hpp"
 
 namespace embed {
 
@@ -60,13 +61,9 @@ std::string hex32(std::uint32_t value) {
     return std::string(text) + 'h';
 }
 
-// A fault in a source: its message is the whole line printed.
-struct Fault {
-    std::string message;
-};
-
+// A fault in a source, at its line: the whole line printed after "error: ".
 [[noreturn]] void fail(const std::string& file, int line, const std::string& reason) {
-    throw Fault{file + ":" + std::to_string(line) + ": " + reason};
+    throw arguments::placed_refusal(file + ":" + std::to_string(line) + ": " + reason);
 }
 
 std::string base_name(const std::string& path) {
@@ -76,7 +73,7 @@ std::string base_name(const std::string& path) {
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Fault{path + ": cannot read: " + std::strerror(errno)};
+    if (!in) throw arguments::placed_refusal(path + ": cannot read: " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -221,10 +218,7 @@ std::string picture_rule_line(const Origin& origin, assets::Diagnostic diagnosti
 
 // Stops the build with every fault kept, a line each, and how many more.
 void stop_if_any(const advert::FaultLines& rules) {
-    if (rules.empty()) return;
-    std::string text = rules.text("error: ");
-    text.pop_back();
-    throw Fault{text.substr(std::strlen("error: "))};
+    if (!rules.empty()) throw arguments::placed_refusals(rules.lines());
 }
 
 struct Advert {
@@ -277,7 +271,7 @@ std::string c_array(const std::uint8_t* bytes, std::size_t size) {
 void write_file(const std::string& path, const void* bytes, std::size_t size) {
     std::string temporary = path + ".partial-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw Fault{"cannot write " + path + ": " + std::strerror(errno)};
+    if (fd < 0) throw arguments::failure("cannot write " + path + ": " + std::strerror(errno));
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     std::size_t left = size;
     bool ok = true;
@@ -296,7 +290,7 @@ void write_file(const std::string& path, const void* bytes, std::size_t size) {
     if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
         const int reason = error != 0 ? error : errno;
         ::unlink(temporary.c_str());
-        throw Fault{"cannot write " + path + ": " + std::strerror(reason)};
+        throw arguments::failure("cannot write " + path + ": " + std::strerror(reason));
     }
 }
 
@@ -346,30 +340,30 @@ int find(const std::string& path, std::ostream& out, std::ostream& err) {
         const std::size_t offset = std::size_t(tables.picture - data) - layout(tables).picture_offset;
         out << path << ": advert block at offset " << offset << ", version " << tables.version << ", CRC-32 "
             << hex32(assets::read_u32(data + offset + layout(tables).crc_offset)) << '\n';
-        return exit_success;
+        return arguments::exit_success;
     }
     assets::PackedBlock packed;
     assets::BlockError packed_error;
     if (!assets::find_packed(data, bytes.size(), path.c_str(), packed, packed_error)) {
         // A file with neither form: the plain block's fault says most.
         err << error.message << '\n';
-        return exit_not_found;
+        return arguments::exit_failure;
     }
     static std::uint8_t block[assets::advert_slot_bytes];
     const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data),
                                          reinterpret_cast<char*>(block), int(packed.size), int(packed.unpacked));
     if (size != int(packed.unpacked)) {
         err << path << ": damaged packed advert block: it does not unpack into " << packed.unpacked << " bytes\n";
-        return exit_not_found;
+        return arguments::exit_failure;
     }
     if (!assets::read_block(block, packed.unpacked, path.c_str(), tables, error)) {
         err << error.message << '\n';
-        return exit_not_found;
+        return arguments::exit_failure;
     }
     out << path << ": packed advert block at offset " << packed.offset << ", " << packed.size
         << " packed bytes, version " << tables.version << ", CRC-32 "
         << hex32(assets::read_u32(tables.picture - layout(tables).picture_offset + layout(tables).crc_offset)) << '\n';
-    return exit_success;
+    return arguments::exit_success;
 }
 
 // ---- The web module's data ------------------------------------------------
@@ -379,7 +373,7 @@ std::uint32_t read_leb(const std::string& bytes, std::size_t& at, bool is_signed
     int shift = 0;
     std::uint8_t byte;
     do {
-        if (at >= bytes.size() || shift > 35) throw Fault{"the module is cut short or malformed"};
+        if (at >= bytes.size() || shift > 35) throw arguments::placed_refusal("the module is cut short or malformed");
         byte = std::uint8_t(bytes[at++]);
         value |= std::uint64_t(byte & 0x7F) << shift;
         shift += 7;
@@ -417,20 +411,20 @@ struct Segment {
 void restore_wasm_block(const std::string& path) {
     const std::string module = read_text(path);
     if (module.compare(0, 8, std::string("\0asm\1\0\0\0", 8)) != 0)
-        throw Fault{path + ": not a WebAssembly module"};
+        throw arguments::placed_refusal(path + ": not a WebAssembly module");
     std::size_t at = 8, data_start = 0, data_end = 0;
     while (at < module.size()) {
         const std::size_t start = at;
         const std::uint8_t id = std::uint8_t(module[at++]);
         const std::uint32_t size = read_leb(module, at);
-        if (id == 12) throw Fault{path + ": a data count section, which this tool does not rewrite"};
+        if (id == 12) throw arguments::placed_refusal(path + ": a data count section, which this tool does not rewrite");
         if (id == 11) {
             data_start = start;
             data_end = at + size;
         }
         at += size;
     }
-    if (data_start == 0) throw Fault{path + ": no data section"};
+    if (data_start == 0) throw arguments::placed_refusal(path + ": no data section");
 
     at = data_start + 1;
     read_leb(module, at);
@@ -438,10 +432,10 @@ void restore_wasm_block(const std::string& path) {
     for (Segment& segment : segments) {
         // Emscripten writes active segments of memory 0 at constant addresses.
         if (read_leb(module, at) != 0 || std::uint8_t(module[at++]) != 0x41)
-            throw Fault{path + ": a data segment other than at a constant address"};
+            throw arguments::placed_refusal(path + ": a data segment other than at a constant address");
         segment.address = read_leb(module, at, true);
         if (std::uint8_t(module[at++]) != 0x0B)
-            throw Fault{path + ": a data segment other than at a constant address"};
+            throw arguments::placed_refusal(path + ": a data segment other than at a constant address");
         const std::uint32_t size = read_leb(module, at);
         segment.bytes = module.substr(at, size);
         at += size;
@@ -503,7 +497,7 @@ void restore_wasm_block(const std::string& path) {
             return;
         }
     }
-    throw Fault{path + ": no advert block in the module's data"};
+    throw arguments::placed_refusal(path + ": no advert block in the module's data");
 }
 
 int usage(std::ostream& err) {
@@ -511,7 +505,7 @@ int usage(std::ostream& err) {
            "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n"
            "       phosphor-embed find FILE\n"
            "       phosphor-embed wasm MODULE.wasm\n";
-    return exit_usage;
+    return arguments::exit_usage;
 }
 
 }  // namespace
@@ -525,11 +519,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (command == "find" && argc == 3) return find(argv(2), out, err);
         if (command == "wasm" && argc == 3) {
             restore_wasm_block(argv(2));
-            return exit_success;
+            return arguments::exit_success;
         }
         if (command == "sine" && argc == 4) {
             emit_sine(argv(2), argv(3));
-            return exit_success;
+            return arguments::exit_success;
         }
         if ((command == "block" || command == "packed" || command == "advert") && argc == 6) {
             auto advert = std::make_unique<Advert>();
@@ -549,11 +543,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                     c_array(advert->block, advert->block_bytes) +
                                     "};\n\n}  // namespace assets\n");
             }
-            return exit_success;
+            return arguments::exit_success;
         }
-    } catch (const Fault& fault) {
-        err << "error: " << fault.message << '\n';
-        return exit_usage;
+    } catch (const arguments::Fault& fault) {
+        // A build tool's lines, as a compiler's: "error: FILE:LINE: ...".
+        for (const std::string& line : fault.lines()) err << "error: " << arguments::shown(line) << '\n';
+        return fault.exit_code();
     }
     return usage(err);
 }

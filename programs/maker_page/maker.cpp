@@ -14,11 +14,11 @@
 #include "assets/glyph_table.hpp"
 #include "assets/rules.hpp"
 #include "host/advert/advert_file.hpp"
+#include "host/advert/dos_name.hpp"
 #include "host/advert/file_id.hpp"
 #include "host/advert/rule_text.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
-#include "host/advert/dos_name.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
 #include "platforms/web/export.hpp"
@@ -250,11 +250,12 @@ PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
 
 // The message's lines as the page edits them (`size` bytes of input: the
 // lines of the four pages in turn, each ended by a line feed) in the text
-// form --message reads, into maker_text().
+// form --message reads, into maker_text(); cut to the longest form that
+// keeps the rules, as the page's lines cannot be longer.
 PHOSPHOR_EXPORT void maker_text_of_lines(int size) {
-    std::vector<char> form(std::size_t(size) + assets::message_text_max_bytes);
-    assets::message_text_of_lines(reinterpret_cast<const char*>(input), std::size_t(size), form.data(), form.size());
-    text = form.data();
+    char form[assets::message_text_max_bytes];
+    assets::message_text_of_lines(reinterpret_cast<const char*>(input), std::size_t(size), form, sizeof form);
+    text = form;
 }
 
 // The line of the pages (0-23) where the last fault of a message lies, or
