@@ -96,9 +96,10 @@ std::string lines_of(const assets::Faults& faults) {
     for (int i = 0; i < faults.kept(); ++i) {
         char text[256];
         assets::format_diagnostic("picture.png", faults[i], text, sizeof text);
-        lines += (i == 0 ? "" : "\n") + std::string(text);
+        if (i > 0) lines += '\n';
+        lines += text;
     }
-    if (faults.count() > faults.kept()) lines += "\nand " + std::to_string(faults.count() - faults.kept()) + " more";
+    if (faults.count() > faults.kept()) lines.append("\nand ").append(std::to_string(faults.count() - faults.kept())).append(" more");
     return lines;
 }
 

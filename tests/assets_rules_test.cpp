@@ -49,8 +49,11 @@ std::string joined(const std::vector<std::string>& lines, const char* end = "\n"
 // Every fault as its line, one after another.
 std::string lines_of_faults(const char* file, const assets::Faults& faults) {
     std::string text;
-    for (int i = 0; i < faults.kept(); ++i) text += (i == 0 ? "" : "\n") + formatted(file, faults[i]);
-    if (faults.count() > faults.kept()) text += "\nand " + std::to_string(faults.count() - faults.kept()) + " more";
+    for (int i = 0; i < faults.kept(); ++i) {
+        if (i > 0) text += '\n';
+        text += formatted(file, faults[i]);
+    }
+    if (faults.count() > faults.kept()) text.append("\nand ").append(std::to_string(faults.count() - faults.kept())).append(" more");
     return text;
 }
 
