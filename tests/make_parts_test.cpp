@@ -15,7 +15,6 @@
 
 #include "support/builtin_advert.hpp"
 #include "capture_support.hpp"
-#include "host/advert/file_id.hpp"
 #include "programs/make/options.hpp"
 #include "programs/make/output_folder.hpp"
 
@@ -171,26 +170,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, MakeOutputFolderSignal, testing::Values(SIGINT
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
-
-// ---- FILE_ID.DIZ --------------------------------------------------------------
-
-TEST(MakeFileId, IsTheFirstPageTrimmedWithDosLineEnds) {
-    EXPECT_EQ(advert::file_id_diz(builtin::scroll_text.data()),
-              "you got this from\r\nphosphor bbs\r\n\r\n0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
-}
-
-TEST(MakeFileId, KeepsNoBlankLineAtTheEndsNorTwoInARow) {
-    std::array<std::uint8_t, assets::scroll_text_bytes> message = builtin::scroll_text_copy();
-    auto set_line = [&](int line, const char* text) {
-        std::memset(message.data() + 20 * line, ' ', 19);
-        std::memcpy(message.data() + 20 * line, text, std::strlen(text));
-    };
-    set_line(0, "");
-    set_line(1, "    off centre");
-    set_line(3, "");
-    set_line(4, "12-34");
-    set_line(5, "");
-    EXPECT_EQ(advert::file_id_diz(message.data()), "off centre\r\n\r\n12-34\r\n");
-}
 
 }  // namespace

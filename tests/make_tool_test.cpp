@@ -15,6 +15,7 @@
 #include "host/advert/message_text.hpp"
 #include "host/advert/pack_block.hpp"
 #include "assets/crc32.hpp"
+#include "host/drawing/icon.hpp"
 #include "host/image/image.hpp"
 #include "capture_support.hpp"
 #include "programs/make/maker.hpp"
@@ -32,11 +33,16 @@ advert::Block builtin_block() {
     return block;
 }
 
+Bytes intro_page() {
+    std::ifstream in(PHOSPHOR_SOURCE_DIR "/programs/page/index.html", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // Stand-ins for the carried files, laid out like the real ones: a DOS
 // program ends in the packed form, the web module holds the plain block
-// among other bytes.
+// among other bytes; the page is the intro's own.
 struct Fixture {
-    Bytes dos_program, wasm, page = {'<', 'p', '>'}, preview = {'o', 'l', 'd'};
+    Bytes dos_program, wasm, page = intro_page(), preview = {'o', 'l', 'd'}, icon = {'i', 'c', 'o', 'n'};
     Fixture() {
         dos_program.assign(300, 0x90);
         const Bytes packed = advert::pack_block(builtin_block().bytes);
@@ -50,7 +56,9 @@ struct Fixture {
         return {{"PHOSPHOR.COM", dos_program.data(), dos_program.size()},
                 {{"index.html", page.data(), page.size()},
                  {"phosphor.wasm", wasm.data(), wasm.size()},
-                 {"og-image.png", preview.data(), preview.size()}}};
+                 {"og-image.png", preview.data(), preview.size()},
+                 {"favicon.png", icon.data(), icon.size()},
+                 {"icon-192.png", icon.data(), icon.size()}}};
     }
 };
 
@@ -224,8 +232,15 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     // The programs change in their advert only.
     const Fixture fixture;
     EXPECT_EQ(std::filesystem::file_size(scratch / "out/web/phosphor.wasm"), fixture.wasm.size());
+    // The page is the board's: its words and its icons, drawn from its logo.
     std::ifstream page(scratch / "out/web/index.html");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "<p>");
+    const std::string made_page(std::istreambuf_iterator<char>(page), {});
+    EXPECT_NE(made_page.find("<title>the other board</title>"), std::string::npos) << made_page;
+    for (const auto& [file, size] : {std::pair{"favicon.png", 32}, std::pair{"icon-192.png", 192}}) {
+        const drawing::RgbaImage icon = drawing::render_icon(size, block.tables());
+        EXPECT_EQ(read_bytes(scratch / (std::string("out/web/") + file)), image::encode_rgba_png(size, size, icon.pixels.data()))
+            << file;
+    }
     // The link preview is drawn again, from a frame of this advert.
     const Bytes preview = read_bytes(scratch / "out/web/og-image.png");
     ASSERT_GT(preview.size(), 24u);
@@ -236,7 +251,8 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     std::filesystem::remove_all(scratch / "builtin");
     std::ifstream diz(scratch / "out/FILE_ID.DIZ", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(diz), {}),
-              "you got this from\r\nthe other board\r\n\r\n0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
+              "An advert for the other board: a DOS program\r\nfor a 386 with VGA. Esc leaves it.\r\n\r\n"
+              "0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
     std::vector<std::string> entries = scratch.entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"message.txt", "out", "picture.png"}));

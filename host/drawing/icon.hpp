@@ -13,6 +13,10 @@ namespace drawing {
 
 inline constexpr int icon_min_size = 8;
 inline constexpr int icon_max_size = 1024;
+// The web page's icons (index.html's favicon.png and icon-192.png, which
+// scripts/web-images.sh draws for the built page).
+inline constexpr int favicon_size = 32;
+inline constexpr int page_icon_size = 192;
 
 // The part of the logo area the icon shows, in picture pixels. Mode 13h's
 // pixels are 1.2 times taller than wide on a 4:3 screen, so 48 columns by 40

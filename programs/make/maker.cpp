@@ -19,6 +19,8 @@
 #include "programs/make/output_folder.hpp"
 #include "phosphor_version.hpp"
 #include "platform/platform.hpp"
+#include "host/advert/page_text.hpp"
+#include "host/drawing/icon.hpp"
 #include "host/drawing/preview.hpp"
 
 namespace make {
@@ -102,7 +104,7 @@ std::vector<std::uint8_t> bytes_of(const CarriedFile& file) { return {file.data,
 
 // The page's link preview (og-image.png) shows a frame of the intro, the
 // board's name on it: drawn again from the new advert, as the build draws it
-// for the built-in one. The page's icons are the program's and stay.
+// for the built-in one.
 class PreviewFrame final : public recording::FrameWriter {
 public:
     void frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) override {
@@ -119,6 +121,13 @@ std::vector<std::uint8_t> link_preview(const assets::Tables& advert) {
     recording::record({drawing::preview_frame, drawing::preview_frame}, {}, writer, {}, &advert);
     if (writer.png.empty()) throw std::runtime_error("the intro ended before frame " + std::to_string(drawing::preview_frame));
     return writer.png;
+}
+
+// The page's icons, drawn from the board's own logo as the desktop icon is
+// from the built-in one.
+std::vector<std::uint8_t> page_icon(const assets::Tables& advert, int size) {
+    const drawing::RgbaImage icon = drawing::render_icon(size, advert);
+    return image::encode_rgba_png(icon.width, icon.height, icon.pixels.data());
 }
 
 }  // namespace
@@ -143,6 +152,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     advert::Block block;
     std::vector<std::uint8_t> dos_program;
     std::vector<std::vector<std::uint8_t>> web_page;
+    std::string diz;
     try {
         check_out_dir(options);
         const Tables tables = read_tables(options);
@@ -156,12 +166,25 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         dos_program = bytes_of(carried.dos_program);
         if (!advert::replace_packed(dos_program, block, carried.dos_program.name, error))
             throw std::runtime_error(error);
+        // The page is the board's: its words, its link preview and its icons.
+        const assets::Tables tables_made = block.tables();
+        const advert::PageWords words = advert::page_words(tables_made.scroll_text, nullptr, nullptr, true);
         for (const CarriedFile& file : carried.web_page) {
             web_page.push_back(bytes_of(file));
-            if (file.name == "phosphor.wasm" && !advert::replace_block(web_page.back(), block, file.name, error))
+            std::vector<std::uint8_t>& made = web_page.back();
+            if (file.name == "phosphor.wasm" && !advert::replace_block(made, block, file.name, error))
                 throw std::runtime_error(error);
-            if (file.name == "og-image.png") web_page.back() = link_preview(block.tables());
+            if (file.name == "index.html") {
+                std::string page(made.begin(), made.end());
+                if (!advert::fill_page(page, words, tables_made.scroll_text, error))
+                    throw std::runtime_error(file.name + ": " + error);
+                made.assign(page.begin(), page.end());
+            }
+            if (file.name == "og-image.png") made = link_preview(tables_made);
+            if (file.name == "favicon.png") made = page_icon(tables_made, drawing::favicon_size);
+            if (file.name == "icon-192.png") made = page_icon(tables_made, drawing::page_icon_size);
         }
+        diz = advert::file_id_diz(tables_made.scroll_text, words.board);
     } catch (const Refused& refused) {
         err << refused.line << '\n';
         return exit_usage;
@@ -174,7 +197,6 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         OutputFolder folder(options.out_dir);
         folder.write(options.name + ".COM", dos_program.data(), dos_program.size());
         folder.write(options.name + ".advert", block.bytes.data(), block.bytes.size());
-        const std::string diz = advert::file_id_diz(block.tables().scroll_text);
         folder.write("FILE_ID.DIZ", diz.data(), diz.size());
         folder.make_folder("web");
         for (std::size_t i = 0; i < web_page.size(); ++i)

@@ -1,15 +1,8 @@
 #include "programs/make/options.hpp"
 
-#include <cstring>
+#include "host/advert/dos_name.hpp"
 
 namespace make {
-
-namespace {
-
-// Besides letters and digits, what a DOS file name may hold.
-constexpr const char* dos_punctuation = "!#$%&'()-@^_`{}~";
-
-}  // namespace
 
 const char* const usage_line =
     "usage: phosphor-make [--message FILE] [--picture FILE] [--name NAME] [--force] --out DIR\n"
@@ -54,20 +47,8 @@ a broken input (and then nothing is written).
 }
 
 std::string dos_name(const std::string& text) {
-    if (text.empty() || text.size() > 8) {
-        throw UsageError("--name '" + text + "' has " + std::to_string(text.size()) +
-                         " characters; a DOS name has 1 to 8");
-    }
-    std::string name;
-    for (const char c : text) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool digit = c >= '0' && c <= '9';
-        if (!letter && !digit && (c == '\0' || std::strchr(dos_punctuation, c) == nullptr)) {
-            throw UsageError(std::string("--name '") + text + "': '" + c +
-                             "' cannot be in a DOS name (letters, digits and " + dos_punctuation + " can)");
-        }
-        name += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    }
+    std::string name, rule;
+    if (!advert::dos_name(text, name, rule)) throw UsageError("--name " + rule);
     return name;
 }
 

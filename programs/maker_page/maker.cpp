@@ -14,6 +14,7 @@
 #include "assets/rules.hpp"
 #include "host/advert/advert_file.hpp"
 #include "host/advert/file_id.hpp"
+#include "host/advert/page_text.hpp"
 #include "host/advert/rule_text.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
@@ -306,7 +307,10 @@ PHOSPHOR_EXPORT void maker_make_advert() {
     output.assign(block.bytes.begin(), block.bytes.end());
 }
 
-PHOSPHOR_EXPORT void maker_make_file_id() { text = advert::file_id_diz(edited.scroll_text); }
+PHOSPHOR_EXPORT void maker_make_file_id() {
+    const advert::PageWords words = advert::page_words(edited.scroll_text, nullptr, nullptr, true);
+    text = advert::file_id_diz(edited.scroll_text, words.board);
+}
 
 // A program (`size` bytes of input: a DOS program, or the intro's module
 // when `packed` is 0) carrying the edited advert instead of its own.
