@@ -74,7 +74,12 @@ endif()
 # changed them configures again, so that the page appears without a new
 # build folder.
 set(PHOSPHOR_WEB_MODULES ${PROJECT_SOURCE_DIR}/web/node_modules)
-set(PHOSPHOR_MAKER_PAGE_PARTS ${PHOSPHOR_WEB_MODULES}/lz4/deps/lz4/lib/lz4hc.c)
+# LZ4 HC's C sources pack the advert as Debian's liblz4 does; zip.js writes
+# the archives' headers as libzip does, pako deflates as zlib does.
+set(PHOSPHOR_MAKER_PAGE_PARTS
+  ${PHOSPHOR_WEB_MODULES}/lz4/deps/lz4/lib/lz4hc.c
+  ${PHOSPHOR_WEB_MODULES}/@zip.js/zip.js/dist/zip-core.min.js
+  ${PHOSPHOR_WEB_MODULES}/pako/dist/pako_deflate.min.js)
 if(EXISTS ${PHOSPHOR_WEB_MODULES}/.package-lock.json)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PHOSPHOR_WEB_MODULES}/.package-lock.json)
 else()
@@ -162,13 +167,20 @@ if(PHOSPHOR_WEB)
 endif()
 
 # The advert maker's page (make.html) makes NAME.COM from the DOS program
-# the DOS build made, kept beside it.
+# the DOS build made, kept beside it, and offers the built-in advert's
+# picture and message as templates (scripts/maker-templates.sh).
 if(PHOSPHOR_HAVE_MAKER_PAGE)
   add_custom_command(
     OUTPUT ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM
     COMMAND ${CMAKE_COMMAND} -E copy ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM
     DEPENDS phosphor_dos ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM
     COMMENT "Web page: PHOSPHOR.COM beside the advert maker")
-  add_custom_target(phosphor_web_dos_program ALL DEPENDS ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM)
+  set(templates ${PHOSPHOR_WEB_PAGE}/template-picture.png ${PHOSPHOR_WEB_PAGE}/template-message.txt)
+  add_custom_command(
+    OUTPUT ${templates}
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/maker-templates.sh ${PHOSPHOR_WEB_PAGE} $<TARGET_FILE:phosphor-capture>
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/maker-templates.sh phosphor-capture
+    COMMENT "Web page: the advert maker's templates from the built-in advert")
+  add_custom_target(phosphor_web_dos_program ALL DEPENDS ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM ${templates})
   add_dependencies(phosphor_web_dos_program phosphor_web)
 endif()

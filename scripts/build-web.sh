@@ -25,6 +25,9 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target phosphor-capture phosphor-icon phosphor-preview
 scripts/web-images.sh web/dist build/default/bin/phosphor-capture build/default/bin/phosphor-icon \
   build/default/bin/phosphor-preview
+if [[ -f web/dist/make.html ]]; then
+  scripts/maker-templates.sh web/dist build/default/bin/phosphor-capture
+fi
 
 bytes=$(cat web/dist/* | wc -c)
 echo "web/dist: $bytes bytes"

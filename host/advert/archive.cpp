@@ -1,7 +1,5 @@
 #include "host/advert/archive.hpp"
 
-#include <cstdio>
-
 #include "assets/scroll_text.hpp"
 
 namespace advert {
@@ -24,12 +22,22 @@ ArchiveDate archive_date(const std::uint8_t* scroll_text) {
             int first = 0, end = assets::line_positions;
             while (first < end && bytes[first] == ' ') ++first;
             while (end > first && bytes[end - 1] == ' ') --end;
-            const std::string line(bytes + first, std::size_t(end - first));
-            int day = 0, month = 0, year = 0, length = 0;
-            if (line.find_first_not_of("0123456789/") != std::string::npos ||
-                std::sscanf(line.c_str(), "%2d/%2d/%4d%n", &day, &month, &year, &length) != 3 ||
-                std::size_t(length) != line.size() || line.size() < 8)
-                continue;
+            // Day and month of one or two digits, the year of four.
+            int parts[3] = {0, 0, 0}, part = 0, digits = 0;
+            bool date = end > first;
+            for (int k = first; k < end && date; ++k) {
+                if (bytes[k] == '/' && part < 2 && digits > 0) {
+                    ++part;
+                    digits = 0;
+                } else if (bytes[k] >= '0' && bytes[k] <= '9' && digits < (part == 2 ? 4 : 2)) {
+                    parts[part] = 10 * parts[part] + (bytes[k] - '0');
+                    ++digits;
+                } else {
+                    date = false;
+                }
+            }
+            if (!date || part != 2 || digits != 4) continue;
+            const int day = parts[0], month = parts[1], year = parts[2];
             if (month < 1 || month > 12 || day < 1 ||
                 day > days_in[month - 1] + (month == 2 && leap(year) ? 1 : 0))
                 continue;

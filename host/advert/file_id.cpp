@@ -1,7 +1,5 @@
 #include "host/advert/file_id.hpp"
 
-#include <cstdio>
-
 #include "assets/scroll_text.hpp"
 
 namespace advert {
@@ -104,11 +102,11 @@ void wrap(const std::string& text, std::vector<std::string>& lines) {
     if (!line.empty()) lines.push_back(line);
 }
 
-bool diz_fault(assets::Diagnostic& diagnostic, int line, int column, const char* rule) {
+bool diz_fault(assets::Diagnostic& diagnostic, int line, int column, const std::string& rule) {
     diagnostic = {};
     diagnostic.line = line;
     diagnostic.column = column;
-    std::snprintf(diagnostic.rule, sizeof diagnostic.rule, "%s", rule);
+    rule.copy(diagnostic.rule, sizeof diagnostic.rule - 1);
     return false;
 }
 
@@ -165,22 +163,18 @@ bool read_file_id_diz(const char* text, std::size_t size, std::string& diz, asse
         if (c == '\t') return diz_fault(diagnostic, number, column, "a tab: a file list shows spaces, not tabs");
         if (c < 0x20 || c == 0x7F)
             return diz_fault(diagnostic, number, column, "a control character: only printable characters show");
-        if (column > diz_columns) {
-            char rule[96];
-            std::snprintf(rule, sizeof rule, "the line is longer than %d characters", diz_columns);
-            return diz_fault(diagnostic, number, column, rule);
-        }
+        if (column > diz_columns)
+            return diz_fault(diagnostic, number, column,
+                             "the line is longer than " + std::to_string(diz_columns) + " characters");
         line += char(c);
         ++column;
     }
     if (!line.empty()) lines.push_back(line);
     while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
     if (lines.empty()) return diz_fault(diagnostic, 1, 1, "the description is empty");
-    if (lines.size() > std::size_t(diz_lines)) {
-        char rule[96];
-        std::snprintf(rule, sizeof rule, "a description has at most %d lines", diz_lines);
-        return diz_fault(diagnostic, diz_lines + 1, 1, rule);
-    }
+    if (lines.size() > std::size_t(diz_lines))
+        return diz_fault(diagnostic, diz_lines + 1, 1,
+                         "a description has at most " + std::to_string(diz_lines) + " lines");
     diz.clear();
     for (const std::string& kept : lines) diz += kept + "\r\n";
     return true;
