@@ -19,6 +19,8 @@ set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
 # build writes, and the pictures the host's tools draw beside them.
 set(PHOSPHOR_WEB_PAGE_FILES index.html page.js page.css phosphor.js phosphor.wasm)
 set(PHOSPHOR_WEB_PAGE_PICTURES favicon.png icon-192.png og-image.png)
+# The advert maker's page beside it, with the DOS program it makes NAME.COM from.
+set(PHOSPHOR_WEB_MAKER_FILES make.html make.css make.js maker.js maker.wasm PHOSPHOR.COM)
 set(PHOSPHOR_HAVE_DOS FALSE)
 set(PHOSPHOR_HAVE_WEB FALSE)
 

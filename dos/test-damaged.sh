@@ -1,51 +1,56 @@
 #!/usr/bin/env bash
-# PHOSPHOR.COM with its packed advert block damaged, under DOSBox without a
-# window: a changed last byte (the block's CRC-32, stored as the packed
-# form's last literal) and a changed version of the packed form. Each time
-# standard output must receive the one line saying why, and the exit code
-# must be 1, before the display is touched.
-#   dos/test-damaged.sh DOS_PROGRAMS_FOLDER
+# One .COM, one advert: RECORD.COM with its packed advert block damaged in
+# each field of its header and in its packed bytes, and with another
+# advert's plain block behind or in front of the packed one
+# (dos/advert_cases.py), under DOSBox without a window. DOS and the desktop
+# reader must agree on each: a program the desktop refuses, DOS refuses
+# with the same line on standard output and exit code 1, before the
+# display is touched; one the desktop plays, DOS plays frame for frame alike.
+#   dos/test-damaged.sh DOS_PROGRAMS_FOLDER phosphor-capture phosphor-dos-frames phosphor-embed ASSETS_FOLDER
 set -euo pipefail
-programs="$1"
+programs="$1" capture="$2" frames_tool="$3" embed="$4" assets="$5"
 here="$(cd "$(dirname "$0")" && pwd)"
-[[ -f "$programs/PHOSPHOR.COM" ]] || { echo "no $programs/PHOSPHOR.COM: run scripts/build-dos.sh" >&2; exit 1; }
+[[ -f "$programs/RECORD.COM" ]] || { echo "no $programs/RECORD.COM: run scripts/build-dos.sh" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-size=$(stat -c %s "$programs/PHOSPHOR.COM")
-# The packed header starts with its magic; its version follows it.
-header=$(grep -obUaP 'PHOSPHOR PACKED\x1A' "$programs/PHOSPHOR.COM" | cut -d: -f1 | tail -n 1)
-flip() { # FILE OFFSET
-  local byte
-  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
-cp "$programs/PHOSPHOR.COM" "$work/CRC.COM"
-flip "$work/CRC.COM" $((size - 1))
-cp "$programs/PHOSPHOR.COM" "$work/VERSION.COM"
-flip "$work/VERSION.COM" $((header + 16))
-
-names=(CRC VERSION)
-expected=("^advert: damaged advert block: its CRC-32 is [0-9A-F]{8}h, the block says [0-9A-F]{8}h"$'\r'"\$"
-          "^advert: damaged packed advert block"$'\r'"\$")
+mapfile -t cases < <(python3 "$here/advert_cases.py" "$programs" "$capture" "$frames_tool" "$embed" "$assets" "$work")
 commands=()
-for name in "${names[@]}"; do
-  commands+=("$name.COM > $name.TXT" "IF ERRORLEVEL 2 ECHO other>>$name.ERR" "IF NOT ERRORLEVEL 1 ECHO zero>>$name.ERR")
+for entry in "${cases[@]}"; do
+  read -r name frames <<<"$entry"
+  # DOSBox opens a redirection even for an IF that fails: each only appends.
+  commands+=("$name.COM $frames > $name.TXT" "IF NOT ERRORLEVEL 1 ECHO zero>>$name.XIT"
+             "IF ERRORLEVEL 1 ECHO one>>$name.XIT" "IF ERRORLEVEL 2 ECHO more>>$name.XIT"
+             "IF EXIST FRAMES.CRC REN FRAMES.CRC $name.FRM")
 done
 "$here/dosbox.sh" "$work" max "${commands[@]}"
 
-status=0
-for i in "${!names[@]}"; do
-  name=${names[$i]}
-  output="$(cat "$work/$name.TXT" 2>/dev/null || true)"
-  if ! grep -qE "${expected[$i]}" <<<"$output" || [[ $(wc -l <"$work/$name.TXT") != 1 ]]; then
-    echo "$name: standard output was [$output], expected ${expected[$i]}" >&2
-    status=1
-  fi
-  if [[ -s "$work/$name.ERR" ]]; then
-    echo "$name: the exit code was not 1 ($(tr -d '\r\n' <"$work/$name.ERR"))" >&2
-    status=1
-  fi
-done
-[[ $status -eq 0 ]] && echo "both damaged blocks were refused with their line and code 1"
-exit $status
+python3 - "$here" "$work" "${cases[@]}" <<'CHECK'
+import os
+import sys
+
+sys.path.insert(0, sys.argv[1])
+import advert_cases  # noqa: E402
+
+work = sys.argv[2]
+
+problems = []
+for entry in sys.argv[3:]:
+    name = entry.split()[0]
+    def read(extension):
+        path = os.path.join(work, name + extension)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+    code = read(".XIT")
+    words = (code or b"").split()
+    exit_code = None if not words else 2 if b"more" in words else 1 if b"one" in words else 0
+    problem = advert_cases.agreement(work, name, read(".TXT") or b"", exit_code, read(".FRM"))
+    if problem:
+        problems.append(problem)
+if problems:
+    print("\n".join(problems), file=sys.stderr)
+    sys.exit(1)
+print(f"DOS and the desktop reader agree on all {len(sys.argv) - 3} programs")
+CHECK

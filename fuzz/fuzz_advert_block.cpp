@@ -1,6 +1,8 @@
 // The bytes of any file, as a stranger may pass one around: an executable of
 // ours, a .advert file, a DOS program with its packed block, or anything;
-// read_advert, which the player and the capture tool play, reads either form.
+// read_advert, which the player and the capture tool play, reads either form,
+// and the DOS program's own check of its header takes exactly what
+// find_packed takes.
 // read_block either hands out tables inside one whole block of the file that
 // keep every rule and that write_block gives back byte for byte, or refuses
 // the file with one line and leaves the tables alone. find_packed finds the
@@ -23,12 +25,15 @@ namespace {
 
 using fuzz::expect;
 
-void expect_block_error(const assets::BlockError& error) {
+void expect_block_error_of(const assets::BlockError& error, const char* file) {
     const std::size_t length = strnlen(error.message, sizeof error.message);
     expect(length < sizeof error.message, "the refusal is terminated");
     fuzz::expect_one_line(error.message, length, "the refusal is one non-empty line");
-    expect(std::strncmp(error.message, "input:", 6) == 0 && length > 7, "the refusal names the file first");
+    const std::size_t named = std::strlen(file);
+    expect(std::strncmp(error.message, file, named) == 0 && length > named + 1, "the refusal names the file first");
 }
+
+void expect_block_error(const assets::BlockError& error) { expect_block_error_of(error, "input:"); }
 
 bool inside(const std::uint8_t* p, std::size_t bytes, const std::uint8_t* data, std::size_t size) {
     return p >= data && bytes <= size && std::size_t(p - data) <= size - bytes;
@@ -84,10 +89,37 @@ void unpack_in_place(const assets::PackedBlock& packed) {
         expect_block_error(error);
 }
 
+// As DOS loads the file: the bytes from the first copy of the packed
+// form's magic on fill the start of the room (the rest of it holds what
+// memory held before), and the program checks the header there. It must
+// take exactly the headers that find_packed takes.
+void check_as_dos_does(const std::uint8_t* data, std::size_t size, bool found, const assets::PackedBlock& packed) {
+    const std::size_t at = assets::find_packed_magic(data, size, 0);
+    if (at == size || assets::find_magic(data, at, 0) < at) return;
+    const std::size_t room_bytes = assets::packed_room_bytes;
+    std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[room_bytes]);
+    std::memset(room.get(), 0xEE, room_bytes);
+    const std::size_t loaded = size - at < room_bytes ? size - at : room_bytes;
+    std::memcpy(room.get(), data + at, loaded);
+    assets::PackedBlock in_room{0, nullptr, 0};
+    assets::BlockError error;
+    const bool taken = assets::open_packed(room.get(), room_bytes, "advert", in_room, error);
+    if (!taken) expect_block_error_of(error, "advert:");
+    if (found) {
+        expect(taken && in_room.size == packed.size && std::memcmp(in_room.data, packed.data, packed.size) == 0,
+               "DOS takes the packed form find_packed takes, byte for byte");
+    } else if (taken) {
+        expect(assets::packed_header_bytes + in_room.size > loaded,
+               "DOS takes a packed form find_packed refuses only when it reads past the file's end");
+    }
+}
+
 void find_the_packed_form(const std::uint8_t* data, std::size_t size) {
     assets::PackedBlock packed{0, nullptr, 0};
     assets::BlockError error;
-    if (!assets::find_packed(data, size, "input", packed, error)) {
+    const bool found = assets::find_packed(data, size, "input", packed, error);
+    check_as_dos_does(data, size, found, packed);
+    if (!found) {
         expect(packed.data == nullptr, "a refused file hands out no packed bytes");
         expect_block_error(error);
         return;
@@ -101,15 +133,16 @@ void find_the_packed_form(const std::uint8_t* data, std::size_t size) {
 
 // What the player and the capture tool play: advert::read_advert hands out
 // a block only whole and keeping every rule, and leaves it alone otherwise.
-void read_any_advert(const std::uint8_t* data, std::size_t size) {
+// Named NAME.COM, the file is read as DOS reads it whatever it holds.
+void read_any_advert(const std::uint8_t* data, std::size_t size, const std::string& file) {
     advert::Block block;
     block.bytes.fill(0xA5);
     std::string error;
-    if (!advert::read_advert(data, size, "input", block, error)) {
+    if (!advert::read_advert(data, size, file, block, error)) {
         for (const std::uint8_t byte : block.bytes)
             expect(byte == 0xA5, "a refused file leaves the block alone");
         fuzz::expect_one_line(error.data(), error.size(), "the refusal is one non-empty line");
-        expect(error.rfind("input:", 0) == 0, "the refusal names the file first");
+        expect(error.rfind(file + ":", 0) == 0, "the refusal names the file first");
         return;
     }
     const assets::Tables tables = block.tables();
@@ -170,7 +203,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     read_the_block(data, size);
     find_the_packed_form(data, size);
-    read_any_advert(data, size);
+    read_any_advert(data, size, "input");
+    read_any_advert(data, size, "INPUT.COM");
     unpack_anything(data, size);
     return 0;
 }

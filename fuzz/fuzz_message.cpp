@@ -15,14 +15,14 @@
 
 namespace {
 
-// The number of lines a text has, a last line without its break included.
-int lines_in(const std::uint8_t* data, std::size_t size) {
-    int lines = 1;
-    const std::uint8_t* end = data + size;
-    for (const std::uint8_t* at = data;
-         (at = static_cast<const std::uint8_t*>(std::memchr(at, '\n', std::size_t(end - at))));) {
-        if (++at == end) break;
-        ++lines;
+// The number of lines a text has, a last line without its break included;
+// a line ends at LF, CR LF or CR alone.
+std::size_t lines_in(const std::uint8_t* data, std::size_t size) {
+    std::size_t lines = 1;
+    for (std::size_t k = 0; k < size; ++k) {
+        if (data[k] != '\n' && data[k] != '\r') continue;
+        if (data[k] == '\r' && k + 1 < size && data[k + 1] == '\n') ++k;
+        if (k + 1 < size) ++lines;
     }
     return lines;
 }

@@ -55,6 +55,15 @@ void message_seeds(const fs::path& folder, const std::string& text) {
     write(folder, "built_in.txt", plain);
     write(folder, "crlf_no_last_break.txt", replaced(replaced(plain, "\n", "\r\n"), "1994\n", "1994"));
     write(folder, "indented.txt", replaced(plain, "\ncathode\n", "\n  cathode\n"));
+    // As other editors save it: after a UTF-8 byte-order mark, lines ended
+    // by CR alone, and UTF-16, which is refused.
+    write(folder, "byte_order_mark.txt", "\xEF\xBB\xBF" + plain);
+    std::string cr_alone = plain;
+    for (char& c : cr_alone) c = c == '\n' ? '\r' : c;
+    write(folder, "cr_alone.txt", cr_alone);
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : plain) utf16 += std::string(1, c) + '\0';
+    write(folder, "utf16.txt", utf16);
     const std::pair<const char*, std::string> broken[] = {
         {"capital.txt", replaced(plain, "this from", "this From")},
         {"tab.txt", replaced(plain, "cathode", "\tcathode")},
@@ -206,6 +215,11 @@ void advert_block_seeds(const fs::path& folder) {
     Bytes packed = packed_of(block);
     packed[packed.size() / 2] ^= 0x10;
     write(folder, "damaged_packed.com", joined({program_bytes(200, 5), packed}));
+    // One DOS program, two adverts: only the packed one is DOS's.
+    write(folder, "plain_behind_packed.com", joined({program_bytes(200, 6), packed_of(block), block}));
+    Bytes reserved = packed_of(block);
+    assets::write_u16(&reserved[18], 1);
+    write(folder, "packed_reserved_field.com", joined({program_bytes(200, 7), reserved}));
 }
 
 // ---- Command lines ---------------------------------------------------------------

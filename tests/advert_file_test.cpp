@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -190,5 +192,110 @@ TEST(AdvertFile, WithoutEndIsRefusedOnce16MbAreRead) {
     // phosphor-capture --advert /dev/zero read on until memory ran out.
     EXPECT_EQ(file_error("/dev/zero"), "/dev/zero: larger than 16 MB, more than any file that carries an advert");
 }
+
+
+
+// ---- One DOS program, one advert ---------------------------------------------
+
+// What a reader takes from a DOS program must be what DOS plays: the
+// packed block right behind the program, or nothing.
+struct DosProgram {
+    const char* name;
+    const char* file;  // its name: DOS runs NAME.COM
+    std::function<Bytes(const Bytes& code, const Bytes& packed, const Bytes& other)> layout;
+    std::string expected;  // "packed" for the packed advert, else the line after "FILE: "
+};
+
+void PrintTo(const DosProgram& program, std::ostream* out) { *out << program.name; }
+
+Bytes with_u16(Bytes bytes, std::size_t at, std::uint16_t value) {
+    assets::write_u16(bytes.data() + at, value);
+    return bytes;
+}
+Bytes with_u32(Bytes bytes, std::size_t at, std::uint32_t value) {
+    assets::write_u32(bytes.data() + at, value);
+    return bytes;
+}
+
+Bytes packed_of(const std::uint8_t* block) {
+    return advert::pack_block(std::span<const std::uint8_t, assets::advert_block_bytes>(block, assets::advert_block_bytes));
+}
+
+class OneDosProgram : public testing::TestWithParam<DosProgram> {};
+
+TEST_P(OneDosProgram, GivesWhatDosPlaysOrNothing) {
+    ScratchDirectory scratch;
+    const std::string path = scratch / GetParam().file;
+    write(path, GetParam().layout(code(20000), packed_of(assets::builtin_block), OtherAdvert().bytes()));
+    advert::Block read;
+    std::string error;
+    if (GetParam().expected == "packed") {
+        ASSERT_TRUE(advert::read_advert_file(path, read, error)) << error;
+        EXPECT_EQ(std::memcmp(read.bytes.data(), assets::builtin_block, assets::advert_block_bytes), 0)
+            << "not the packed advert";
+        return;
+    }
+    EXPECT_FALSE(advert::read_advert_file(path, read, error)) << "took an advert DOS does not play";
+    EXPECT_EQ(error, path + ": " + GetParam().expected);
+}
+
+const std::size_t packed_bytes = packed_of(assets::builtin_block).size() - assets::packed_header_bytes;
+
+std::string packed_crc_fault() {
+    const Bytes packed = packed_of(assets::builtin_block);
+    char line[96];
+    std::snprintf(line, sizeof line, "damaged packed advert block: its CRC-32 is %08Xh, the header says %08Xh",
+                  assets::crc32(packed.data() + 32, packed.size() - 32), assets::read_u32(packed.data() + 28) ^ 1);
+    return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, OneDosProgram,
+    testing::Values(
+        DosProgram{"a_plain_block_behind_the_packed_one", "TWO.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, p, o}); }, "packed"},
+        DosProgram{"a_plain_block_behind_the_packed_one_under_another_name", "two.bin",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, p, o}); }, "packed"},
+        DosProgram{"a_second_packed_block_behind_the_first", "TWO.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, p, packed_of(o.data())}); },
+                   "packed"},
+        DosProgram{"a_plain_block_in_front_of_the_packed_one", "TWO.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, o, p}); },
+                   "an advert block at offset 20000 lies in front of the packed one, where DOS reads the packed one"},
+        DosProgram{"an_advert_file_named_as_a_program", "PLAIN.COM",
+                   [](const Bytes&, const Bytes&, const Bytes& o) { return o; }, "no packed advert block"},
+        DosProgram{"a_damaged_magic_before_a_plain_block", "MAGIC.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       Bytes damaged = p;
+                       damaged[3] ^= 0x20;
+                       return joined({c, damaged, o});
+                   },
+                   "no packed advert block"},
+        DosProgram{"a_reserved_field_that_is_not_0", "RESERVED.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, with_u16(p, 18, 1), o}); },
+                   "damaged packed advert block: the field after the version is 1, not 0"},
+        DosProgram{"a_later_version", "VERSION.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, with_u16(p, 16, 2), o}); },
+                   "unknown packed advert version 2"},
+        DosProgram{"another_unpacked_size", "UNPACKED.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, with_u32(p, 24, assets::advert_block_bytes + 1), o});
+                   },
+                   "damaged packed advert block: it says it unpacks into 33289 bytes, not 33288"},
+        DosProgram{"more_packed_bytes_than_lz4_makes", "PACKED.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, with_u32(p, 20, 40000), o}); },
+                   "damaged packed advert block: it says 40000 packed bytes, more than LZ4 makes of a block (33434)"},
+        DosProgram{"a_wrong_crc", "CRC.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, with_u32(p, 28, assets::read_u32(p.data() + 28) ^ 1), o});
+                   },
+                   packed_crc_fault()},
+        DosProgram{"cut_short", "CUT.COM",
+                   [](const Bytes& c, const Bytes& p, const Bytes&) {
+                       return joined({c, Bytes(p.begin(), p.end() - 10)});
+                   },
+                   "damaged packed advert block: cut short at " + std::to_string(packed_bytes - 10) + " of " +
+                       std::to_string(packed_bytes) + " packed bytes"}),
+    [](const testing::TestParamInfo<DosProgram>& info) { return std::string(info.param.name); });
 
 }  // namespace

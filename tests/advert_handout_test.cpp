@@ -1,5 +1,5 @@
 // What a sysop hands out, as words and dates: FILE_ID.DIZ, the words of a
-// page made for a board, the archive's date and the DOS name.
+// page made for a board, the archive's date.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/advert/archive.hpp"
-#include "host/advert/dos_name.hpp"
 #include "host/advert/file_id.hpp"
 #include "host/advert/page_text.hpp"
 #include "support/builtin_advert.hpp"
@@ -143,7 +142,7 @@ TEST(HandoutFileId, TakesADescriptionWrittenByHandWithinTheLimits) {
     }
 }
 
-// ---- The archive's date and the DOS name ----------------------------------------
+// ---- The archive's date ------------------------------------------------------------
 
 TEST(HandoutArchive, DatesTheFilesByTheMessagesDate) {
     const struct {
@@ -164,28 +163,6 @@ TEST(HandoutArchive, DatesTheFilesByTheMessagesDate) {
         EXPECT_EQ(date.day, c.date.day);
     }
     EXPECT_EQ(advert::dos_date(advert::archive_date(builtin::scroll_text.data())), (14 << 9) | (11 << 5) | 24);
-}
-
-TEST(HandoutDosName, IsUppercasedOrRefusedWithTheRule) {
-    const struct {
-        const char* text;
-        const char* name;  // null: refused
-        const char* rule;
-    } cases[] = {
-        {"mybbs", "MYBBS", ""},
-        {"k-2_{x}", "K-2_{X}", ""},
-        {"", nullptr, "'' has 0 characters; a DOS name has 1 to 8"},
-        {"NINECHARS", nullptr, "'NINECHARS' has 9 characters; a DOS name has 1 to 8"},
-        {"my bbs", nullptr, "'my bbs': ' ' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
-        {"a.b", nullptr, "'a.b': '.' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string name, rule;
-        EXPECT_EQ(advert::dos_name(c.text, name, rule), c.name != nullptr);
-        if (c.name) EXPECT_EQ(name, c.name);
-        else EXPECT_EQ(rule, c.rule);
-    }
 }
 
 // ---- The words of a made page ---------------------------------------------------

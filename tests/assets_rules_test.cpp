@@ -2,7 +2,10 @@
 // broken table is refused with the place and the rule it breaks.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -73,6 +76,62 @@ TEST(ParseMessage, ReadsLinesEndedByCarriageReturnsAndALastLineWithoutABreak) {
     text.resize(text.size() - 2);
     ASSERT_EQ(parsed(text, &bytes), "accepted");
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), builtin::scroll_text.begin()));
+}
+
+// The message as editors save it: the line ends of each system, the
+// byte-order mark some put before UTF-8, and UTF-16, which is named.
+struct SavedText {
+    const char* name;
+    const char* mark;      // the bytes before the text
+    const char* line_end;  // each "\n" of the text becomes this
+    bool utf16;            // each byte followed by a zero byte
+    const char* expected;  // what parsing gives
+};
+
+class MessageAsSaved : public testing::TestWithParam<SavedText> {};
+
+TEST_P(MessageAsSaved, IsReadOrNamedForWhatItIs) {
+    const SavedText& saved = GetParam();
+    std::string text = saved.mark;
+    for (const char c : joined(lines_of(built_in_message()), saved.line_end)) {
+        text += c;
+        if (saved.utf16) text += '\0';
+    }
+    std::array<std::uint8_t, assets::scroll_text_bytes> bytes{};
+    ASSERT_EQ(parsed(text, &bytes), saved.expected);
+    if (std::string(saved.expected) == "accepted") {
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), builtin::scroll_text.begin()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, MessageAsSaved,
+    testing::Values(SavedText{"lf", "", "\n", false, "accepted"}, SavedText{"cr_lf", "", "\r\n", false, "accepted"},
+                    SavedText{"cr_alone", "", "\r", false, "accepted"},
+                    SavedText{"utf8_mark_and_lf", "\xEF\xBB\xBF", "\n", false, "accepted"},
+                    SavedText{"utf8_mark_and_cr_lf", "\xEF\xBB\xBF", "\r\n", false, "accepted"},
+                    SavedText{"utf16_little_endian", "\xFF\xFE", "\r\n", true,
+                              "message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII"},
+                    SavedText{"utf16_without_a_mark", "", "\n", true,
+                              "message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII"}),
+    [](const testing::TestParamInfo<SavedText>& info) { return std::string(info.param.name); });
+
+// A line of 2^31 zero bytes, whose length an int would take for a negative
+// number and so for a blank line, is refused at its first byte. The pages
+// of zeros are the kernel's one shared page, and none of them is written.
+TEST(ParseMessage, TakesNoLineLongerThanAnIntCountsForABlankOne) {
+    const std::size_t size = (std::size_t(1) << 31) + 64;
+    void* const memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    char* const text = static_cast<char*>(memory);
+    const char header[] = "== page 1 ==\n";
+    std::memcpy(text, header, sizeof header - 1);
+    std::uint8_t out[assets::scroll_text_bytes];
+    assets::Diagnostic diagnostic;
+    const bool accepted = assets::parse_message(text, size, out, diagnostic);
+    ::munmap(memory, size);
+    ASSERT_FALSE(accepted);
+    EXPECT_EQ(formatted("message.txt", diagnostic), "message.txt:2:1: 00h is not a character of the font");
 }
 
 TEST(ParseMessage, CentresPlainLinesAndPlacesIndentedOnesAsWritten) {

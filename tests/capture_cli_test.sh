@@ -66,4 +66,50 @@ set -e
 [[ ! -e $scratch/missing.mp4 ]] || fail "ffmpeg missing: a video was left"
 ls -A "$scratch" | grep -q partial && fail "ffmpeg missing: a temporary file was left behind"
 
+# ffmpeg failing in the middle of a video: exit 1 and one line naming the
+# file and ffmpeg's reason, never SIGPIPE's 141, and nothing left. A fake
+# ffmpeg reads a part of the first frame (so that the write into its pipe
+# is cut short, which raises SIGPIPE), then fails or is killed.
+mkdir "$scratch/bin" "$scratch/faults"
+out=$scratch/faults
+ffmpeg_failing() { # how it ends, as shell words
+  printf '#!/bin/sh\nhead -c 1000000 >/dev/null\n%s\n' "$1" >"$scratch/bin/ffmpeg"
+  chmod +x "$scratch/bin/ffmpeg"
+}
+video_fails() { # expected line; then the tool's arguments
+  local expected=$1 code
+  shift
+  set +e
+  "$tool" --quiet "$@" 2>"$scratch/err"
+  code=$?
+  set -e
+  [[ $code == 1 ]] || fail "$*: exit $code, not 1: $(<"$scratch/err")"
+  [[ $(wc -l <"$scratch/err") == 1 && $(<"$scratch/err") == $expected ]] ||
+    fail "$*: standard error was: $(<"$scratch/err")"
+  [[ -z $(ls -A "$out") ]] || fail "$*: left $(ls -A "$out")"
+}
+ffmpeg_failing 'echo "[mp4 @ 0x5581] Error writing trailer of $(pwd): No space left on device" >&2; exit 3'
+PATH="$scratch/bin:$PATH" video_fails "phosphor-capture: ffmpeg failed on $out/v.mp4: Error writing trailer of $PWD: No space left on device (exit status 3)" \
+  --frames 1-30 --video "$out/v.mp4"
+ffmpeg_failing 'kill -9 $$'
+PATH="$scratch/bin:$PATH" video_fails "phosphor-capture: ffmpeg failed on $out/v.mkv: killed by signal 9 (SIGKILL)" \
+  --frames 1-30 --video "$out/v.mkv"
+rm -r "$scratch/bin"
+# The real ffmpeg on a full disk: a device that is always full, and (as root,
+# in a mount namespace of its own) a file system with no room for the video.
+video_fails "phosphor-capture: ffmpeg failed on /dev/full: *No space left on device (exit status 1)" \
+  --frames 1-300 --video /dev/full
+if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
+  set +e
+  unshare -m sh -c 'mount -t tmpfs -o size=200k tmpfs "$1" && "$2" --quiet --frames 1-300 --video "$1/v.mp4" 2>"$3"
+    code=$?; ls -A "$1" >"$3.left"; exit $code' sh "$out" "$tool" "$scratch/err"
+  code=$?
+  set -e
+  [[ $code == 1 ]] || fail "a full file system: exit $code, not 1: $(<"$scratch/err")"
+  [[ $(wc -l <"$scratch/err") == 1 &&
+     $(<"$scratch/err") == "phosphor-capture: ffmpeg failed on $out/v.mp4: "*"No space left on device (exit status 1)" ]] ||
+    fail "a full file system: standard error was: $(<"$scratch/err")"
+  [[ ! -s $scratch/err.left ]] || fail "a full file system: left $(<"$scratch/err.left")"
+fi
+
 echo "capture command line: all passed"

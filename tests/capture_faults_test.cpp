@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "programs/capture/writers.hpp"
 #include "capture_support.hpp"
 
@@ -87,6 +89,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {"d", "d/frame_00001.png", "d/message.txt", "d/palette.raw", "d/picture.png", "d/picture.raw",
                    "d/scroll_text.raw"}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A link is written through, even one to a file not there yet, and is the
+// same output as the file it names.
+TEST(CaptureLinks, AreWrittenThroughEvenWhenDangling) {
+    ScratchDirectory scratch;
+    std::filesystem::create_symlink("frames.raw", scratch / "link.raw");
+    const capture_testing::ToolRun run = run_tool({"--quiet", "--frames", "1", "--dump", scratch / "link.raw"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "link.raw")) << "the link was replaced";
+    EXPECT_EQ(std::filesystem::file_size(scratch / "frames.raw"), 64768u);
+    EXPECT_EQ(scratch.tree(), (std::vector<std::string>{"frames.raw", "link.raw"}));
+}
+
+TEST(CaptureLinks, ThatNameTheSameMissingFileAreOneOutput) {
+    ScratchDirectory scratch;
+    std::filesystem::create_symlink("frames.raw", scratch / "link.raw");
+    std::filesystem::create_symlink("link.raw", scratch / "link2.raw");
+    for (const char* other : {"frames.raw", "link2.raw"}) {
+        const capture_testing::ToolRun run =
+            run_tool({"--quiet", "--frames", "1", "--dump", scratch / "link.raw", "--gif", scratch / other});
+        EXPECT_EQ(run.code, 2) << other;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+                  "phosphor-capture: --dump and --gif would both write " + scratch / "frames.raw")
+            << other;
+    }
+    EXPECT_EQ(scratch.tree(), (std::vector<std::string>{"link.raw", "link2.raw"}));
+}
 
 // Running to frame 100,000 takes too long for a test; the names are what matter.
 TEST(CapturePngNames, OfARunPastFrame99999SortInFrameOrder) {

@@ -80,11 +80,12 @@ public:
     }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
-    // Every file and folder below, hidden ones too, as paths from here, sorted.
+    // Every file and folder below, hidden ones too, as paths from here,
+    // sorted; a link is named as itself and not followed.
     std::vector<std::string> tree() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-            names.push_back(std::filesystem::relative(entry.path(), path_).string());
+            names.push_back(entry.path().lexically_relative(path_).string());
         }
         std::sort(names.begin(), names.end());
         return names;

@@ -39,8 +39,12 @@ TEST(MakeOptions, TakeEveryInputAndUppercaseTheName) {
 
 struct BadLine {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
 };
+
+void PrintTo(const BadLine& line, std::ostream* out) {
+    for (const std::string& argument : line.arguments) *out << argument << ' ';
+}
 
 class MakeBadCommandLine : public testing::TestWithParam<BadLine> {};
 
@@ -49,8 +53,15 @@ TEST_P(MakeBadCommandLine, IsRefusedWithItsReason) {
         make::parse_arguments(GetParam().arguments);
         FAIL() << "accepted";
     } catch (const make::UsageError& error) {
-        EXPECT_STREQ(error.what(), GetParam().message);
+        EXPECT_EQ(error.what(), GetParam().message);
     }
+}
+
+// DOS takes these names for its devices in any case and with any extension.
+BadLine device(const std::string& name, const std::string& base) {
+    return {{"--out", "a", "--name", name},
+            "--name '" + name + "' is the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CLOCK$): "
+            "DOS would open the device, not run " + base + ".COM"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,12 +73,34 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"--out", "a", "--out", "b"}, "--out given twice"},
                     BadLine{{"--out", "a", "--scale", "2"}, "unknown option --scale"},
                     BadLine{{"--out", "a", "extra"}, "unexpected argument 'extra'"},
+                    BadLine{{"--version", "--bogus"}, "unknown option --bogus"},
+                    BadLine{{"--help", "--out"}, "--out needs a value"},
                     BadLine{{"--out", "a", "--name", "TOOLONGNAME"},
                             "--name 'TOOLONGNAME' has 11 characters; a DOS name has 1 to 8"},
                     BadLine{{"--out", "a", "--name", "a.b"},
                             "--name 'a.b': '.' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
                     BadLine{{"--out", "a", "--name", "a b"},
-                            "--name 'a b': ' ' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"}));
+                            "--name 'a b': ' ' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
+                    device("CON", "CON"), device("con", "CON"), device("Aux", "AUX"), device("PRN", "PRN"),
+                    device("nul", "NUL"), device("COM1", "COM1"), device("com9", "COM9"), device("LPT1", "LPT1"),
+                    device("lpt9", "LPT9"), device("CLOCK$", "CLOCK$"), device("clock$", "CLOCK$"),
+                    device("con.com", "CON"), device("NUL.TXT", "NUL")),
+    [](const testing::TestParamInfo<BadLine>& info) {
+        std::string words;
+        for (const std::string& argument : info.param.arguments) words += argument + " ";
+        return std::to_string(info.index) + "_" + capture_testing::name_part(words);
+    });
+
+TEST(MakeOptions, TakeNamesThatOnlyLookLikeDevices) {
+    for (const char* name : {"COM0", "COM10", "LPT", "CONSOLE", "NULL", "AUX1", "CLOCK"})
+        EXPECT_EQ(make::parse_arguments({"--out", "x", "--name", name}).name, name);
+}
+
+TEST(MakeOptions, GiveHelpOrVersionOnlyForACommandLineTheyTake) {
+    EXPECT_EQ(make::parse_arguments({"--version"}).action, make::Action::version);
+    EXPECT_EQ(make::parse_arguments({"--help", "--version"}).action, make::Action::help);
+    EXPECT_EQ(make::parse_arguments({"--out", "x", "--version", "--force"}).action, make::Action::version);
+}
 
 // ---- The output folder ------------------------------------------------------
 
@@ -110,37 +143,48 @@ TEST(MakeOutputFolder, WithoutACommitLeavesNothing) {
     EXPECT_TRUE(scratch.entries().empty());
 }
 
-TEST(MakeOutputFolder, RefusesAnExistingFolderUnlessToldToReplaceIt) {
+TEST(MakeOutputFolder, ReplacesOnlyAFolderItMadeAndOnlyWhenToldTo) {
     ScratchDirectory scratch;
-    std::filesystem::create_directory(scratch / "out");
-    std::ofstream(scratch / "out/old.txt") << "old";
+    {
+        make::OutputFolder folder(scratch / "out");
+        fill(folder);
+        folder.write("B.COM", "old", 3);
+        folder.commit(false);
+    }
+    // Each file with its CRC-32 and size, as a zip lists them.
+    EXPECT_EQ(read_text(scratch / "out/.phosphor-make"),
+              std::string(make::mark_heading) + "\n" + "64B6C6E6 3 A.COM\nweb/\n" + "140AB620 4 web/index.html\n" +
+                  "3F5DD4E5 3 B.COM\n");
     {
         make::OutputFolder folder(scratch / "out");
         fill(folder);
         EXPECT_THROW(folder.commit(false), make::OutputError);
     }
-    EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
-    EXPECT_EQ(read_text(scratch / "out/old.txt"), "old");
+    EXPECT_EQ(read_text(scratch / "out/B.COM"), "old");
     {
         make::OutputFolder folder(scratch / "out");
         fill(folder);
         folder.commit(true);
     }
     EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
-    EXPECT_FALSE(std::filesystem::exists(scratch / "out/old.txt"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out/B.COM"));
     EXPECT_EQ(read_text(scratch / "out/web/index.html"), "page");
 }
 
-TEST(MakeOutputFolder, NeverReplacesAFile) {
-    ScratchDirectory scratch;
-    std::ofstream(scratch / "out") << "a file";
-    {
-        make::OutputFolder folder(scratch / "out");
-        fill(folder);
-        EXPECT_THROW(folder.commit(true), make::OutputError);
+TEST(MakeOutputFolder, NeverReplacesAFolderItDidNotMakeNorAFile) {
+    for (const bool folder : {true, false}) {
+        ScratchDirectory scratch;
+        const std::string kept = folder ? scratch / "out/old.txt" : scratch / "out";
+        if (folder) std::filesystem::create_directory(scratch / "out");
+        std::ofstream(kept) << "old";
+        {
+            make::OutputFolder made(scratch / "out");
+            fill(made);
+            EXPECT_THROW(made.commit(true), make::NotReplaceable) << kept;
+        }
+        EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
+        EXPECT_EQ(read_text(kept), "old");
     }
-    EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
-    EXPECT_EQ(read_text(scratch / "out"), "a file");
 }
 
 // A child process half-way through a folder is ended by each signal.

@@ -19,65 +19,19 @@
 #include "host/image/image.hpp"
 #include "capture_support.hpp"
 #include "programs/make/maker.hpp"
+#include "make_support.hpp"
 #include "support/builtin_advert.hpp"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using capture_testing::read_bytes;
 using capture_testing::ScratchDirectory;
-
-advert::Block builtin_block() {
-    advert::Block block;
-    std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
-    return block;
-}
-
-Bytes intro_page() {
-    std::ifstream in(PHOSPHOR_SOURCE_DIR "/programs/page/index.html", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Stand-ins for the carried files, laid out like the real ones: a DOS
-// program ends in the packed form, the web module holds the plain block
-// among other bytes; the page is the intro's own.
-struct Fixture {
-    Bytes dos_program, wasm, page = intro_page(), preview = {'o', 'l', 'd'}, icon = {'i', 'c', 'o', 'n'};
-    Fixture() {
-        dos_program.assign(300, 0x90);
-        const Bytes packed = advert::pack_block(builtin_block().bytes);
-        dos_program.insert(dos_program.end(), packed.begin(), packed.end());
-        wasm.assign(100, 0);
-        const advert::Block block = builtin_block();
-        wasm.insert(wasm.end(), block.bytes.begin(), block.bytes.end());
-        wasm.insert(wasm.end(), 50, 7);
-    }
-    make::Carried carried() const {
-        return {{"PHOSPHOR.COM", dos_program.data(), dos_program.size()},
-                {{"index.html", page.data(), page.size()},
-                 {"phosphor.wasm", wasm.data(), wasm.size()},
-                 {"og-image.png", preview.data(), preview.size()},
-                 {"favicon.png", icon.data(), icon.size()},
-                 {"icon-192.png", icon.data(), icon.size()}}};
-    }
-};
-
-struct MakeRun {
-    int code;
-    std::string out, err;
-};
-
-MakeRun make_tool(const std::vector<std::string>& arguments) {
-    static const Fixture fixture;
-    std::ostringstream out, err;
-    const int code = make::run(arguments, out, err, fixture.carried());
-    return {code, out.str(), err.str()};
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-}
+using make_testing::builtin_block;
+using make_testing::Bytes;
+using make_testing::Fixture;
+using make_testing::make_tool;
+using make_testing::MakeRun;
+using make_testing::write_file;
 
 Bytes picture_png(const std::uint8_t* picture, const std::uint8_t* palette) {
     return image::encode_png(

@@ -15,6 +15,11 @@ system tests of the floppies the build made (dos/bochs/make-floppy.sh).
     test.py v86 PROGRAMS
         PHOSPHOR.COM in virtual-8086 mode, as under a memory manager, prints
         one line and ends with code 1 (in real mode it would run the intro).
+    test.py adverts PROGRAMS CAPTURE FRAMES_TOOL EMBED ASSETS
+        RECORD.COM with a damaged packed block, or another advert's plain
+        block beside its packed one (dos/advert_cases.py): the stand-in and
+        the desktop reader refuse the same programs with the same line, and
+        play the others frame for frame alike.
 """
 import os
 import re
@@ -23,6 +28,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import advert_cases  # noqa: E402
 import run  # noqa: E402
 
 FRAMES = 400
@@ -137,6 +144,26 @@ def virtual_8086(programs):
     print(f"in virtual-8086 mode it printed {line!r} and ended with code 1")
 
 
+def adverts(programs, capture, frames_tool, embed, assets):
+    here = os.path.dirname(os.path.abspath(__file__))
+    problems = []
+    with tempfile.TemporaryDirectory() as work:
+        cases = advert_cases.write(programs, capture, frames_tool, embed, assets, work)
+        for name, frames in cases:
+            image = os.path.join(work, name + ".IMG")
+            subprocess.run([os.path.join(here, "make-floppy.sh"), os.path.join(programs, "bochs-stub.elf"),
+                            os.path.join(programs, "RECORD.elf"), os.path.join(work, name + ".COM"), image],
+                           check=True)
+            result = run.run(image, tail=str(frames), timeout=60)
+            os.remove(image)
+            problem = advert_cases.agreement(work, name, result.stdout, result.exit_code, result.files.get("FRAMES.CRC"))
+            if problem:
+                problems.append(f"{problem} ({result.ending()})")
+    if problems:
+        fail("\n".join(problems))
+    print(f"the stand-in and the desktop reader agree on all {len(cases)} programs")
+
+
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "frames":
         frames(sys.argv[2], sys.argv[3], "--hostile" in sys.argv[4:])
@@ -146,6 +173,8 @@ def main():
         failure(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "v86":
         virtual_8086(sys.argv[2])
+    elif len(sys.argv) == 7 and sys.argv[1] == "adverts":
+        adverts(*sys.argv[2:])
     else:
         print(__doc__, file=sys.stderr)
         sys.exit(2)

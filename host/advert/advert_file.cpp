@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/advert/pack_block.hpp"
+#include "assets/bounded_text.hpp"
 #include "assets/crc32.hpp"
 
 namespace advert {
@@ -16,9 +17,21 @@ std::size_t offset_of(const std::uint8_t* bytes, const assets::Tables& tables) {
     return std::size_t(tables.picture - bytes) - assets::advert_picture_offset;
 }
 
-bool ends_with(const char* text, const char* end) {
-    const std::size_t length = std::strlen(text), end_length = std::strlen(end);
-    return length >= end_length && std::strcmp(text + length - end_length, end) == 0;
+// A file DOS runs as a program: NAME.COM, in any case.
+bool named_as_dos_program(const std::string& file) {
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || file.size() - dot != 4) return false;
+    std::string extension = file.substr(dot + 1);
+    for (char& c : extension) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return extension == "COM";
+}
+
+// The first copy of either magic is the packed form's: the file is a DOS
+// program, whose plain block (if one lies behind the packed one) DOS never
+// reads.
+bool packed_comes_first(const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t packed = assets::find_packed_magic(bytes, size, 0);
+    return packed < size && assets::find_magic(bytes, packed, 0) == packed;
 }
 
 }  // namespace
@@ -26,17 +39,21 @@ bool ends_with(const char* text, const char* end) {
 bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string& file, Block& block,
                  std::string& error) {
     assets::Tables tables;
-    assets::BlockError plain;
-    if (assets::read_block(bytes, size, file.c_str(), tables, plain)) {
+    // A DOS program gives exactly what DOS plays: the packed form where the
+    // program reads it, or nothing.
+    if (!named_as_dos_program(file) && !packed_comes_first(bytes, size)) {
+        assets::BlockError plain;
+        if (!assets::read_block(bytes, size, file.c_str(), tables, plain)) {
+            error = plain.message;
+            return false;
+        }
         std::memcpy(block.bytes.data(), bytes + offset_of(bytes, tables), assets::advert_block_bytes);
         return true;
     }
     assets::PackedBlock packed;
     assets::BlockError packed_error;
     if (!assets::find_packed(bytes, size, file.c_str(), packed, packed_error)) {
-        // Without a packed form in sight, the plain block's fault says most.
-        error =
-            ends_with(packed_error.message, "no packed advert block") ? plain.message : packed_error.message;
+        error = packed_error.message;
         return false;
     }
     Block unpacked;
@@ -44,8 +61,13 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
                                            reinterpret_cast<char*>(unpacked.bytes.data()), int(packed.size),
                                            int(unpacked.bytes.size()));
     if (length != int(unpacked.bytes.size())) {
-        error = file + ": damaged packed advert block: it does not unpack into " +
-                std::to_string(assets::advert_block_bytes) + " bytes";
+        char line[sizeof assets::BlockError::message];
+        assets::BoundedText(line, sizeof line)
+            .text(file.c_str())
+            .text(": damaged packed advert block: it does not unpack into ")
+            .number(assets::advert_block_bytes)
+            .text(" bytes");
+        error = line;
         return false;
     }
     assets::BlockError inner;
@@ -55,6 +77,12 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
     }
     block = unpacked;
     return true;
+}
+
+std::string too_large(const std::string& file, std::size_t limit, const char* more_than) {
+    char megabytes[12];
+    assets::BoundedText(megabytes, sizeof megabytes).number(std::uint32_t(limit >> 20));
+    return file + ": larger than " + megabytes + " MB, more than " + more_than;
 }
 
 bool replace_packed(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,

@@ -33,6 +33,23 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
 inline constexpr std::size_t max_advert_file_bytes = 16 << 20;
 bool read_advert_file(const std::string& path, Block& block, std::string& error);
 
+// What a file past the limit is more than: the advert readers' inputs, and
+// the advert maker's pictures.
+inline constexpr const char* any_advert_file = "any file that carries an advert";
+inline constexpr const char* any_picture_file = "any picture's PNG file";
+// "FILE: larger than N MB, more than MORE_THAN", for a limit of N MB.
+std::string too_large(const std::string& file, std::size_t limit, const char* more_than);
+
+// The bytes of the file at `path`, read whole when it has at most `limit`
+// bytes (a whole number of MB). False with one line in `error` otherwise:
+// "FILE: cannot read: REASON" (a folder, a read error, memory that ran
+// out) or "FILE: larger than N MB, more than MORE_THAN". A regular file
+// larger than the limit is refused unread, any other (a device, a pipe)
+// as soon as its bytes pass the limit: no input costs more time or memory
+// than the limit's worth.
+bool read_file_up_to(const std::string& path, std::size_t limit, const char* more_than,
+                     std::vector<std::uint8_t>& bytes, std::string& error);
+
 // A DOS program carrying `block` instead of its own: the file cut at its
 // packed header, the new packed form (pack_block) appended. False with `error` when the
 // program holds no whole packed form.

@@ -1,17 +1,16 @@
-// The DOS name a made program goes by (NAME.COM, NAME.advert, NAME.ZIP):
-// the one rule phosphor-make's --name and the maker's page both keep.
+// The name of the DOS program phosphor-make writes, NAME.COM: the command
+// line's --name and the maker's web page check it alike. No heap and no
+// exceptions: the page's module is built small and without them.
 #pragma once
 
-#include <string>
+#include <cstddef>
 
 namespace advert {
 
-// Besides letters and digits, what a DOS file name may hold.
-inline constexpr const char* dos_punctuation = "!#$%&'()-@^_`{}~";
-
-// 1 to 8 letters, digits or DOS-safe punctuation, made uppercase: true with
-// the name, else false with the rule broken, quoting the text ("'a b': ' '
-// cannot be in a DOS name (...)").
-bool dos_name(const std::string& text, std::string& name, std::string& rule);
+// The DOS base name for NAME.COM made of the `length` bytes of `text`: 1
+// to 8 letters, digits or DOS-safe punctuation, uppercased, into `name`,
+// and not a name DOS keeps for a device. False with the reason in `fault`,
+// one line cut to fit ("'CON' is the name of a DOS device ...").
+bool read_dos_name(const char* text, std::size_t length, char (&name)[9], char* fault, std::size_t fault_size);
 
 }  // namespace advert

@@ -34,6 +34,20 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string through_links(const std::string& path) {
+    std::string at = path;
+    // As many links in a row as the kernel follows; a longer chain or a loop
+    // is left to fail when the file is made.
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(at.c_str(), target, sizeof target - 1);
+        if (length < 0) break;
+        target[length] = '\0';
+        at = target[0] == '/' ? std::string(target) : parent_of(at) + "/" + target;
+    }
+    return at;
+}
+
 std::string temporary_name(const std::string& name, const std::string& suffix) {
     std::string kept = name;
     const std::size_t room = NAME_MAX - 1 - suffix.size();
@@ -85,12 +99,16 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)), shown_(
         return;
     }
     struct stat status {};
-    if (::stat(target_.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) throw PathError("cannot write " + target_ + ": " + reason(EISDIR));
+    if (::stat(target_.c_str(), &status) != 0) {
+        // A link to a file not there yet is written through: the file is
+        // made, never the link replaced.
+        target_ = through_links(target_);
+    } else {
+        if (S_ISDIR(status.st_mode)) throw PathError("cannot write " + shown_ + ": " + reason(EISDIR));
         if (!S_ISREG(status.st_mode)) {
             // A device or a pipe: there is nothing to rename over it.
             fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd_ < 0) throw PathError("cannot write " + target_ + ": " + reason(errno));
+            if (fd_ < 0) throw PathError("cannot write " + shown_ + ": " + reason(errno));
             owns_fd_ = true;
             return;
         }
@@ -104,7 +122,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)), shown_(
     }
     std::string pattern = parent_of(target_) + "/" + temporary_name(name_of(target_), ".partial-XXXXXX");
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) throw PathError("cannot write " + target_ + ": " + reason(errno));
+    if (fd_ < 0) throw PathError("cannot write " + shown_ + ": " + reason(errno));
     // mkstemp makes the file private; a finished capture reads like any file.
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -49,6 +49,10 @@ void sync_directory(const std::string& path);
 std::string parent_of(const std::string& path);
 std::string name_of(const std::string& path);
 
+// The path a file is written at when `path` is written through: each link
+// at its end followed, to a file that need not exist yet.
+std::string through_links(const std::string& path);
+
 // Written under a temporary name beside the target. finish() completes the
 // bytes and puts them on the disk; publish() then renames them over the
 // target, so that a reader, or a crash, never finds a half-written file under

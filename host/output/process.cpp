@@ -93,11 +93,16 @@ ssize_t write_to_child(int fd, const void* data, std::size_t size) {
     const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
     const ssize_t written = ::write(fd, data, size);
     const int error = errno;
-    if (written < 0 && error == EPIPE && !already_pending) {
-        // The SIGPIPE this write raised, taken so that it is never delivered.
+    // A reader that goes away raises SIGPIPE for this write, whether it
+    // fails or a part of it was taken first: taken here, so that it is never
+    // delivered. One that another process sent is raised again.
+    if (!already_pending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
         const timespec now{0, 0};
-        while (::sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+        siginfo_t taken{};
+        int got;
+        while ((got = ::sigtimedwait(&pipe_only, &taken, &now)) < 0 && errno == EINTR) {
         }
+        if (got == SIGPIPE && taken.si_pid != ::getpid()) ::raise(SIGPIPE);
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = error;

@@ -3,6 +3,7 @@
 // start of advert_room, the room behind the loaded image that com.ld keeps
 // clear of the BSS; it is unpacked there, in place, before the intro starts.
 #include "assets/advert.hpp"
+#include "assets/bounded_text.hpp"
 
 #include "control/intro.hpp"
 #include "platforms/dos/lz4.hpp"
@@ -29,20 +30,22 @@ alignas(16) __attribute__((section(".advert_room"))) std::uint8_t advert_room[as
 
 // Called by start.S once the BSS is clear, before control::start_up.
 extern "C" void unpack_advert() {
-    const std::uint8_t* header = advert_room;
-    const std::uint32_t packed = assets::read_u32(header + assets::packed_size_offset);
+    // The header is checked as every other reader checks it (so that the
+    // same damaged programs are refused everywhere); the room holds the
+    // largest packed form, so "cut short" is seen as a wrong CRC-32 of
+    // what lies past the file's end.
     assets::BlockError error;
-    const bool fits =
-        assets::read_u16(header + assets::packed_version_offset) == assets::packed_version &&
-        assets::read_u32(header + assets::packed_unpacked_size_offset) == assets::advert_block_bytes &&
-        packed <= assets::packed_max_bytes;
+    assets::PackedBlock packed;
+    if (!assets::open_packed(advert_room, sizeof advert_room, "advert", packed, error)) refuse(error);
     // Moved to the end of the room, the packed bytes are then read ahead of
     // the block that grows from the room's start.
-    std::uint8_t* const in = advert_room + sizeof advert_room - (fits ? packed : 0);
-    if (fits) __builtin_memmove(in, advert_room + assets::packed_header_bytes, packed);
-    if (!fits || !dos::unpack_lz4(in, packed, advert_room, assets::advert_block_bytes)) {
-        constexpr char damaged[] = "advert: damaged packed advert block";
-        __builtin_memcpy(error.message, damaged, sizeof damaged);
+    std::uint8_t* const in = advert_room + sizeof advert_room - packed.size;
+    __builtin_memmove(in, packed.data, packed.size);
+    if (!dos::unpack_lz4(in, packed.size, advert_room, assets::advert_block_bytes)) {
+        assets::BoundedText(error.message, sizeof error.message)
+            .text("advert: damaged packed advert block: it does not unpack into ")
+            .number(assets::advert_block_bytes)
+            .text(" bytes");
         refuse(error);
     }
     assets::Tables tables;

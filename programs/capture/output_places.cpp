@@ -34,8 +34,10 @@ OutputPlace place(const std::string& option, const std::string& given, OutputPla
         result.entry = "standard output";
         if (::fstat(STDOUT_FILENO, &status) != 0) return result;
     } else {
-        const std::string path = without_trailing_slashes(given);
+        std::string path = without_trailing_slashes(given);
         const bool found = ::stat(path.c_str(), &status) == 0;
+        // A link to a file not there yet is written through, too.
+        if (!found) path = output::through_links(path);
         if (found) {
             // An existing file is reached through any links: OutputFile
             // writes the file a link names.

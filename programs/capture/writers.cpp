@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -340,6 +341,14 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
         ::close(ends[1]);
         throw output::CaptureError(std::string("cannot make a pipe: ") + std::strerror(error));
     }
+    // What ffmpeg says when it fails comes here, to be told in the tool's
+    // own line.
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0) {
+        const int error = errno;
+        for (const int fd : {ends[0], ends[1], reports[0], reports[1]}) ::close(fd);
+        throw output::CaptureError(std::string("cannot make a pipe: ") + std::strerror(error));
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
@@ -348,6 +357,7 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
     } else {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&actions, reports[1], progress_descriptor);
     // ffmpeg starts with no signal held and every signal this process
     // catches back at its default.
@@ -370,9 +380,11 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
     ::close(reports[1]);
+    ::close(errors[1]);
     if (spawned != 0) {
         ::close(ends[1]);
         ::close(reports[0]);
+        ::close(errors[0]);
         if (spawned == ENOENT) {
             throw output::CaptureError("ffmpeg not found on the PATH; --video needs it (Debian package ffmpeg)");
         }
@@ -383,11 +395,14 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
     // Read between frames without waiting: a report not yet written is no reason to stop.
     ::fcntl(reports[0], F_SETFL, ::fcntl(reports[0], F_GETFL) | O_NONBLOCK);
     progress_pipe_ = reports[0];
+    ::fcntl(errors[0], F_SETFL, ::fcntl(errors[0], F_GETFL) | O_NONBLOCK);
+    errors_pipe_ = errors[0];
 }
 
 VideoWriter::~VideoWriter() {
     if (pipe_ >= 0) ::close(pipe_);
     if (progress_pipe_ >= 0) ::close(progress_pipe_);
+    if (errors_pipe_ >= 0) ::close(errors_pipe_);
     if (encoder_ > 0) {
         // Whatever ffmpeg would still make of its input is not wanted: it is
         // stopped before its file is removed, so that it never finishes an
@@ -407,7 +422,67 @@ int VideoWriter::wait_for_encoder(bool interruptible) {
     return status;
 }
 
+void VideoWriter::read_errors(bool to_the_end) {
+    if (errors_pipe_ < 0) return;
+    if (to_the_end) ::fcntl(errors_pipe_, F_SETFL, ::fcntl(errors_pipe_, F_GETFL) & ~O_NONBLOCK);
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(errors_pipe_, chunk, sizeof chunk);
+        if (got > 0) {
+            errors_text_.append(chunk, std::size_t(got));
+            // The last lines say why; an encoder that talks on is cut short.
+            constexpr std::size_t kept = 64 * 1024;
+            if (errors_text_.size() > kept) errors_text_.erase(0, errors_text_.size() - kept);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            if (to_the_end) output::stop_if_signalled();
+            continue;
+        }
+        if (got < 0 && errno == EAGAIN) return;
+        ::close(errors_pipe_);
+        errors_pipe_ = -1;
+        return;
+    }
+}
+
+std::string VideoWriter::encoder_failure(int status, int write_error) const {
+    // ffmpeg's last line of complaint that gives a reason ("...: No space
+    // left on device"), else its last line, without the "[muxer @ 0x...] "
+    // it may start with and with the temporary file under the target's name.
+    std::string reason, last;
+    std::string::size_type end = errors_text_.size();
+    while (reason.empty() && end > 0) {
+        const std::string::size_type start = errors_text_.rfind('\n', end - 1);
+        const std::string::size_type first = start == std::string::npos ? 0 : start + 1;
+        std::string line = errors_text_.substr(first, end - first);
+        end = start == std::string::npos ? 0 : start;
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.erase(0, 1);
+        if (line.rfind("Last message repeated", 0) == 0) continue;
+        if (line.size() > 1 && line[0] == '[') {
+            const std::string::size_type close = line.find("] ");
+            if (close != std::string::npos) line.erase(0, close + 2);
+        }
+        for (std::string::size_type at; !file_.direct() && (at = line.find(file_.writing_path())) != std::string::npos;)
+            line.replace(at, file_.writing_path().size(), file_.target());
+        if (line.find(": ") != std::string::npos) reason = line;
+        if (last.empty()) last = line;
+    }
+    if (reason.empty()) reason = last;
+    std::string how;
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) how = "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        how = "killed by signal " + std::to_string(WTERMSIG(status));
+        if (const char* name = sigabbrev_np(WTERMSIG(status))) how += std::string(" (SIG") + name + ")";
+    }
+    if (reason.empty()) reason = how.empty() ? std::string("it stopped taking frames: ") + std::strerror(write_error) : how;
+    else if (!how.empty()) reason += " (" + how + ")";
+    return "ffmpeg failed on " + file_.target() + ": " + reason;
+}
+
 bool VideoWriter::read_progress(int wait_ms) {
+    read_errors(false);
     if (progress_pipe_ < 0) return false;
     pollfd ready{progress_pipe_, POLLIN, 0};
     if (::poll(&ready, 1, wait_ms) < 0) {
@@ -458,12 +533,13 @@ void VideoWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::ui
             const int error = errno;
             ::close(pipe_);
             pipe_ = -1;
-            const int status = wait_for_encoder(true);
-            if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-                throw output::CaptureError("ffmpeg failed on " + file_.target() + " (exit status " +
-                                   std::to_string(WEXITSTATUS(status)) + ")");
-            }
-            throw output::CaptureError("ffmpeg stopped taking frames for " + file_.target() + ": " + std::strerror(error));
+            // ffmpeg has ended, or ends now that its input is closed: all
+            // it said is in once it closes its end (its reports, no longer
+            // read, cannot hold it up).
+            if (progress_pipe_ >= 0) ::close(progress_pipe_);
+            progress_pipe_ = -1;
+            read_errors(true);
+            throw output::CaptureError(encoder_failure(wait_for_encoder(true), error));
         }
         done += std::size_t(written);
     }
@@ -478,12 +554,9 @@ void VideoWriter::finish() {
     // The encoder still holds frames it has been given: it ends, closing its
     // report pipe, once they are all in the file.
     while (read_progress(100)) output::stop_if_signalled();
+    read_errors(true);
     const int status = wait_for_encoder(true);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw output::CaptureError("ffmpeg failed on " + file_.target() +
-                           (WIFEXITED(status) ? " (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
-                                              : std::string(" (killed by a signal)")));
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw output::CaptureError(encoder_failure(status, 0));
     file_.finish();
     struct stat status_of_file {};
     if (!file_.direct() && ::stat(file_.writing_path().c_str(), &status_of_file) == 0) {

@@ -137,6 +137,12 @@ private:
     // Reads what ffmpeg has said of its progress, waiting up to `wait_ms`;
     // false once it has closed its end.
     bool read_progress(int wait_ms);
+    // Takes in what ffmpeg has written on its standard error; with
+    // `to_the_end`, until it closes it.
+    void read_errors(bool to_the_end);
+    // The line for an encoder that ended with `status`: ffmpeg's own last
+    // complaint, else how it ended (`write_error` when it simply went).
+    std::string encoder_failure(int status, int write_error) const;
 
     output::OutputFile file_;
     int scale_;
@@ -146,6 +152,8 @@ private:
     int height_;
     int pipe_ = -1;
     int progress_pipe_ = -1;
+    int errors_pipe_ = -1;
+    std::string errors_text_;
     pid_t encoder_ = -1;
     std::vector<std::uint8_t> rgb_;
     std::string progress_text_;

@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <array>
 
 #include "host/advert/advert_file.hpp"
@@ -35,11 +33,23 @@ struct Refused {
     std::string line;
 };
 
-std::vector<std::uint8_t> read_input(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Refused{path + ": cannot read: " + std::strerror(errno)};
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) throw Refused{path + ": cannot read: " + std::strerror(errno)};
+// Help and version are the tool's output: one that cannot be written is a failure.
+int print(std::ostream& out, std::ostream& err, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (out) return exit_success;
+    const int error = errno;
+    err << program_name << ": cannot write standard output" << (error ? std::string(": ") + std::strerror(error) : "")
+        << '\n';
+    return exit_failure;
+}
+
+// An input, read whole up to the limit of every file the advert tools read
+// (16 MB): a larger file, or one without end, is refused unread.
+std::vector<std::uint8_t> read_input(const std::string& path, const char* more_than) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!advert::read_file_up_to(path, advert::max_advert_file_bytes, more_than, bytes, error)) throw Refused{error};
     return bytes;
 }
 
@@ -64,14 +74,14 @@ Tables read_tables(const Options& options) {
     std::memcpy(tables.scroll_text.data(), builtin.scroll_text, tables.scroll_text.size());
     assets::Diagnostic diagnostic;
     if (options.message_file) {
-        const std::vector<std::uint8_t> text = read_input(*options.message_file);
+        const std::vector<std::uint8_t> text = read_input(*options.message_file, "any message in its text form");
         std::uint8_t message[assets::scroll_text_bytes];
         if (!assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message, diagnostic))
             refuse(*options.message_file, diagnostic);
         std::memcpy(tables.scroll_text.data(), message, sizeof message);
     }
     if (options.picture_file) {
-        const std::vector<std::uint8_t> png = read_input(*options.picture_file);
+        const std::vector<std::uint8_t> png = read_input(*options.picture_file, advert::any_picture_file);
         png::PictureTables picture;
         if (!png::read_picture_png(png.data(), png.size(), picture, diagnostic))
             refuse(*options.picture_file, diagnostic);
@@ -81,8 +91,17 @@ Tables read_tables(const Options& options) {
     return tables;
 }
 
+// The files the run reads, which no folder it replaces may hold.
+std::vector<std::string> inputs_of(const Options& options) {
+    std::vector<std::string> inputs;
+    for (const auto* input : {&options.message_file, &options.picture_file})
+        if (*input) inputs.push_back(**input);
+    return inputs;
+}
+
 // The output folder's place: its parent must be a folder, and the folder
-// itself may exist only with --force, and only as a folder.
+// itself may exist only with --force, and only as one that phosphor-make
+// made and may replace.
 void check_out_dir(const Options& options) {
     std::string dir = options.out_dir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -97,6 +116,11 @@ void check_out_dir(const Options& options) {
     if (::lstat(dir.c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode)) throw Refused{"--out " + options.out_dir + ": exists and is not a folder"};
         if (!options.force) throw Refused{"--out " + options.out_dir + ": exists; --force replaces it"};
+        try {
+            check_replaceable(options.out_dir, inputs_of(options));
+        } catch (const NotReplaceable& refused) {
+            throw Refused{refused.what()};
+        }
     }
 }
 
@@ -140,14 +164,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << program_name << ": " << error.what() << '\n' << usage_line << '\n';
         return exit_usage;
     }
-    if (options.action == Action::help) {
-        out << help_text();
-        return exit_success;
-    }
-    if (options.action == Action::version) {
-        out << program_name << ' ' << phosphor::version << '\n';
-        return exit_success;
-    }
+    if (options.action == Action::help) return print(out, err, help_text());
+    if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
 
     advert::Block block;
     std::vector<std::uint8_t> dos_program;
@@ -201,7 +219,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         folder.make_folder("web");
         for (std::size_t i = 0; i < web_page.size(); ++i)
             folder.write("web/" + carried.web_page[i].name, web_page[i].data(), web_page[i].size());
-        folder.commit(options.force);
+        folder.commit(options.force, inputs_of(options));
+    } catch (const NotReplaceable& refused) {
+        err << refused.what() << '\n';
+        return exit_usage;
     } catch (const std::exception& error) {
         err << program_name << ": " << error.what() << '\n';
         return exit_failure;

@@ -28,27 +28,34 @@ once or not at all:
   --picture FILE  the picture: a 320 x 100 PNG of 8-bit palette indices laid
                   out like picture.png from phosphor-capture --assets (the
                   logo above, the font strip below), whose colour table gives
-                  the palette; the built-in one without
+                  the palette; the built-in one without. Each input may
+                  hold at most 16 MB.
   --name NAME     the DOS name of the program, 1 to 8 letters, digits or
-                  ! # $ % & ' ( ) - @ ^ _ ` { } ~ (made uppercase);
-                  PHOSPHOR unless given
+                  ! # $ % & ' ( ) - @ ^ _ ` { } ~ (made uppercase), not
+                  the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM9,
+                  LPT1-LPT9, CLOCK$); PHOSPHOR unless given
   --out DIR       the folder to make; its parent must exist
-  --force         replace DIR if it exists (without it, an existing DIR is
-                  refused)
+  --force         replace DIR if it exists, but only a DIR that phosphor-make
+                  made and that holds nothing but the files it wrote there,
+                  as they were written (its file .phosphor-make lists them);
+                  never another folder, one that holds an input, the
+                  current or the home folder, or a mount point
   --help, --version
 
 A broken rule is reported with its place, e.g.
   message.txt:14:3: 'Q' is not a character of the font (the font has no capitals)
   picture.png: pixel (200, 30): index 0 inside the logo area
 
-Exit status: 0 done, 1 a failure while writing DIR, 2 a bad command line or
-a broken input (and then nothing is written).
+Exit status: 0 done, 1 a failure while writing DIR (nothing is left of it,
+and an old DIR stays), 2 a bad command line, a broken input or a DIR that
+--force may not replace (and then nothing is written).
 )";
 }
 
 std::string dos_name(const std::string& text) {
-    std::string name, rule;
-    if (!advert::dos_name(text, name, rule)) throw UsageError("--name " + rule);
+    char name[9], fault[256];
+    if (!advert::read_dos_name(text.data(), text.size(), name, fault, sizeof fault))
+        throw UsageError(std::string("--name ") + fault);
     return name;
 }
 
@@ -57,13 +64,11 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
     bool have_out = false, have_name = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--help") {
-            options.action = Action::help;
-            return options;
-        }
-        if (argument == "--version") {
-            options.action = Action::version;
-            return options;
+        // Help and version are done instead of the work, but the rest of
+        // the command line must still be one the tool takes.
+        if (argument == "--help" || argument == "--version") {
+            if (options.action == Action::make) options.action = argument == "--help" ? Action::help : Action::version;
+            continue;
         }
         if (argument == "--force") {
             options.force = true;
@@ -95,7 +100,7 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             options.out_dir = value;
         }
     }
-    if (!have_out) throw UsageError("no output folder: give --out DIR");
+    if (!have_out && options.action == Action::make) throw UsageError("no output folder: give --out DIR");
     return options;
 }
 

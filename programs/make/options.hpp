@@ -28,8 +28,7 @@ public:
 // Throws UsageError for anything malformed; files are read later.
 Options parse_arguments(const std::vector<std::string>& arguments);
 
-// The DOS base name for NAME.COM: 1 to 8 letters, digits or DOS-safe
-// punctuation, uppercased. Throws UsageError otherwise.
+// The DOS base name for NAME.COM (read_dos_name); throws UsageError.
 std::string dos_name(const std::string& text);
 
 extern const char* const usage_line;

@@ -2,11 +2,18 @@
 // temporary folder beside it, on the same file system, flushed to the disk
 // and renamed into place at the end. Destroyed without a commit, or ended
 // by SIGINT, SIGTERM or SIGHUP while it lives, it leaves nothing behind.
+//
+// Every folder made carries a mark, mark_name, which lists what was written
+// into it. Only a folder with that mark, holding nothing but the files and
+// folders it lists, each file as it was written, is ever replaced: whatever
+// else a user keeps or changes, and whatever another file system brings
+// in, is never removed.
 #pragma once
 
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace make {
 
@@ -16,11 +23,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A folder that is not phosphor-make's to replace; nothing was touched.
+class NotReplaceable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The mark's file, in the folder's top; its first line is mark_heading,
+// then one line for each folder written, with a '/' after it, and for each
+// file its CRC-32 (8 hex digits), its size and its name:
+// "89ABCDEF 1234 web/page.js".
+inline constexpr const char* mark_name = ".phosphor-make";
+inline constexpr const char* mark_heading =
+    "# phosphor-make made this folder of the files below; --force replaces it while it holds no other";
+
+// Throws NotReplaceable unless `target`, if it exists, is a folder that
+// phosphor-make made and may replace: a folder (not a link) with the mark,
+// holding only what the mark lists, each file as it was written (no link,
+// no other file system mounted anywhere in it), not a mount point, not the root, the current folder, the
+// home folder or one that holds any of them, and holding none of `inputs`
+// (the files the run reads). Throws OutputError when its files could not
+// all be removed (a folder that cannot be written, a file that may not be
+// changed), so that a replacement never stops halfway.
+void check_replaceable(const std::string& target, const std::vector<std::string>& inputs);
+
 class OutputFolder {
 public:
-    // Makes the temporary folder beside `target` (named .TARGET.XXXXXX) and
-    // takes over the three signals until the commit. One at a time in a
-    // process. Throws OutputError.
+    // Makes the temporary folder beside `target` (named .TARGET.XXXXXX, the
+    // name cut to fit) and takes over the three signals until the commit.
+    // One at a time in a process. Throws OutputError.
     explicit OutputFolder(std::string target);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
@@ -31,17 +62,21 @@ public:
     // Writes the whole file and flushes it to the disk.
     void write(const std::string& relative, const void* data, std::size_t size);
 
-    // Puts the folder in place. An existing target is refused unless
-    // `replace`; then the two are exchanged in one step where the file
-    // system can (else the old one is renamed away first) and the old one
-    // is removed. The signals are held back while this runs.
-    void commit(bool replace);
+    // Writes the mark and puts the folder in place. An existing target is
+    // refused unless `replace`, and then only as check_replaceable allows;
+    // the two are exchanged in one step where the file system can (else
+    // the old one is renamed away first) and the old one's listed files
+    // are removed. Should one of them not go, the old folder is put back
+    // with what is left of it and the new one removed (OutputError). The
+    // signals are held back while this runs.
+    void commit(bool replace, const std::vector<std::string>& inputs = {});
 
     const std::string& temporary() const { return temporary_; }
 
 private:
     std::string target_;
     std::string temporary_;
+    std::vector<std::string> written_;  // the mark's lines
     bool committed_ = false;
 };
 

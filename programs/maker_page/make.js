@@ -28,8 +28,9 @@ let pictureName = "picture.png";
 
 // ---- the module's buffers ----------------------------------------------
 function put(bytes) {
-  if (bytes.length > maker._maker_input_room()) throw new Error("the file is too big");
-  maker.HEAPU8.set(bytes, maker._maker_input());
+  const at = maker._maker_input(bytes.length);
+  if (!at) throw new Error("more than the module takes");
+  maker.HEAPU8.set(bytes, at);
 }
 function output() {
   return maker.HEAPU8.slice(maker._maker_output(), maker._maker_output() + maker._maker_output_size());
@@ -361,7 +362,7 @@ function copyPreview() {
 let nameRule = "";
 function programName() {
   const field = $("name");
-  const ok = maker._maker_dos_name(putText(field.value));
+  const ok = maker.ccall("maker_dos_name", "number", ["string"], [field.value]);
   nameRule = ok ? "" : diagnostic();
   $("name-problem").textContent = nameRule;
   if (ok) field.removeAttribute("aria-invalid");
@@ -378,7 +379,7 @@ function nameChanged() {
 }
 function makeFiles() {
   const name = programName();
-  if (!name) throw new Error("The name breaks a rule: " + nameRule);
+  if (!name) throw new Error(nameRule);
   if (!lastGood) throw new Error("The message breaks a rule: its line is marked.");
   put(dosProgram);
   if (!maker.ccall("maker_make_program", "number", ["number", "number", "string"], [dosProgram.length, 1, "PHOSPHOR.COM"]))
@@ -452,7 +453,7 @@ async function pageIcon(size) {
 const pageFiles = ["page.js", "page.css", "phosphor.js"];
 async function makeWebZip() {
   const name = programName();
-  if (!name) throw new Error("The name breaks a rule: " + nameRule);
+  if (!name) throw new Error(nameRule);
   if (!lastGood) throw new Error("The message breaks a rule: its line is marked.");
   const fetched = async (file) => new Uint8Array(await (await fetch(file)).arrayBuffer());
   const page = await fetched("index.html");
@@ -512,6 +513,24 @@ function startFromBuiltin() {
 async function fileBytes(file) {
   return new Uint8Array(await file.arrayBuffer());
 }
+// A file chosen or dropped: taken as the command line takes it (up to
+// 16 MB), or refused beside its button with the command line's line.
+async function loadFile(file) {
+  const picture = /\.png$/i.test(file.name);
+  const problem = $(picture ? "picture-problem" : "load-problem");
+  problem.textContent = "";
+  try {
+    if (!maker.ccall("maker_takes", "number", ["number", "string", "number"], [file.size, file.name, picture ? 1 : 0])) {
+      problem.textContent = diagnostic();
+      return false;
+    }
+    const bytes = await fileBytes(file);
+    return picture ? await loadPicture(bytes, file.name) : loadAdvert(bytes, file.name);
+  } catch (error) {
+    problem.textContent = file.name + ": cannot read: " + error.message;
+    return false;
+  }
+}
 
 async function start() {
   if (typeof WebAssembly !== "object") throw new BrowserLacks(`This browser has no WebAssembly, which ${browsers} have.`);
@@ -528,24 +547,18 @@ async function start() {
   startFromBuiltin();
   requestAnimationFrame(copyPreview);
   $("builtin").addEventListener("click", startFromBuiltin);
-  $("load").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (file) loadAdvert(await fileBytes(file), file.name);
-    event.target.value = "";
-  });
-  $("picture").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (file) loadPicture(await fileBytes(file), file.name);
-    event.target.value = "";
-  });
+  for (const id of ["load", "picture"]) {
+    $(id).addEventListener("change", async (event) => {
+      const file = event.target.files[0];
+      if (file) await loadFile(file);
+      event.target.value = "";
+    });
+  }
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", async (event) => {
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (!file) return;
-    const bytes = await fileBytes(file);
-    if (/\.png$/i.test(file.name)) loadPicture(bytes, file.name);
-    else loadAdvert(bytes, file.name);
+    if (file) await loadFile(file);
   });
   $("name").addEventListener("input", nameChanged);
   nameChanged();

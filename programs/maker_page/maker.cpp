@@ -26,10 +26,13 @@
 
 namespace {
 
-// Big enough for any file the page reads whole: a DOS program, the intro's
-// module, a picture's PNG.
-constexpr std::size_t input_room = 1 << 20;
-std::uint8_t input[input_room];
+// The page reads a file whole when the command line would: up to 16 MB
+// (advert::max_advert_file_bytes), and a picture's pixels inflated behind
+// its PNG. The buffer grows to what it is handed.
+constexpr std::size_t input_most = advert::max_advert_file_bytes + (1 << 20);
+std::vector<std::uint8_t> input_buffer(1 << 16);
+std::uint8_t* input = input_buffer.data();
+std::size_t input_room = input_buffer.size();
 
 // The advert being edited: the page starts from the intro's own, which
 // the module finds in phosphor.wasm (maker_load), so that it carries no
@@ -116,9 +119,27 @@ advert::Block edited_block() {
 
 extern "C" {
 
-// Where the page writes the bytes of the next call, and how many fit.
-PHOSPHOR_EXPORT std::uint8_t* maker_input() { return input; }
-PHOSPHOR_EXPORT int maker_input_room() { return int(input_room); }
+// Where the page writes the `size` bytes of the next call; null when they
+// would not fit.
+PHOSPHOR_EXPORT std::uint8_t* maker_input(int size) {
+    if (size < 0 || std::size_t(size) > input_most) return nullptr;
+    if (std::size_t(size) > input_buffer.size()) {
+        input_buffer.resize(std::size_t(size));
+        input = input_buffer.data();
+        input_room = input_buffer.size();
+    }
+    return input;
+}
+
+// Whether a file of `size` bytes named `file` is one the command line
+// reads (`picture` for a picture's PNG, else a file that carries an
+// advert); if not, the command line's line is the diagnostic.
+PHOSPHOR_EXPORT int maker_takes(double size, const char* file, int picture) {
+    if (size <= double(advert::max_advert_file_bytes)) return 1;
+    refuse_with(advert::too_large(file, advert::max_advert_file_bytes,
+                                  picture ? advert::any_picture_file : advert::any_advert_file));
+    return 0;
+}
 
 // The last refusal, as phosphor-make prints it, and its place.
 PHOSPHOR_EXPORT const char* maker_diagnostic() { return diagnostic_text; }
@@ -297,6 +318,21 @@ PHOSPHOR_EXPORT int maker_load(int size, const char* file) {
     return 1;
 }
 
+// The DOS name of the program, checked and made uppercase as --name makes
+// it, into maker_text(); refused with --name's reason.
+PHOSPHOR_EXPORT int maker_dos_name(const char* given) {
+    char name[9];
+    const char said[] = "The name ";
+    std::memcpy(diagnostic_text, said, sizeof said - 1);
+    if (!advert::read_dos_name(given, std::strlen(given), name, diagnostic_text + sizeof said - 1,
+                             sizeof diagnostic_text - (sizeof said - 1))) {
+        diagnostic = {};
+        return 0;
+    }
+    text = name;
+    return 1;
+}
+
 // The edited message in its text form, into maker_text().
 PHOSPHOR_EXPORT void maker_message_text() {
     char form[assets::message_text_max_bytes];
@@ -313,19 +349,6 @@ PHOSPHOR_EXPORT void maker_make_advert() {
 PHOSPHOR_EXPORT void maker_make_file_id() {
     const advert::PageWords words = advert::page_words(edited.scroll_text, nullptr, nullptr, true);
     text = advert::file_id_diz(edited.scroll_text, words.board);
-}
-
-// The DOS name the typed text (`size` bytes of input) gives, by
-// phosphor-make's rule for --name: 1 with the name in maker_text(), else 0
-// with the rule broken in maker_diagnostic().
-PHOSPHOR_EXPORT int maker_dos_name(int size) {
-    std::string name, rule;
-    if (!advert::dos_name(std::string(reinterpret_cast<const char*>(input), std::size_t(size)), name, rule)) {
-        refuse_with(rule);
-        return 0;
-    }
-    text = name;
-    return 1;
 }
 
 // The intro's index.html (`size` bytes of input) with the edited advert's

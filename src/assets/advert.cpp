@@ -27,11 +27,26 @@ constexpr TableSize table_sizes[] = {
     {"message", advert_sizes_offset + 8, scroll_text_bytes},
 };
 
-bool is_magic_at(const std::uint8_t* bytes) {
+// Both magics are 16 bytes, kept shifted (advert.hpp).
+static_assert(advert_magic_bytes == packed_magic_bytes, "one search finds either magic");
+using ShiftedMagic = std::uint8_t[advert_magic_bytes];
+
+bool magic_at(const std::uint8_t* bytes, const ShiftedMagic& shifted) {
     for (std::size_t i = 0; i < advert_magic_bytes; ++i) {
-        if (std::uint8_t(bytes[i] + magic_shift) != advert_magic_shifted[i]) return false;
+        if (std::uint8_t(bytes[i] + magic_shift) != shifted[i]) return false;
     }
     return true;
+}
+
+bool is_magic_at(const std::uint8_t* bytes) { return magic_at(bytes, advert_magic_shifted); }
+
+// At most 16 comparisons at each position: linear in the size.
+std::size_t find_shifted(const std::uint8_t* bytes, std::size_t size, std::size_t from, const ShiftedMagic& shifted) {
+    if (size < advert_magic_bytes) return size;
+    for (std::size_t i = from; i + advert_magic_bytes <= size; ++i) {
+        if (magic_at(bytes + i, shifted)) return i;
+    }
+    return size;
 }
 
 void cut_short(std::size_t size, const char* file, BlockError* error) {
@@ -124,12 +139,7 @@ void write_block(const Tables& tables, std::uint8_t (&block)[advert_block_bytes]
 }
 
 std::size_t find_magic(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
-    // At most 16 comparisons at each position: linear in the size.
-    if (size < advert_magic_bytes) return size;
-    for (std::size_t i = from; i + advert_magic_bytes <= size; ++i) {
-        if (is_magic_at(bytes + i)) return i;
-    }
-    return size;
+    return find_shifted(bytes, size, from, advert_magic_shifted);
 }
 
 bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables,
@@ -145,12 +155,7 @@ bool open_block(const std::uint8_t* bytes, std::size_t size, const char* file, T
 
 namespace {
 
-bool is_packed_magic_at(const std::uint8_t* bytes) {
-    for (std::size_t i = 0; i < packed_magic_bytes; ++i) {
-        if (std::uint8_t(bytes[i] + magic_shift) != packed_magic_shifted[i]) return false;
-    }
-    return true;
-}
+bool is_packed_magic_at(const std::uint8_t* bytes) { return magic_at(bytes, packed_magic_shifted); }
 
 bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file, bool check_crc,
                   BlockError* error) {
@@ -163,15 +168,31 @@ bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file,
         start_error(error, file).text("unknown packed advert version ").number(version);
         return false;
     }
+    const std::uint16_t reserved = read_u16(bytes + packed_version_offset + 2);
+    if (reserved != 0) {
+        start_error(error, file)
+            .text("damaged packed advert block: the field after the version is ")
+            .number(reserved)
+            .text(", not 0");
+        return false;
+    }
     const std::uint32_t packed = read_u32(bytes + packed_size_offset),
                         unpacked = read_u32(bytes + packed_unpacked_size_offset);
-    if (read_u16(bytes + packed_version_offset + 2) != 0 || unpacked != advert_block_bytes ||
-        packed > packed_max_bytes) {
+    if (unpacked != advert_block_bytes) {
+        start_error(error, file)
+            .text("damaged packed advert block: it says it unpacks into ")
+            .number(unpacked)
+            .text(" bytes, not ")
+            .number(advert_block_bytes);
+        return false;
+    }
+    if (packed > packed_max_bytes) {
         start_error(error, file)
             .text("damaged packed advert block: it says ")
             .number(packed)
-            .text(" bytes unpack into ")
-            .number(unpacked);
+            .text(" packed bytes, more than LZ4 makes of a block (")
+            .number(packed_max_bytes)
+            .text(")");
         return false;
     }
     if (size - packed_header_bytes < packed) {
@@ -198,30 +219,41 @@ bool check_packed(const std::uint8_t* bytes, std::size_t size, const char* file,
 
 }  // namespace
 
+std::size_t find_packed_magic(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+    return find_shifted(bytes, size, from, packed_magic_shifted);
+}
+
+bool open_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed,
+                 BlockError& error) {
+    if (size < packed_magic_bytes || !is_packed_magic_at(bytes)) {
+        start_error(&error, file).text("no packed advert block");
+        return false;
+    }
+    if (!check_packed(bytes, size, file, true, &error)) return false;
+    packed = {0, bytes + packed_header_bytes, read_u32(bytes + packed_size_offset)};
+    return true;
+}
+
 bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed,
                  BlockError& error) {
-    bool fault_kept = false;
-    int crc_checks = 0;
-    for (std::size_t at = 0; at + packed_magic_bytes <= size; ++at) {
-        if (!is_packed_magic_at(bytes + at)) continue;
-        // Only the first fault is put into words, so that a file full of
-        // copies of the magic costs hardly more than the search.
-        BlockError* const describe = fault_kept ? nullptr : &error;
-        if (!check_packed(bytes + at, size - at, file, false, describe)) {
-            fault_kept = true;
-            continue;
-        }
-        if (crc_checks == advert_crc_candidates) continue;
-        ++crc_checks;
-        if (!check_packed(bytes + at, size - at, file, true, describe)) {
-            fault_kept = true;
-            continue;
-        }
-        packed = {at, bytes + at + packed_header_bytes, read_u32(bytes + at + packed_size_offset)};
-        return true;
+    // The program holds neither magic, so the first one in the file is
+    // where DOS reads, just behind the program.
+    const std::size_t at = find_packed_magic(bytes, size, 0);
+    if (at == size) {
+        start_error(&error, file).text("no packed advert block");
+        return false;
     }
-    if (!fault_kept) start_error(&error, file).text("no packed advert block");
-    return false;
+    const std::size_t plain = find_magic(bytes, at, 0);
+    if (plain < at) {
+        start_error(&error, file)
+            .text("an advert block at offset ")
+            .number(std::uint32_t(plain))
+            .text(" lies in front of the packed one, where DOS reads the packed one");
+        return false;
+    }
+    if (!open_packed(bytes + at, size - at, file, packed, error)) return false;
+    packed.offset = at;
+    return true;
 }
 
 bool read_block(const std::uint8_t* bytes, std::size_t size, const char* file, Tables& tables,

@@ -123,10 +123,23 @@ struct PackedBlock {
     std::uint32_t size;
 };
 
-// Finds the packed form in the bytes of a file (a DOS program of ours) and
-// checks its header and the CRC-32 of its packed bytes; the block inside is
-// checked once unpacked (read_block). Stray copies of its magic are passed
-// over like those of the block's.
+// Where the first byte of the packed form's magic lies in `bytes`, or
+// `size` when it occurs nowhere; as find_magic.
+std::size_t find_packed_magic(const std::uint8_t* bytes, std::size_t size, std::size_t from);
+
+// Checks the packed form's header at the start of `bytes` (`size` bytes
+// from it): magic, version, the zero field, sizes, that the packed bytes
+// are there, and their CRC-32; the block inside is checked once unpacked
+// (open_block or read_block). The DOS programs check theirs with it, so
+// that they refuse exactly the headers that every other reader refuses.
+bool open_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed,
+                 BlockError& error);
+
+// Finds the packed form in the bytes of a file (a DOS program of ours)
+// where DOS finds it: the programs keep both magics only shifted, so the
+// first copy of either magic in the file is what lies just behind the
+// program. That must be the packed form's, whole (open_packed); anything
+// after it is never read, by DOS nor here.
 bool find_packed(const std::uint8_t* bytes, std::size_t size, const char* file, PackedBlock& packed,
                  BlockError& error);
 

@@ -16,21 +16,24 @@ class BoundedText {
     BoundedText(char* out, std::size_t size) : out_(out), size_(size) {
         if (size_ > 0) out_[0] = '\0';
     }
-    BoundedText& put(char c) {
+    // Not inlined: a line is built of many calls, and the DOS program,
+    // which has a line for each fault of its advert, must stay small.
+    [[gnu::noinline]] BoundedText& put(char c) {
         if (length_ + 1 < size_) {
             out_[length_++] = c;
             out_[length_] = '\0';
         }
         return *this;
     }
-    BoundedText& text(const char* s) {
+    [[gnu::noinline]] BoundedText& text(const char* s) {
         while (*s != '\0' && length_ + 1 < size_) put(*s++);
         return *this;
     }
-    // In decimal, most significant digit first.
-    BoundedText& number(std::uint32_t value) {
+    // In decimal, most significant digit first: any count or place a text
+    // can have (32 bits on the 16-bit and web targets, 64 on the host).
+    [[gnu::noinline]] BoundedText& number(std::size_t value) {
         if (length_ + 1 >= size_) return *this;
-        char digits[10];
+        char digits[20];
         int count = 0;
         do {
             digits[count++] = char('0' + value % 10);
@@ -40,7 +43,7 @@ class BoundedText {
         return *this;
     }
     // All eight hex digits, in capitals.
-    BoundedText& hex(std::uint32_t value) {
+    [[gnu::noinline]] BoundedText& hex(std::uint32_t value) {
         for (int shift = 28; shift >= 0 && length_ + 1 < size_; shift -= 4)
             put("0123456789ABCDEF"[(value >> shift) & 15]);
         return *this;

@@ -24,6 +24,11 @@ class Text : public BoundedText {
         number(value < 0 ? 0u - unsigned(value) : unsigned(value));
         return *this;
     }
+    // A count or a place in a text, which may pass what 32 bits hold.
+    Text& operator<<(std::size_t value) {
+        number(value);
+        return *this;
+    }
     // A byte as a reader of the message knows it: 'x' for a printable
     // character, "a space", or its value in hex such as DBh.
     Text& byte(std::uint8_t value) {
@@ -351,32 +356,51 @@ bool check_message(const std::uint8_t* scroll_text, Place& place, Diagnostic& di
 
 // ---- The message's text form ----------------------------------------------------
 
-// A line of the text, without its line break.
+// A line of the text, without its line break. Sizes and places are
+// std::size_t: a line may be longer than an int counts.
 struct TextLine {
     const char* text;
-    int length;
-    int number;  // from 1
+    std::size_t length;
+    std::size_t number;  // from 1
 };
 
+// The lines of a text, each ended by LF, CR LF or CR alone (as editors of
+// each system save them), after the byte-order mark an editor may put
+// before UTF-8.
 class Lines {
    public:
-    Lines(const char* text, std::size_t size) : at_(text), end_(text + size) {}
+    Lines(const char* text, std::size_t size) : at_(text), end_(text + size) {
+        if (size >= 3 && std::uint8_t(text[0]) == 0xEF && std::uint8_t(text[1]) == 0xBB &&
+            std::uint8_t(text[2]) == 0xBF)
+            at_ += 3;
+    }
     bool next(TextLine& line) {
         if (at_ == end_) return false;
         const char* start = at_;
-        while (at_ != end_ && *at_ != '\n') ++at_;
-        int length = int(at_ - start);
-        if (at_ != end_) ++at_;
-        if (length > 0 && start[length - 1] == '\r') --length;
-        line = {start, length, ++number_};
+        while (at_ != end_ && *at_ != '\n' && *at_ != '\r') ++at_;
+        line = {start, std::size_t(at_ - start), ++number_};
+        if (at_ != end_) {
+            const bool carriage_return = *at_ == '\r';
+            ++at_;
+            if (carriage_return && at_ != end_ && *at_ == '\n') ++at_;
+        }
         return true;
     }
 
    private:
     const char* at_;
     const char* end_;
-    int number_ = 0;
+    std::size_t number_ = 0;
 };
+
+// A text saved as UTF-16 (Windows' "Unicode"): its byte-order mark, or
+// the NUL byte beside each ASCII character of its first line.
+bool utf16(const char* text, std::size_t size) {
+    if (size < 2) return false;
+    const std::uint8_t a = std::uint8_t(text[0]), b = std::uint8_t(text[1]);
+    if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF)) return true;
+    return (a == 0) != (b == 0) && (a | b) >= 0x20 && (a | b) < 0x7F;
+}
 
 // Marks a line placed from position 0 exactly as written; not a character
 // of the font, so no message line is mistaken for it.
@@ -388,7 +412,7 @@ bool comment(const TextLine& line) {
 }
 
 bool starts_with(const TextLine& line, const char* prefix) {
-    int k = 0;
+    std::size_t k = 0;
     for (; prefix[k]; ++k)
         if (k == line.length || line.text[k] != prefix[k]) return false;
     return true;
@@ -398,13 +422,13 @@ bool starts_with(const TextLine& line, const char* prefix) {
 bool page_header(const TextLine& line, int page) {
     char expected[16];
     Text(expected, sizeof expected) << "== page " << page << " ==";
-    int k = 0;
+    std::size_t k = 0;
     for (; expected[k]; ++k)
         if (k == line.length || line.text[k] != expected[k]) return false;
     return k == line.length;
 }
 
-bool text_fault(Diagnostic& diagnostic, int line, int column) {
+bool text_fault(Diagnostic& diagnostic, std::size_t line, std::size_t column) {
     diagnostic.line = line < 1 ? 1 : line;
     diagnostic.column = column < 1 ? 1 : column;
     return false;
@@ -413,7 +437,7 @@ bool text_fault(Diagnostic& diagnostic, int line, int column) {
 // Where the text's lines went: for each message line its line in the text
 // and the position at which the text's first column was placed.
 struct Origin {
-    int number;
+    std::size_t number;
     int offset;
 };
 
@@ -423,11 +447,11 @@ bool place_line(const TextLine& line, std::uint8_t* out, Origin& origin, Diagnos
     // A bar in the first column places the text after it from position 0,
     // exactly as written: text that starts at position 0 without filling
     // the line could otherwise only be centred.
-    const int bar = line.length > 0 && line.text[0] == exact_placement ? 1 : 0;
+    const std::size_t bar = line.length > 0 && line.text[0] == exact_placement ? 1 : 0;
     const char* text = line.text + bar;
-    int length = line.length - bar;
+    std::size_t length = line.length - bar;
     while (length > 0 && text[length - 1] == ' ') --length;
-    for (int x = 0; x < length; ++x) {
+    for (std::size_t x = 0; x < length; ++x) {
         const std::uint8_t c = std::uint8_t(text[x]);
         if (c != ' ' && !font_character(c)) {
             not_a_font_character(rule_of(diagnostic), c);
@@ -435,27 +459,30 @@ bool place_line(const TextLine& line, std::uint8_t* out, Origin& origin, Diagnos
         }
     }
     const bool exact = bar == 1 || (length > 0 && text[0] == ' ');
-    if (exact && length > line_positions) {
+    constexpr std::size_t positions = line_positions, shown = shown_positions;
+    if (exact && length > positions) {
         rule_of(diagnostic) << "line too long: " << length << " positions, a line has " << line_positions;
-        return text_fault(diagnostic, line.number, bar + line_positions + 1);
+        return text_fault(diagnostic, line.number, bar + positions + 1);
     }
-    if (exact && length > shown_positions) {
+    if (exact && length > shown) {
         rule_of(diagnostic) << "positions " << shown_positions << '-' << line_positions - 1
                             << " must be blank, the window does not show them";
-        return text_fault(diagnostic, line.number, bar + shown_positions + 1);
+        return text_fault(diagnostic, line.number, bar + shown + 1);
     }
-    if (!exact && length > shown_positions) {
+    if (!exact && length > shown) {
         rule_of(diagnostic) << "line too long: " << length << " characters, at most " << shown_positions
                             << " fit in the window";
-        return text_fault(diagnostic, line.number, shown_positions + 1);
+        return text_fault(diagnostic, line.number, shown + 1);
     }
-    const int left = exact ? 0 : (shown_positions - length) / 2;
+    // From here the line fits the window.
+    const int fitted = int(length);
+    const int left = exact ? 0 : (shown_positions - fitted) / 2;
     for (int k = 0; k < line_positions; ++k) {
         const int x = k - left;
-        out[k] = x >= 0 && x < length ? std::uint8_t(text[x]) : std::uint8_t(' ');
+        out[k] = x >= 0 && x < fitted ? std::uint8_t(text[x]) : std::uint8_t(' ');
     }
     out[line_positions] = end_of_line;
-    origin = {line.number, left - bar};
+    origin = {line.number, left - int(bar)};
     return true;
 }
 
@@ -482,7 +509,7 @@ std::size_t format_diagnostic(const char* file, const Diagnostic& diagnostic, ch
     return text.length();
 }
 
-bool place_message_line(const char* text, int length, std::uint8_t (&positions)[line_positions],
+bool place_message_line(const char* text, std::size_t length, std::uint8_t (&positions)[line_positions],
                         Diagnostic& diagnostic) {
     std::uint8_t placed[line_bytes];
     Origin origin;
@@ -557,7 +584,11 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scrol
     Origin origins[pages * page_lines] = {};
     int page = 0;   // pages begun
     int lines = 0;  // lines of the page begun last
-    int last = 0;   // the number of the last line that is not a comment
+    std::size_t last = 0;  // the number of the last line that is not a comment
+    if (utf16(text, size)) {
+        rule_of(diagnostic) << "the text is UTF-16; save it as UTF-8 or ASCII";
+        return text_fault(diagnostic, 1, 1);
+    }
     Lines reader(text, size);
     TextLine line;
     while (reader.next(line)) {
@@ -605,7 +636,8 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scrol
     Place place;
     if (check_message(out, place, diagnostic)) return true;
     const Origin& origin = origins[place.page * page_lines + place.line];
-    return text_fault(diagnostic, origin.number, place.position - origin.offset + 1);
+    const int column = place.position - origin.offset + 1;
+    return text_fault(diagnostic, origin.number, column < 1 ? 1 : std::size_t(column));
 }
 
 std::size_t format_message(const std::uint8_t* scroll_text, char* out, std::size_t size) {

@@ -19,7 +19,7 @@ namespace assets {
 // "'Q' is not a character of the font (the font has no capitals)" or
 // "index 0 inside the logo area".
 struct Diagnostic {
-    int line = 0, column = 0;
+    std::size_t line = 0, column = 0;  // of a text, which may be any size
     int x = -1, y = -1;
     int palette_entry = -1;
     char rule[160] = {};
@@ -57,7 +57,10 @@ BoardName board_name(const std::uint8_t* scroll_text);
 
 // A message in its text form (comments, page headers, centred or indented
 // lines) turned into the 484 bytes; false with the first fault's line and
-// column otherwise, and then `out` is left unspecified.
+// column otherwise, and then `out` is left unspecified. The text is ASCII
+// (UTF-8 without anything beyond ASCII), with or without a byte-order mark,
+// its lines ended by LF, CR LF or CR alone; text in UTF-16 is refused as
+// such.
 bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scroll_text_bytes],
                    Diagnostic& diagnostic);
 
@@ -65,7 +68,7 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scrol
 // parse_message places each: its line_positions positions, centred in the
 // shown ones unless written indented or after the bar '|'. The place of a
 // fault is column and line 1.
-bool place_message_line(const char* text, int length, std::uint8_t (&positions)[line_positions],
+bool place_message_line(const char* text, std::size_t length, std::uint8_t (&positions)[line_positions],
                         Diagnostic& diagnostic);
 
 // The text form of a message that keeps the rules (check_scroll_text): the

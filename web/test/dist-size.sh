@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# The whole web page (every file of the folder the build made) within its
-# budget: as stored, and as a server sends it, each file gzipped on its own.
-#   web/test/dist-size.sh DIST MAX_BYTES MAX_GZIPPED_BYTES
+# A page's files within its budget: as stored, and as a server sends them,
+# each file gzipped on its own. The files are FILE... of the folder DIST, or
+# every file in it.
+#   web/test/dist-size.sh DIST MAX_BYTES MAX_GZIPPED_BYTES [FILE...]
 set -euo pipefail
-if [[ $# -ne 3 ]]; then
-  echo "usage: dist-size.sh DIST MAX_BYTES MAX_GZIPPED_BYTES" >&2
+if [[ $# -lt 3 ]]; then
+  echo "usage: dist-size.sh DIST MAX_BYTES MAX_GZIPPED_BYTES [FILE...]" >&2
   exit 2
 fi
 dist=$1 max_bytes=$2 max_gzipped=$3
+shift 3
+if (($# == 0)); then
+  files_of_page=("$dist"/*)
+else
+  files_of_page=()
+  for name in "$@"; do
+    [[ -f $dist/$name ]] || { echo "$dist/$name: missing" >&2; exit 1; }
+    files_of_page+=("$dist/$name")
+  done
+fi
 total=0 gzipped=0 files=0
-for file in "$dist"/*; do
+for file in "${files_of_page[@]}"; do
   [[ -f $file ]] || continue
   size=$(stat -c %s "$file")
   packed=$(gzip -9c "$file" | wc -c)

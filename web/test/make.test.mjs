@@ -503,6 +503,68 @@ test("loading a made .COM fills the editor with its message; the built-in advert
   assert.deepEqual(await lineValues(), builtin);
 });
 
+// phosphor-capture --advert FILE: its line without the program's name and
+// the folder, as the page names a file; or "" when it takes the file.
+function captureLine(name, bytes) {
+  const dir = mkdtempSync(join(work, "advert-"));
+  writeFileSync(join(dir, name), bytes);
+  const run = spawnSync(capture, ["--advert", join(dir, name), "--frames", "1", "--dump", "/dev/null", "--quiet"]);
+  return run.status === 0 ? "" : run.stderr.toString().trim().replace("phosphor-capture: " + dir + "/", "");
+}
+async function loadForTheEditor(name, bytes) {
+  await freshPage();
+  await page.setInputFiles("#load", { name, mimeType: "application/octet-stream", buffer: bytes });
+  await page.waitForFunction(() => window.maker.generation > 1 || document.getElementById("load-problem").textContent !== "");
+  return page.textContent("#load-problem");
+}
+
+// What the command line takes from a file, the page takes; what it refuses,
+// the page refuses with the same line, beside the button.
+test("a DOS program is read as DOS reads it: the packed block behind the program, or nothing", async () => {
+  const program = readFileSync(join(dist, "PHOSPHOR.COM"));
+  const header = program.indexOf("PHOSPHOR PACKED\x1a", 0, "latin1");
+  const other = commandLine(await page.evaluate(() => window.maker.messageText()).then((m) => m.replace("phosphor bbs", "another board"))).advert;
+  const withU16 = (at, value) => { const b = Buffer.from(program); b.writeUInt16LE(value, header + at); return b; };
+  const cases = [
+    { name: "BEHIND.COM", bytes: Buffer.concat([program, other]) },
+    { name: "INFRONT.COM", bytes: Buffer.concat([program.subarray(0, header), other, program.subarray(header)]) },
+    { name: "PLAIN.COM", bytes: other },
+    { name: "RESERVED.COM", bytes: withU16(18, 1) },
+    { name: "VERSION.COM", bytes: withU16(16, 2) },
+  ];
+  for (const c of cases) {
+    const line = captureLine(c.name, c.bytes);
+    assert.equal(await loadForTheEditor(c.name, c.bytes), line, c.name);
+    if (line === "") assert.equal(await page.inputValue("#line-2"), "phosphor bbs", `${c.name}: the packed advert, DOS's`);
+  }
+  assert.match(captureLine("RESERVED.COM", cases[3].bytes), /the field after the version is 1, not 0$/);
+});
+
+test("a file of up to 16 MB is taken as the command line takes it, and a larger one refused beside the button", async () => {
+  await freshPage();
+  const block = commandLine(await page.evaluate(() => window.maker.messageText())).advert;
+  const program = readFileSync(capture);
+  assert.ok(program.length > 1 << 20, "the desktop program is over 1 MB");
+  const padded = (size) => Buffer.concat([Buffer.alloc(size - block.length), block]);
+  for (const [name, bytes] of [["phosphor-capture", program], ["big.advert", padded(16 << 20)], ["bigger.advert", padded((16 << 20) + 1)]]) {
+    const line = captureLine(name, bytes);
+    assert.equal(await loadForTheEditor(name, bytes), line, name);
+  }
+  assert.equal(captureLine("bigger.advert", padded((16 << 20) + 1)), "bigger.advert: larger than 16 MB, more than any file that carries an advert");
+});
+
+test("a name DOS keeps for a device is refused with phosphor-make's reason", async () => {
+  await freshPage();
+  for (const name of ["con", "NUL", "Com1", "lpt9", "CLOCK$"]) {
+    await page.fill("#name", name);
+    await page.click("#get-com");
+    const run = spawnSync(makeTool, ["--name", name, "--out", join(work, "never")]);
+    assert.equal(run.status, 2);
+    const reason = run.stderr.toString().split("\n")[0].replace(/^phosphor-make: --name /, "The name ");
+    assert.equal(await page.textContent("#status"), reason);
+  }
+});
+
 test("every control is reached with Tab and named for screen readers", async () => {
   await freshPage();
   const reached = new Set();
