@@ -19,8 +19,12 @@ set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
 # build writes, and the pictures the host's tools draw beside them.
 set(PHOSPHOR_WEB_PAGE_FILES index.html page.js page.css phosphor.js phosphor.wasm)
 set(PHOSPHOR_WEB_PAGE_PICTURES favicon.png icon-192.png og-image.png)
-# The advert maker's page beside it, with the DOS program it makes NAME.COM from.
+# The advert maker's page beside it, with the DOS program it makes NAME.COM
+# from; the archives' code, fetched when the first archive is made; the
+# templates it offers for download.
 set(PHOSPHOR_WEB_MAKER_FILES make.html make.css make.js maker.js maker.wasm PHOSPHOR.COM)
+set(PHOSPHOR_WEB_MAKER_ARCHIVERS zip-core.min.js pako_deflate.min.js)
+set(PHOSPHOR_WEB_MAKER_TEMPLATES template-picture.png template-message.txt)
 set(PHOSPHOR_HAVE_DOS FALSE)
 set(PHOSPHOR_HAVE_WEB FALSE)
 
@@ -177,7 +181,7 @@ if(PHOSPHOR_HAVE_MAKER_PAGE)
     COMMAND ${CMAKE_COMMAND} -E copy ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM
     DEPENDS phosphor_dos ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM
     COMMENT "Web page: PHOSPHOR.COM beside the advert maker")
-  set(templates ${PHOSPHOR_WEB_PAGE}/template-picture.png ${PHOSPHOR_WEB_PAGE}/template-message.txt)
+  list(TRANSFORM PHOSPHOR_WEB_MAKER_TEMPLATES PREPEND ${PHOSPHOR_WEB_PAGE}/ OUTPUT_VARIABLE templates)
   add_custom_command(
     OUTPUT ${templates}
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/maker-templates.sh ${PHOSPHOR_WEB_PAGE} $<TARGET_FILE:phosphor-capture>

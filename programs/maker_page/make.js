@@ -2,7 +2,7 @@
 // here, checked by phosphor-make's own rules (maker.wasm), run live in the
 // intro (phosphor.wasm with the advert written into it) and made into the
 // files phosphor-make writes, the archives as phosphor-make --zip writes
-// them (zip.js and pako, loaded beside this script). Nothing leaves the
+// them (zip.js and pako, loaded when first asked for). Nothing leaves the
 // browser.
 //
 // The page's parts, each a section of make.html with its code below: the
@@ -405,6 +405,19 @@ function crc32(bytes) {
   put(bytes);
   return maker._maker_crc32(bytes.length) >>> 0;
 }
+// The archives' code, zip.js and pako, is fetched the first time an
+// archive is made: the page starts without it.
+let archivers = null;
+function loadArchivers() {
+  archivers ??= Promise.all(["pako_deflate.min.js", "zip-core.min.js"].map((file) => new Promise((loaded, failed) => {
+    const script = document.createElement("script");
+    script.src = file;
+    script.onload = loaded;
+    script.onerror = () => failed(new Error("The page could not load " + file + "."));
+    document.head.append(script);
+  })));
+  return archivers;
+}
 // An archive as phosphor-make --zip writes it through libzip, byte for
 // byte: each file deflated by pako at the module's level (libzip's
 // memLevel, 9), then written by zip.js as it is, with the headers libzip
@@ -412,6 +425,7 @@ function crc32(bytes) {
 // attributes, no extra fields, no data descriptor, and the module's DOS
 // date and time (taken from the message, so both sides agree).
 async function archive(entries) {
+  await loadArchivers();
   const facts = maker._maker_archive_facts() >> 2;
   const [dosDate, dosTime, level] = maker.HEAP32.subarray(facts, facts + 3);
   zip.configure({ useWebWorkers: false });
