@@ -1,13 +1,10 @@
 #include "host/advert/archive.hpp"
 
-#include "assets/scroll_text.hpp"
+#include "host/advert/message_lines.hpp"
 
 namespace advert {
 
 namespace {
-
-constexpr int line_bytes = assets::line_positions + 1;
-constexpr int page_bytes = assets::page_lines * line_bytes + 1;
 
 bool leap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -18,19 +15,16 @@ ArchiveDate archive_date(const std::uint8_t* scroll_text) {
     constexpr int days_in[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     for (int page = 0; page < assets::message_pages; ++page)
         for (int j = 0; j < assets::page_lines; ++j) {
-            const char* bytes = reinterpret_cast<const char*>(scroll_text) + page * page_bytes + j * line_bytes;
-            int first = 0, end = assets::line_positions;
-            while (first < end && bytes[first] == ' ') ++first;
-            while (end > first && bytes[end - 1] == ' ') --end;
+            const std::string line = message_line(scroll_text, page, j);
             // Day and month of one or two digits, the year of four.
             int parts[3] = {0, 0, 0}, part = 0, digits = 0;
-            bool date = end > first;
-            for (int k = first; k < end && date; ++k) {
-                if (bytes[k] == '/' && part < 2 && digits > 0) {
+            bool date = !line.empty();
+            for (std::size_t k = 0; k < line.size() && date; ++k) {
+                if (line[k] == '/' && part < 2 && digits > 0) {
                     ++part;
                     digits = 0;
-                } else if (bytes[k] >= '0' && bytes[k] <= '9' && digits < (part == 2 ? 4 : 2)) {
-                    parts[part] = 10 * parts[part] + (bytes[k] - '0');
+                } else if (line[k] >= '0' && line[k] <= '9' && digits < (part == 2 ? 4 : 2)) {
+                    parts[part] = 10 * parts[part] + (line[k] - '0');
                     ++digits;
                 } else {
                     date = false;

@@ -1,14 +1,10 @@
 #include "host/advert/file_id.hpp"
 
-#include "assets/scroll_text.hpp"
+#include "host/advert/message_lines.hpp"
 
 namespace advert {
 
 namespace {
-
-// Each page: six lines of 20 bytes, 19 positions and ';', then its end byte.
-constexpr int line_bytes = assets::line_positions + 1;
-constexpr int page_bytes = assets::page_lines * line_bytes + 1;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -116,11 +112,7 @@ std::vector<std::string> address_lines(const std::uint8_t* scroll_text) {
     std::vector<std::string> found;
     for (int page = 0; page < assets::message_pages; ++page)
         for (int j = 0; j < assets::page_lines; ++j) {
-            const char* bytes = reinterpret_cast<const char*>(scroll_text) + page * page_bytes + j * line_bytes;
-            int first = 0, end = assets::line_positions;
-            while (first < end && bytes[first] == ' ') ++first;
-            while (end > first && bytes[end - 1] == ' ') --end;
-            std::string line(bytes + first, std::size_t(end - first));
+            std::string line = message_line(scroll_text, page, j);
             if (address(line)) found.push_back(line);
         }
     return found;

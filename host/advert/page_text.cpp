@@ -1,7 +1,7 @@
 #include "host/advert/page_text.hpp"
 
 #include "assets/rules.hpp"
-#include "assets/scroll_text.hpp"
+#include "host/advert/message_lines.hpp"
 
 #ifndef PHOSPHOR_HOME_PAGE
 #error "PHOSPHOR_HOME_PAGE names where the credit of a made page leads (the top CMakeLists.txt)"
@@ -17,13 +17,10 @@ namespace {
 std::string first_page(const std::uint8_t* scroll_text, const char* between) {
     std::string text;
     for (int j = 0; j < assets::page_lines; ++j) {
-        const char* bytes = reinterpret_cast<const char*>(scroll_text) + j * (assets::line_positions + 1);
-        int first = 0, end = assets::line_positions;
-        while (first < end && bytes[first] == ' ') ++first;
-        while (end > first && bytes[end - 1] == ' ') --end;
-        if (first == end) continue;
+        const std::string line = message_line(scroll_text, 0, j);
+        if (line.empty()) continue;
         if (!text.empty()) text += between;
-        text.append(bytes + first, std::size_t(end - first));
+        text += line;
     }
     return text;
 }
