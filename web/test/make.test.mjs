@@ -277,45 +277,41 @@ function zipEntries(path) {
   });
 }
 
-test("NAME.ZIP holds NAME.COM and FILE_ID.DIZ, deflated, with 8.3 names and the message's date, as phosphor-make writes them", async () => {
+// Another board's advert made on the page, the zip `button` downloads
+// (tested whole by unzip), and phosphor-make's files of the same inputs.
+async function zipOfAnotherBoard(button, name) {
   await freshPage();
   await setLine(2, "the zipped board");
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
   await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
-  const zip = await download("#get-zip");
-  assert.equal(zip.name, "MYBBS.ZIP");
-  const dir = mkdtempSync(join(work, "zip-"));
-  writeFileSync(join(dir, "MYBBS.ZIP"), zip.bytes);
-  execFileSync("unzip", ["-t", "-q", join(dir, "MYBBS.ZIP")]);
+  const zip = await download(button);
+  assert.equal(zip.name, name);
+  const path = join(mkdtempSync(join(work, "zip-")), name);
+  writeFileSync(path, zip.bytes);
+  execFileSync("unzip", ["-t", "-q", path]);
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()), customPicture);
+  assert.equal(made.error, undefined, made.error);
+  const unzipped = (member) => execFileSync("unzip", ["-p", path, member], { maxBuffer: 16 << 20 });
+  return { zip: zip.bytes, path, made, unzipped };
+}
+
+test("NAME.ZIP holds NAME.COM and FILE_ID.DIZ, deflated, with 8.3 names and the message's date, as phosphor-make writes them", async () => {
+  const { zip, path, made, unzipped } = await zipOfAnotherBoard("#get-zip", "MYBBS.ZIP");
   // The built-in message's date, 24/11/1994, at midnight.
-  assert.deepEqual(zipEntries(join(dir, "MYBBS.ZIP")), [
+  assert.deepEqual(zipEntries(path), [
     { name: "MYBBS.COM", method: "defX", when: "19941124.000000" },
     { name: "FILE_ID.DIZ", method: "defX", when: "19941124.000000" },
   ]);
-  const made = commandLine(await page.evaluate(() => window.maker.messageText()), customPicture);
-  assert.equal(made.error, undefined, made.error);
-  const unzipped = (name) => execFileSync("unzip", ["-p", join(dir, "MYBBS.ZIP"), name], { maxBuffer: 16 << 20 });
   assert.ok(unzipped("MYBBS.COM").equals(made.com), "the zip's NAME.COM is phosphor-make's");
   assert.equal(unzipped("FILE_ID.DIZ").toString("latin1"), made.diz);
-  assert.ok(zip.bytes.equals(made.zip), "the page's NAME.ZIP is phosphor-make --zip's, byte for byte");
+  assert.ok(zip.equals(made.zip), "the page's NAME.ZIP is phosphor-make --zip's, byte for byte");
 });
 
 test("NAME-web.zip holds the page phosphor-make writes in web/: the board's words, its icons and link preview", async () => {
-  await freshPage();
-  await setLine(2, "the zipped board");
-  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
-  await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
-  const zip = await download("#get-web");
-  assert.equal(zip.name, "MYBBS-web.zip");
-  const dir = mkdtempSync(join(work, "web-zip-"));
-  writeFileSync(join(dir, "web.zip"), zip.bytes);
-  execFileSync("unzip", ["-t", "-q", join(dir, "web.zip")]);
-  const made = commandLine(await page.evaluate(() => window.maker.messageText()), customPicture);
-  assert.equal(made.error, undefined, made.error);
-  const entries = zipEntries(join(dir, "web.zip"));
+  const { path, made, unzipped } = await zipOfAnotherBoard("#get-web", "MYBBS-web.zip");
+  const entries = zipEntries(path);
   assert.deepEqual(entries.map((entry) => entry.name).sort(), Object.keys(made.web).sort(), "the files of web/");
   for (const entry of entries) assert.equal(entry.method, "defX", entry.name);
-  const unzipped = (name) => execFileSync("unzip", ["-p", join(dir, "web.zip"), name], { maxBuffer: 16 << 20 });
   for (const [name, bytes] of Object.entries(made.web)) {
     if (name.endsWith(".png")) {
       // The browser codes PNGs its own way: the pictures are the same.
