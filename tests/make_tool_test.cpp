@@ -170,6 +170,8 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     write_file(scratch / "message.txt", text);
     auto picture = builtin::picture_copy();
     picture[20 * assets::picture_width + 100] = 9;
+    // ... and one of the first letter, which the page's icons show.
+    picture[25 * assets::picture_width + 20] = 10;
     write_file(scratch / "picture.png", picture_png(picture.data(), builtin::palette.data()));
     const MakeRun run = make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name",
                                "other", "--out", scratch / "out"});
@@ -192,8 +194,10 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     EXPECT_NE(made_page.find("<title>the other board</title>"), std::string::npos) << made_page;
     for (const auto& [file, size] : {std::pair{"favicon.png", 32}, std::pair{"icon-192.png", 192}}) {
         const drawing::RgbaImage icon = drawing::render_icon(size, block.tables());
-        EXPECT_EQ(read_bytes(scratch / (std::string("out/web/") + file)), image::encode_rgba_png(size, size, icon.pixels.data()))
-            << file;
+        const Bytes made_icon = read_bytes(scratch / (std::string("out/web/") + file));
+        EXPECT_EQ(made_icon, image::encode_rgba_png(size, size, icon.pixels.data())) << file;
+        const drawing::RgbaImage builtin_icon = drawing::render_icon(size);
+        EXPECT_NE(made_icon, image::encode_rgba_png(size, size, builtin_icon.pixels.data())) << file << " is the built-in's";
     }
     // The link preview is drawn again, from a frame of this advert.
     const Bytes preview = read_bytes(scratch / "out/web/og-image.png");
