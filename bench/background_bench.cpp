@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "background/compose.hpp"
 #include "background/waves.hpp"
 #include "background/zoom.hpp"

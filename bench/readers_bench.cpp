@@ -17,7 +17,7 @@
 #include "host/png/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "assets/rules.hpp"
 #include "host/image/image.hpp"
 

@@ -15,16 +15,10 @@ set(PHOSPHOR_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web-build)
 # Where the tests find them (dos/CMakeLists.txt, web/CMakeLists.txt).
 set(PHOSPHOR_DOS_PROGRAMS ${PHOSPHOR_DOS_BUILD_DIR}/bin)
 set(PHOSPHOR_WEB_PAGE ${PHOSPHOR_WEB_BUILD_DIR}/dist)
-# The page's files, as a copy of the page needs them all: those the web
-# build writes, and the pictures the host's tools draw beside them.
-set(PHOSPHOR_WEB_PAGE_FILES index.html page.js page.css phosphor.js phosphor.wasm)
-set(PHOSPHOR_WEB_PAGE_PICTURES favicon.png icon-192.png og-image.png)
-# The advert maker's page beside it, with the DOS program it makes NAME.COM
-# from; the archives' code, fetched when the first archive is made; the
-# templates it offers for download.
-set(PHOSPHOR_WEB_MAKER_FILES make.html make.css make.js maker.js maker.wasm PHOSPHOR.COM)
-set(PHOSPHOR_WEB_MAKER_ARCHIVERS zip-core.min.js pako_deflate.min.js)
-set(PHOSPHOR_WEB_MAKER_TEMPLATES template-picture.png template-message.txt)
+# The page's files: those the web build writes, and the pictures the host's
+# tools draw beside them; and the advert maker's page beside it.
+include(${PROJECT_SOURCE_DIR}/programs/page/files.cmake)
+include(${PROJECT_SOURCE_DIR}/programs/maker_page/files.cmake)
 set(PHOSPHOR_HAVE_DOS FALSE)
 set(PHOSPHOR_HAVE_WEB FALSE)
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/layout.hpp"
 #include "assets/rules.hpp"
+#include "host/arguments/fault.hpp"
 
 namespace fuzz {
 
@@ -39,13 +41,23 @@ inline void expect_refusal(const assets::Diagnostic& diagnostic) {
     expect_one_line(diagnostic.rule, rule_length, "the rule is one non-empty line");
     const int places = (diagnostic.line > 0) + (diagnostic.x >= 0) + (diagnostic.palette_entry >= 0);
     expect(places <= 1, "at most one kind of place");
-    expect(diagnostic.x < 0 || (diagnostic.y >= 0 && diagnostic.x < 320 && diagnostic.y < 100),
+    expect(diagnostic.x < 0 || (diagnostic.y >= 0 && diagnostic.x < assets::picture_width &&
+                                diagnostic.y < assets::picture_height),
            "a pixel inside the picture");
-    expect(diagnostic.palette_entry < 256, "a palette entry of the DAC");
+    expect(diagnostic.palette_entry < platform::dac_entries, "a palette entry of the DAC");
     char text[256];
     const std::size_t length = assets::format_diagnostic("input", diagnostic, text, sizeof text);
     expect(length < sizeof text && std::strlen(text) == length, "the formatted line fits and is terminated");
     expect_one_line(text, length, "the formatted diagnostic is one line");
+}
+
+// A refused command line: a fault of the command line (exit code 2, the
+// usage after it) whose line is one line of words.
+inline void expect_usage_fault(const arguments::Fault& fault) {
+    expect(fault.kind() == arguments::Fault::Kind::usage && fault.exit_code() == arguments::exit_usage,
+           "a refused command line is a fault of the command line");
+    const std::string line = fault.what();
+    expect_one_line(line.data(), line.size(), "a fault of the command line is one non-empty line");
 }
 
 // An argument vector from fuzzer bytes: the arguments are the runs between

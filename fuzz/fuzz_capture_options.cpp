@@ -1,7 +1,8 @@
 // phosphor-capture's command line, built from the input: the arguments are
 // the pieces between NUL bytes. parse_arguments either gives options within
 // their limits, which the command line written back from them gives again,
-// or throws one UsageError whose message is one line; nothing else escapes.
+// or throws one fault of the command line whose line is one line; nothing
+// else escapes.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -76,12 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     capture::Options options;
     try {
         options = capture::parse_arguments(arguments);
-    } catch (const capture::UsageError& error) {
-        const std::string message = error.what();
-        fuzz::expect_one_line(message.data(), message.size(), "a usage error is one non-empty line");
+    } catch (const arguments::Fault& fault) {
+        fuzz::expect_usage_fault(fault);
         return 0;
     } catch (const std::exception& error) {
-        fuzz::broken("only a UsageError leaves the option parser");
+        fuzz::broken("only a fault of the command line leaves the option parser");
     }
     expect_within_limits(options);
     capture::Options again;

@@ -10,7 +10,7 @@
 
 #include "host/advert/message_text.hpp"
 #include "assets/rules.hpp"
-#include "assets/scroll_text.hpp"
+#include "assets/layout.hpp"
 #include "contract.hpp"
 
 namespace {

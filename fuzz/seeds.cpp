@@ -17,7 +17,7 @@
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "host/image/image.hpp"
 #include "platform/pc.hpp"
 
@@ -280,6 +280,26 @@ void player_option_seeds(const fs::path& folder) {
     for (const auto& [name, bytes] : lines) write(folder, name, bytes);
 }
 
+void make_option_seeds(const fs::path& folder) {
+    using namespace std::string_literals;
+    const std::pair<const char*, std::string> lines[] = {
+        {"every_option", "--message\0m.txt\0--picture=p.png\0--name=bbs-1\0--force\0--out\0out"s},
+        {"out_only", "--out=x"s},
+        {"help", "--help\0--bogus"s},
+        {"version", "--version"s},
+        {"no_out", "--message=m.txt"s},
+        {"out_twice", "--out=a\0--out=b"s},
+        {"empty_out", "--out="s},
+        {"missing_value", "--out"s},
+        {"flag_with_value", "--out=a\0--force=yes"s},
+        {"long_name", "--out=a\0--name=LONGERTHAN8"s},
+        {"name_with_a_tab", "--out=a\0--name=a\tb"s},
+        {"unknown_option", "--out=a\0--scale=2"s},
+        {"stray_argument", "--out=a\0extra"s},
+    };
+    for (const auto& [name, bytes] : lines) write(folder, name, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +317,7 @@ int main(int argc, char** argv) {
         capture_option_seeds(corpus / "fuzz_capture_options");
         advert_block_seeds(corpus / "fuzz_advert_block");
         player_option_seeds(corpus / "fuzz_player_options");
+        make_option_seeds(corpus / "fuzz_make_options");
     } catch (const std::exception& error) {
         std::cerr << "phosphor_fuzz_seeds: " << error.what() << "\n";
         return 1;

@@ -16,7 +16,7 @@
 #include "host/png/png_parts.hpp"
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "host/image/image.hpp"
 #include "platform/pc.hpp"
 

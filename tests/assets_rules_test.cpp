@@ -13,9 +13,8 @@
 
 #include "support/builtin_advert.hpp"
 #include "assets/palette.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "assets/rules.hpp"
-#include "assets/scroll_text.hpp"
 
 namespace {
 

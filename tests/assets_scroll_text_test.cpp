@@ -6,7 +6,7 @@
 #include <string>
 
 #include "assets/rules.hpp"
-#include "assets/scroll_text.hpp"
+#include "assets/layout.hpp"
 #include "support/builtin_advert.hpp"
 
 namespace {

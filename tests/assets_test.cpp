@@ -9,7 +9,7 @@
 
 #include "support/builtin_advert.hpp"
 #include "assets/palette.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "assets/sine_table.hpp"
 
 namespace {

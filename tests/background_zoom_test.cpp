@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "background/zoom.hpp"
 #include "support/background_reference.hpp"
 #include "support/background_testing.hpp"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # phosphor-embed on broken sources: each fault stops it with exit code 2 and
-# one line naming the file, the line and the fault, and leaves the output
+# one line naming the file, the line and the fault (a broken rule of the
+# advert in the words of assets/rules.cpp, at the line and column of the
+# pixel that breaks it), and leaves the output
 # as it was (no file, or the old one, and no temporary file). Good sources
 # give a block that reads back, the same bytes on every run.
 #   embed_cli_test.sh PHOSPHOR-EMBED ASSETS-DIR
@@ -34,11 +36,11 @@ last_sine=$(last_content "$assets/sine_table.txt")
 cases=(
   "a short logo row|advert|logo.txt|${first_row}s/.\$//|logo.txt:$first_row: a row must be 320 pixels wide, not 319"
   "a stray logo character|advert|logo.txt|${first_row}s/^./Z/|logo.txt:$first_row: column 0: 'Z' is not a pixel character"
-  "lettering outside its rows|advert|logo.txt|${first_row}s/^\\.\\{20\\}/....................8/;${first_row}s/.\$//|logo.txt:$first_row: column 20: lettering outside rows 10-56, columns 8-316"
+  "lettering outside its rows|advert|logo.txt|${first_row}s/^\\.\\{20\\}/....................8/;${first_row}s/.\$//|logo.txt:$first_row:21: index 8 outside the logo's bounds, rows 10-56 and columns 8-316, where only the background 16 may be"
   "a missing logo row|packed|logo.txt|${last_row}d|logo.txt:$((last_row - 1)): the logo area has 75 rows, not 76"
   "glyphs out of order|block|font.txt|${glyph_b}s/b/c/|font.txt:$glyph_b: glyph 'c' out of order, expected 'b'"
   "a glyph row of 8 pixels|advert|font.txt|$((glyph_b + 1))s/\$/./|font.txt:$((glyph_b + 1)): a glyph row is 7 characters of '.' and '#'"
-  "a short glyph reaching the top|advert|font.txt|$((glyph_b + 1))s/^./#/|font.txt:$glyph_b: glyph 'b' must not reach the top row"
+  "a short glyph reaching the top|advert|font.txt|$((glyph_b + 1))s/^./#/|font.txt:$((glyph_b + 1)):1: glyph 'b' must start at row 79, not reach row 78"
   "a sine entry that is no number|sine|sine_table.txt|${first_sine}s/ 4 / x /|sine_table.txt:$first_sine: 'x' is not an integer"
   "a sine table of 359 entries|sine|sine_table.txt|${last_sine}s/ *-*[0-9]*\$//|sine_table.txt:$last_sine: the table has 359 entries, not 360"
 )

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "host/drawing/icon.hpp"
 #include "support/builtin_advert.hpp"
 

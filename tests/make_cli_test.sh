@@ -24,7 +24,7 @@ expect() {
 # cannot be written is a failure, and either with a bad option is a misuse.
 expect 1 "phosphor-make: cannot write standard output: No space left on device" sh -c '"$0" --help >/dev/full' "$tool"
 expect 1 "phosphor-make: cannot write standard output*" sh -c '"$0" --version >&-' "$tool"
-expect 2 "phosphor-make: unknown option --bogus" "$tool" --version --bogus
+expect 2 "phosphor-make: unknown option '--bogus'" "$tool" --version --bogus
 expect 0 "" sh -c '"$0" --help --version >/dev/null' "$tool"
 
 # Under a memory limit that the tool's own work fits in with room to spare,

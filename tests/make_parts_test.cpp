@@ -52,7 +52,7 @@ TEST_P(MakeBadCommandLine, IsRefusedWithItsReason) {
     try {
         make::parse_arguments(GetParam().arguments);
         FAIL() << "accepted";
-    } catch (const make::UsageError& error) {
+    } catch (const arguments::Fault& error) {
         EXPECT_EQ(error.what(), GetParam().message);
     }
 }
@@ -71,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"--out"}, "--out needs a value"},
                     BadLine{{"--out", ""}, "--out needs a value"},
                     BadLine{{"--out", "a", "--out", "b"}, "--out given twice"},
-                    BadLine{{"--out", "a", "--scale", "2"}, "unknown option --scale"},
+                    BadLine{{"--out", "a", "--scale", "2"}, "unknown option '--scale'"},
                     BadLine{{"--out", "a", "extra"}, "unexpected argument 'extra'"},
-                    BadLine{{"--version", "--bogus"}, "unknown option --bogus"},
+                    BadLine{{"--version", "--bogus"}, "unknown option '--bogus'"},
                     BadLine{{"--help", "--out"}, "--out needs a value"},
                     BadLine{{"--out", "a", "--name", "TOOLONGNAME"},
                             "--name 'TOOLONGNAME' has 11 characters; a DOS name has 1 to 8"},
@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                             "--name 'a.b': '.' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
                     BadLine{{"--out", "a", "--name", "a b"},
                             "--name 'a b': ' ' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
+                    // A control byte is written out, so that the line stays one line.
+                    BadLine{{"--out", "a", "--name", "\x7f"},
+                            "--name '\\x7F': '\\x7F' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
                     device("CON", "CON"), device("con", "CON"), device("Aux", "AUX"), device("PRN", "PRN"),
                     device("nul", "NUL"), device("COM1", "COM1"), device("com9", "COM9"), device("LPT1", "LPT1"),
                     device("lpt9", "LPT9"), device("CLOCK$", "CLOCK$"), device("clock$", "CLOCK$"),
@@ -158,7 +161,7 @@ TEST(MakeOutputFolder, ReplacesOnlyAFolderItMadeAndOnlyWhenToldTo) {
     {
         make::OutputFolder folder(scratch / "out");
         fill(folder);
-        EXPECT_THROW(folder.commit(false), make::OutputError);
+        EXPECT_THROW(folder.commit(false), arguments::Fault);
     }
     EXPECT_EQ(read_text(scratch / "out/B.COM"), "old");
     {
@@ -180,7 +183,7 @@ TEST(MakeOutputFolder, NeverReplacesAFolderItDidNotMakeNorAFile) {
         {
             make::OutputFolder made(scratch / "out");
             fill(made);
-            EXPECT_THROW(made.commit(true), make::NotReplaceable) << kept;
+            EXPECT_THROW(made.commit(true), arguments::Fault) << kept;
         }
         EXPECT_EQ(sorted_entries(scratch), std::vector<std::string>{"out"});
         EXPECT_EQ(read_text(kept), "old");

@@ -90,7 +90,7 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsProblemNamed) {
         try {
             player::parse_player_arguments(c.arguments);
             ADD_FAILURE() << line << "was taken";
-        } catch (const player::UsageError& error) {
+        } catch (const arguments::Fault& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find(c.problem), std::string::npos) << line << ": " << message;
             EXPECT_EQ(message.find('\n'), std::string::npos) << line << ": " << message;

@@ -119,7 +119,7 @@ TEST(PlayerScreenshot, ThatCannotBeWrittenSaysWhereAndLeavesNothing) {
         try {
             player::save_screenshot(c.directory, 1, pixels.data(), dac.data());
             ADD_FAILURE() << c.directory << " was written";
-        } catch (const player::ScreenshotError& error) {
+        } catch (const arguments::Fault& error) {
             EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
         }
     }

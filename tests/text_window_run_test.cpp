@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
-#include "assets/picture.hpp"
-#include "assets/scroll_text.hpp"
+#include "assets/layout.hpp"
 #include "control/intro.hpp"
 #include "platforms/virtual_pc/machine.hpp"
 #include "text_window/text_window.hpp"

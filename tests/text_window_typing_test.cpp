@@ -9,7 +9,7 @@
 
 #include "support/builtin_advert.hpp"
 #include "assets/palette.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "text_window/text_window.hpp"
 
 namespace {
@@ -104,7 +104,7 @@ TEST_F(Typing, EndsAPageOrTheMessageWithoutDrawing) {
         std::uint8_t byte;
         std::uint16_t index_after;
     };
-    for (const Case c : {Case{end_of_page, 3}, Case{end_of_message, 0}}) {
+    for (const Case c : {Case{assets::end_of_page, 3}, Case{assets::end_of_message, 0}}) {
         SetUp();
         typewriter = initial_typewriter;
         type(std::string("  ") + char(c.byte));

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "assets/advert.hpp"
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "host/image/image.hpp"
 
 namespace drawing {

@@ -71,7 +71,7 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
-    if (!encode(width, height, colours, rows.data(), &sink)) throw output::CaptureError("libpng could not encode an image");
+    if (!encode(width, height, colours, rows.data(), &sink)) throw arguments::failure("libpng could not encode an image");
     return bytes;
 }
 
@@ -79,10 +79,9 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
 
 std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac) {
     png_color colours[platform::dac_entries];
-    for (int i = 0; i < platform::dac_entries; ++i) {
-        using platform::pc::dac_to_8bit;
-        colours[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])};
-    }
+    platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        colours[entry] = {red, green, blue};
+    });
     return encode_rows(image.width, image.height, 1, image.pixels.data(), colours);
 }
 

@@ -30,11 +30,11 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
 // The 256 DAC entries (6-bit red, green, blue) as 8-bit RGB triples.
 std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac);
 
-// A palette PNG with all 256 entries; throws CaptureError if libpng fails.
+// A palette PNG with all 256 entries; throws arguments::failure if libpng fails.
 std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac);
 
 // A true-colour PNG with transparency from rows of red, green, blue, alpha
-// bytes; throws CaptureError if libpng fails.
+// bytes; throws arguments::failure if libpng fails.
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba);
 
 }  // namespace image

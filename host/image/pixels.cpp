@@ -28,7 +28,12 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
 
 std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac) {
     std::vector<std::uint8_t> rgb(platform::dac_bytes);
-    for (int i = 0; i < platform::dac_bytes; ++i) rgb[std::size_t(i)] = platform::pc::dac_to_8bit(dac[i]);
+    platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        std::uint8_t* const colour = rgb.data() + 3 * entry;
+        colour[0] = red;
+        colour[1] = green;
+        colour[2] = blue;
+    });
     return rgb;
 }
 

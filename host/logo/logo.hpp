@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "host/logo/image.hpp"
 
 namespace logo {

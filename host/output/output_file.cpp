@@ -80,9 +80,9 @@ void write_all(int fd, const void* data, std::size_t size, const std::string& sh
             if (errno == EINTR) continue;
             const int error = errno;
             stop_if_signalled();
-            throw CaptureError("cannot write " + shown + ": " + reason(error));
+            throw arguments::failure("cannot write " + shown + ": " + reason(error));
         }
-        if (written == 0) throw CaptureError("cannot write " + shown + ": " + reason(ENOSPC));
+        if (written == 0) throw arguments::failure("cannot write " + shown + ": " + reason(ENOSPC));
         done += std::size_t(written);
     }
 }
@@ -93,7 +93,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)), shown_(
         shown_ = standard_output;
         const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-            throw PathError(std::string("cannot write ") + standard_output + ": " + reason(EBADF));
+            throw arguments::failure(std::string("cannot write ") + standard_output + ": " + reason(EBADF));
         }
         fd_ = STDOUT_FILENO;
         return;
@@ -104,11 +104,11 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)), shown_(
         // made, never the link replaced.
         target_ = through_links(target_);
     } else {
-        if (S_ISDIR(status.st_mode)) throw PathError("cannot write " + shown_ + ": " + reason(EISDIR));
+        if (S_ISDIR(status.st_mode)) throw arguments::failure("cannot write " + shown_ + ": " + reason(EISDIR));
         if (!S_ISREG(status.st_mode)) {
             // A device or a pipe: there is nothing to rename over it.
             fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd_ < 0) throw PathError("cannot write " + shown_ + ": " + reason(errno));
+            if (fd_ < 0) throw arguments::failure("cannot write " + shown_ + ": " + reason(errno));
             owns_fd_ = true;
             return;
         }
@@ -122,7 +122,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)), shown_(
     }
     std::string pattern = parent_of(target_) + "/" + temporary_name(name_of(target_), ".partial-XXXXXX");
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) throw PathError("cannot write " + shown_ + ": " + reason(errno));
+    if (fd_ < 0) throw arguments::failure("cannot write " + shown_ + ": " + reason(errno));
     // mkstemp makes the file private; a finished capture reads like any file.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -138,7 +138,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::fail(const char* what, int error) {
     buffer_.clear();
-    throw CaptureError(std::string(what) + " " + shown_ + ": " + reason(error));
+    throw arguments::failure(std::string(what) + " " + shown_ + ": " + reason(error));
 }
 
 void OutputFile::flush() {
@@ -188,11 +188,11 @@ OutputDirectory::OutputDirectory(std::string path) : path_(std::move(path)) {
         created_ = true;
         sync_directory(parent_of(path_));
     } else if (errno != EEXIST) {
-        throw PathError("cannot create directory " + path_ + ": " + reason(errno));
+        throw arguments::failure("cannot create directory " + path_ + ": " + reason(errno));
     }
     struct stat status {};
     if (::stat(path_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        throw PathError("cannot write into " + path_ + ": " + reason(ENOTDIR));
+        throw arguments::failure("cannot write into " + path_ + ": " + reason(ENOTDIR));
     }
     // Permission bits say little to root; making a file is the real test.
     std::string probe = path_ + "/.phosphor-capture-XXXXXX";
@@ -200,7 +200,7 @@ OutputDirectory::OutputDirectory(std::string path) : path_(std::move(path)) {
     if (fd < 0) {
         const int error = errno;
         if (created_) ::rmdir(path_.c_str());
-        throw PathError("cannot write into " + path_ + ": " + reason(error));
+        throw arguments::failure("cannot write into " + path_ + ": " + reason(error));
     }
     ::close(fd);
     ::unlink(probe.c_str());

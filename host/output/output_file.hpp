@@ -5,24 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/arguments/fault.hpp"
+
 namespace output {
-
-// A failure while capturing: a write error, a path the file system refuses,
-// a missing or failing program.
-class CaptureError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A path that cannot be made or written: its name and the system's reason.
-class PathError : public CaptureError {
-public:
-    using CaptureError::CaptureError;
-};
 
 // "." + name + suffix, cut to fit the file system's limit on a name: the
 // temporary of a file whose own name is as long as allowed.
@@ -30,7 +18,7 @@ std::string temporary_name(const std::string& name, const std::string& suffix);
 
 // One thing a program writes, made in two steps so that a run
 // leaves all of its outputs or none: finish() completes every byte under
-// temporary names and puts them on the disk (throwing CaptureError), and
+// temporary names and puts them on the disk (throwing arguments::failure), and
 // only once every output has finished, publish() renames them into place.
 // Destroyed unpublished, an output leaves nothing behind.
 class Output {
@@ -61,13 +49,13 @@ std::string through_links(const std::string& path);
 // is written directly.
 class OutputFile {
 public:
-    // "-" is standard output. Throws PathError when the file cannot be made.
+    // "-" is standard output. Throws arguments::failure when the file cannot be made.
     explicit OutputFile(std::string target);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
-    // Throw CaptureError on a write error, naming the target.
+    // Throw arguments::failure on a write error, naming the target.
     void write(const void* data, std::size_t size);
     void finish();
     void publish();
@@ -116,8 +104,9 @@ private:
     bool keep_ = false;
 };
 
-// Writes all of data to fd, which is left open; throws CaptureError naming
-// `shown` on a failure, or Interrupted once a termination signal arrived.
+// Writes all of data to fd, which is left open; throws arguments::failure
+// naming `shown` on a failure, or interrupted() once a termination signal
+// arrived.
 void write_all(int fd, const void* data, std::size_t size, const std::string& shown);
 
 }  // namespace output

@@ -56,7 +56,7 @@ void catch_termination_signals() {
 int termination_signal() { return arrived; }
 
 void stop_if_signalled() {
-    if (arrived != 0) throw Interrupted();
+    if (arrived != 0) throw interrupted();
 }
 
 void die_of(int signal) {

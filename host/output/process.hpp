@@ -5,7 +5,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <stdexcept>
+
+#include "host/arguments/fault.hpp"
 
 namespace output {
 
@@ -23,12 +24,9 @@ void catch_termination_signals();
 int termination_signal();
 
 // Thrown where the work notices a termination signal.
-class Interrupted : public std::runtime_error {
-public:
-    Interrupted() : std::runtime_error("interrupted by a signal") {}
-};
+inline arguments::Fault interrupted() { return arguments::failure("interrupted by a signal"); }
 
-// Throws Interrupted once a termination signal has arrived.
+// Throws interrupted() once a termination signal has arrived.
 void stop_if_signalled();
 
 // Ends the process as the signal would have: its default action, raised again.

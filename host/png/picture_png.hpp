@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "assets/rules.hpp"
 #include "platform/platform.hpp"
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "assets/rules.hpp"
 
 namespace png {

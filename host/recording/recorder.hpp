@@ -32,7 +32,7 @@ struct KeyChange {
 };
 
 // An output made from the frames of a run, given in order, one after
-// another; frame() throws CaptureError.
+// another; frame() throws arguments::failure.
 class FrameWriter : public output::Output {
 public:
     // 64,000 pixel indices and 768 DAC bytes of 6 bits.

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 
+#include "platform/platform.hpp"
+
 namespace sdl {
 
-inline constexpr int source_width = 320;
-inline constexpr int source_height = 200;
-inline constexpr int aspect_width = 320;
-inline constexpr int aspect_height = 240;
+inline constexpr int source_width = platform::screen_width;
+inline constexpr int source_height = platform::screen_height;
+// The same width at 4:3.
+inline constexpr int aspect_width = source_width;
+inline constexpr int aspect_height = source_width * 3 / 4;
 
 // The window's smallest size, in the desktop's units.
 inline constexpr int min_window_width = aspect_width / 2;

@@ -24,11 +24,9 @@ struct ScanOut {
 
 // The DAC's 256 colours as 0xAARRGGBB words.
 inline void dac_to_argb(const std::uint8_t* dac, std::uint32_t* colours) {
-    for (int i = 0; i < platform::dac_entries; ++i) {
-        using platform::pc::dac_to_8bit;
-        colours[i] = 0xFF000000u | std::uint32_t(dac_to_8bit(dac[3 * i])) << 16 |
-                     std::uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 | dac_to_8bit(dac[3 * i + 2]);
-    }
+    platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        colours[entry] = 0xFF000000u | std::uint32_t(red) << 16 | std::uint32_t(green) << 8 | blue;
+    });
 }
 
 // The 320 x 200 picture as 0xAARRGGBB words, top row first.

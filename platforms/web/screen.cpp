@@ -12,13 +12,13 @@ namespace {
 // it shows, and that the canvas holds a new picture (the page copies it on to
 // the enlarged view). The ImageData lies over the module's memory and is made
 // once, again only if that memory was replaced.
-EM_JS(void, show_on_canvas, (const std::uint8_t* rgba, int frames_presented), {
+EM_JS(void, show_on_canvas, (const std::uint8_t* rgba, int width, int height, int frames_presented), {
     let screen = Module["phosphorScreen"];
     if (!screen || screen.pixels.buffer !== HEAPU8.buffer) {
-        const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
+        const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
         screen = Module["phosphorScreen"] = {
             pixels : pixels,
-            image : new ImageData(pixels, 320, 200),
+            image : new ImageData(pixels, width, height),
             context : Module["canvas"].getContext("2d")
         };
     }
@@ -39,13 +39,10 @@ constexpr std::uint32_t opaque_black = 0xFF000000u;
 
 [[gnu::noinline]] void screen_rgba(const virtual_pc::Machine& machine, std::uint32_t* rgba) {
     std::uint32_t colours[platform::dac_entries];
-    const std::uint8_t* const dac = machine.dac();
-    for (int i = 0; i < platform::dac_entries; ++i) {
+    platform::pc::dac_colours(machine.dac(), [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         // Memory is little-endian: red is the first byte of a pixel.
-        using platform::pc::dac_to_8bit;
-        colours[i] = opaque_black | std::uint32_t(dac_to_8bit(dac[3 * i + 2])) << 16 |
-                     std::uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 | dac_to_8bit(dac[3 * i]);
-    }
+        colours[entry] = opaque_black | std::uint32_t(blue) << 16 | std::uint32_t(green) << 8 | red;
+    });
     const std::uint8_t* const vram = machine.video_memory();
     for (int i = 0; i < platform::screen_bytes; ++i) rgba[i] = colours[vram[i]];
 }
@@ -59,7 +56,8 @@ void Monitor::show_if_changed() {
     } else {
         screen_rgba(machine_, rgba_);
     }
-    show_on_canvas(reinterpret_cast<const std::uint8_t*>(rgba_), int(frames_presented_));
+    show_on_canvas(reinterpret_cast<const std::uint8_t*>(rgba_), platform::screen_width, platform::screen_height,
+                   int(frames_presented_));
 }
 
 double BrowserTimers::now_ms() { return page_now_ms(); }

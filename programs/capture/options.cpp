@@ -12,66 +12,92 @@ const char* const usage_line =
     "                        [--dump FILE|-] [--assets DIR] [--advert FILE] [--keys F:CODE,...]\n"
     "                        [--scale K] [--aspect] [--quiet] [--help] [--version]";
 
+namespace {
+
+// Where the options' help begins in --help.
+constexpr int help_column = 20;
+
+// Each option once: its name, what it takes and its help. The man page's
+// OPTIONS name the same (a test holds them to this table).
+constexpr arguments::Option option_table[] = {
+    {"--frames", "A-B",
+     "the frames to record; N alone is N-N (default 1-732,\n"
+     "one pass through the message); at most 10000000"},
+    {"--png", "DIR",
+     "DIR/frame_00001.png ...: 320x200 indexed PNGs, each with\n"
+     "its frame's palette; every name has as many digits as\n"
+     "the range's last frame (at least 5), so names sort in order"},
+    {"--gif", "FILE",
+     "an animated GIF at 35 frames a second: every second frame\n"
+     "of the range, from its first, with its own colour table.\n"
+     "Browsers show delays under 2/100 s as 1/10 s, so the\n"
+     "70.086 Hz display cannot be kept frame for frame; the\n"
+     "delays (2 or 3 centiseconds) are rounded from the exact\n"
+     "time of each frame, so the rate is exact in the long run"},
+    {"--video", "FILE",
+     "a video of every frame at 25175000/359200 (70.086) frames\n"
+     "a second, made by ffmpeg (Debian package ffmpeg), always\n"
+     "4:3-corrected and scaled 4 times (1280x960) unless --scale\n"
+     "or --lossy is given. The extension picks the container:\n"
+     "FILE.mp4: H.264 at -qp 0 in yuv444p (colours within 2 of\n"
+     "exact), timed exactly. FILE.mkv: FFV1, bit for bit, but\n"
+     "Matroska keeps time in whole milliseconds, so each frame's\n"
+     "time is rounded (without drift). Other extensions are\n"
+     "refused. A pipe or a device (/dev/stdout) gets a stream:\n"
+     "MP4 in fragments unless its name ends in .mkv. Every\n"
+     "video says its colours are sRGB; H.264 codes them with\n"
+     "the BT.709 matrix in the video range (16-235)"},
+    {"--lossy", "",
+     "with --video: a small H.264 file for sharing online\n"
+     "(-crf 24, yuv420p, about a tenth of the lossless size):\n"
+     "each pixel a sharp 2x2 block (640x400, --scale K for\n"
+     "K x K), shown at 4:3 (640x480) by the player, timed as\n"
+     "the lossless video"},
+    {"--dump", "FILE",
+     "raw records for tools, one a frame: the 64000 pixel bytes,\n"
+     "then the 768 DAC bytes (6-bit values); - is standard output"},
+    {"--assets", "DIR",
+     "the advert's tables: picture.png and message.txt (the\n"
+     "inputs of phosphor-make), picture.raw, palette.raw,\n"
+     "scroll_text.raw"},
+    {"--advert", "FILE",
+     "play the advert FILE carries instead of the built-in one:\n"
+     "a .advert file, or any of the intro's programs (a .COM of\n"
+     "phosphor-make, phosphor.wasm, the desktop player). A file\n"
+     "without a whole advert, or one that breaks a rule, is\n"
+     "refused with one line and exit status 2"},
+    {"--keys", "F:CODE,...",
+     "keys pressed or released: at frame F the key with scan\n"
+     "code CODE (0x01, 01h or decimal) goes down, or up for a\n"
+     "code of 80h and more, and stays so until the next change.\n"
+     "--keys 100:0x01 presses Esc at frame 100, which ends the\n"
+     "intro after that frame. (Exactly: from the Esc poll at the\n"
+     "end of frame F on, keyboard port 60h reads CODE; before\n"
+     "any change it reads 9Ch, Enter released.)"},
+    {"--scale", "K",
+     "pixels K times larger, nearest neighbour (1-16), in the\n"
+     "PNGs, the GIF and the video"},
+    {"--aspect", "",
+     "PNG and GIF pixels 1.2 times taller, as on a 4:3 screen\n"
+     "(--scale 5 --aspect gives 1600x1200)"},
+    {"--quiet", "",
+     "no progress bar and no summary on standard error", "-q"},
+    {"--help", "", "", "-h"},
+    {"--version", "", ""},
+};
+
+}  // namespace
+
+std::span<const arguments::Option> options() { return option_table; }
+
 std::string help_text() {
     return std::string(usage_line) + R"(
-
 Runs the intro on the virtual PC, as fast as the host allows, and records
 what the display shows. Frame n is the picture the n-th pass of the frame
 loop copies to video memory (frames count from 1), in the colours the DAC
 holds at that copy. The same arguments give the same bytes on every run.
 
-  --frames A-B     the frames to recording::record; N alone is N-N (default 1-732,
-                   one pass through the message); at most 10000000
-  --png DIR        DIR/frame_00001.png ...: 320x200 indexed PNGs, each with
-                   its frame's palette; every name has as many digits as
-                   the range's last frame (at least 5), so names sort in order
-  --gif FILE       an animated GIF at 35 frames a second: every second frame
-                   of the range, from its first, with its own colour table.
-                   Browsers show delays under 2/100 s as 1/10 s, so the
-                   70.086 Hz display cannot be kept frame for frame; the
-                   delays (2 or 3 centiseconds) are rounded from the exact
-                   time of each frame, so the rate is exact in the long run
-  --video FILE     a video of every frame at 25175000/359200 (70.086) frames
-                   a second, made by ffmpeg (Debian package ffmpeg), always
-                   4:3-corrected and scaled 4 times (1280x960) unless --scale
-                   or --lossy is given. The extension picks the container:
-                   FILE.mp4: H.264 at -qp 0 in yuv444p (colours within 2 of
-                   exact), timed exactly. FILE.mkv: FFV1, bit for bit, but
-                   Matroska keeps time in whole milliseconds, so each frame's
-                   time is rounded (without drift). Other extensions are
-                   refused. A pipe or a device (/dev/stdout) gets a stream:
-                   MP4 in fragments unless its name ends in .mkv. Every
-                   video says its colours are sRGB; H.264 codes them with
-                   the BT.709 matrix in the video range (16-235)
-  --lossy          with --video: a small H.264 file for sharing online
-                   (-crf 24, yuv420p, about a tenth of the lossless size):
-                   each pixel a sharp 2x2 block (640x400, --scale K for
-                   K x K), shown at 4:3 (640x480) by the player, timed as
-                   the lossless video
-  --dump FILE      raw records for tools, one a frame: the 64000 pixel bytes,
-                   then the 768 DAC bytes (6-bit values); - is standard output
-  --assets DIR     the advert's tables: picture.png and message.txt (the
-                   inputs of phosphor-make), picture.raw, palette.raw,
-                   scroll_text.raw
-  --advert FILE    play the advert FILE carries instead of the built-in one:
-                   a .advert file, or any of the intro's programs (a .COM of
-                   phosphor-make, phosphor.wasm, the desktop player). A file
-                   without a whole advert, or one that breaks a rule, is
-                   refused with one line and exit status 2
-  --keys F:CODE,.. keys pressed or released: at frame F the key with scan
-                   code CODE (0x01, 01h or decimal) goes down, or up for a
-                   code of 80h and more, and stays so until the next change.
-                   --keys 100:0x01 presses Esc at frame 100, which ends the
-                   intro after that frame. (Exactly: from the Esc poll at the
-                   end of frame F on, keyboard port 60h reads CODE; before
-                   any change it reads 9Ch, Enter released.)
-  --scale K        pixels K times larger, nearest neighbour (1-16), in the
-                   PNGs, the GIF and the video
-  --aspect         PNG and GIF pixels 1.2 times taller, as on a 4:3 screen
-                   (--scale 5 --aspect gives 1600x1200)
-  --quiet          no progress bar and no summary on standard error
-  --help, --version
-
+)" + arguments::option_help(option_table, help_column) + R"(
 On a terminal a progress bar shows the frames recorded, then the video's
 encoding. The run ends with one line on standard error naming what was
 written, with sizes and frames.
@@ -96,7 +122,7 @@ std::optional<VideoContainer> video_container(const std::string& path) {
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (extension == "mp4") return VideoContainer::mp4;
     if (extension == "mkv") return VideoContainer::matroska;
-    throw UsageError("--video " + arguments::shown(path) + ": cannot write a ." + arguments::shown(name.substr(dot + 1)) +
+    throw arguments::usage_fault("--video " + arguments::shown(path) + ": cannot write a ." + arguments::shown(name.substr(dot + 1)) +
                      " video; name it .mp4 (H.264) or .mkv (Matroska)");
 }
 
@@ -123,10 +149,10 @@ std::optional<std::uint64_t> parse_number(const std::string& text, int base, std
 }
 
 std::uint64_t parse_frame(const std::string& text, const std::string& what) {
-    if (!all_digits(text)) throw UsageError(what + " '" + arguments::shown(text) + "' is not a frame number");
+    if (!all_digits(text)) throw arguments::usage_fault(what + " '" + arguments::shown(text) + "' is not a frame number");
     const std::optional<std::uint64_t> value = parse_number(text, 10, max_frame);
-    if (!value) throw UsageError(what + " " + text + " is past the last frame that can be captured, 10000000");
-    if (*value == 0) throw UsageError(what + " 0: frames count from 1");
+    if (!value) throw arguments::usage_fault(what + " " + text + " is past the last frame that can be captured, 10000000");
+    if (*value == 0) throw arguments::usage_fault(what + " 0: frames count from 1");
     return *value;
 }
 
@@ -139,7 +165,7 @@ std::uint8_t parse_scan_code(const std::string& text) {
     } else {
         value = parse_number(text, 10, 0xFF);
     }
-    if (!value) throw UsageError("scan code '" + arguments::shown(text) + "' is not a byte (0x01, 81h or 0-255)");
+    if (!value) throw arguments::usage_fault("scan code '" + arguments::shown(text) + "' is not a byte (0x01, 81h or 0-255)");
     return static_cast<std::uint8_t>(*value);
 }
 
@@ -157,7 +183,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 int parse_scale(const std::string& text) {
     const std::optional<std::uint64_t> value = parse_number(text, 10, 1000);
     if (!value || *value < 1 || *value > std::uint64_t(max_scale)) {
-        throw UsageError("scale '" + arguments::shown(text) + "' is not a whole number from 1 to 16");
+        throw arguments::usage_fault("scale '" + arguments::shown(text) + "' is not a whole number from 1 to 16");
     }
     return static_cast<int>(*value);
 }
@@ -165,7 +191,7 @@ int parse_scale(const std::string& text) {
 }  // namespace
 
 recording::FrameRange parse_frame_range(const std::string& text) {
-    if (text.empty()) throw UsageError("empty frame range");
+    if (text.empty()) throw arguments::usage_fault("empty frame range");
     const std::string::size_type dash = text.find('-');
     if (dash == std::string::npos) {
         const std::uint64_t frame = parse_frame(text, "frame");
@@ -173,25 +199,25 @@ recording::FrameRange parse_frame_range(const std::string& text) {
     }
     const std::string first_text = text.substr(0, dash);
     const std::string last_text = text.substr(dash + 1);
-    if (first_text.empty() || last_text.empty()) throw UsageError("frame range '" + arguments::shown(text) + "' is not A-B");
+    if (first_text.empty() || last_text.empty()) throw arguments::usage_fault("frame range '" + arguments::shown(text) + "' is not A-B");
     const recording::FrameRange range{parse_frame(first_text, "frame"), parse_frame(last_text, "frame")};
-    if (range.last < range.first) throw UsageError("frame range " + arguments::shown(text) + " is empty: it ends before it starts");
+    if (range.last < range.first) throw arguments::usage_fault("frame range " + arguments::shown(text) + " is empty: it ends before it starts");
     return range;
 }
 
 std::vector<recording::KeyChange> parse_key_changes(const std::string& text) {
-    if (text.empty()) throw UsageError("empty key list");
+    if (text.empty()) throw arguments::usage_fault("empty key list");
     std::vector<recording::KeyChange> keys;
     for (const std::string& entry : split(text, ',')) {
         const std::string::size_type colon = entry.find(':');
-        if (colon == std::string::npos) throw UsageError("key '" + arguments::shown(entry) + "' is not F:CODE, a frame and a scan code: 100:0x01 presses Esc at frame 100");
+        if (colon == std::string::npos) throw arguments::usage_fault("key '" + arguments::shown(entry) + "' is not F:CODE, a frame and a scan code: 100:0x01 presses Esc at frame 100");
         const std::uint64_t frame = parse_frame(entry.substr(0, colon), "key frame");
         keys.push_back({frame, parse_scan_code(entry.substr(colon + 1))});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const recording::KeyChange& a, const recording::KeyChange& b) { return a.frame < b.frame; });
     for (std::size_t i = 1; i < keys.size(); ++i) {
         if (keys[i].frame == keys[i - 1].frame) {
-            throw UsageError("two keys for frame " + std::to_string(keys[i].frame) +
+            throw arguments::usage_fault("two keys for frame " + std::to_string(keys[i].frame) +
                              ": the intro reads the keyboard once a frame, so only one change a frame is seen");
         }
     }
@@ -202,13 +228,16 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
     Options options;
     bool frames_given = false;
     bool keys_given = false;
-    for (arguments::Arguments<UsageError> read(arguments); read.next();) {
-        const std::string& name = read.name();
+    for (arguments::Arguments read(arguments, option_table); read.next();) {
+        const arguments::Option* option = read.option();
+        const std::string& given = read.name();
+        if (!option) throw arguments::usage_fault("unexpected argument '" + arguments::shown(given) + "'");
+        const std::string name = option->name;
         const auto value = [&] { return read.value(); };
         const auto path = [&](std::optional<std::string>& slot) {
-            if (slot) throw UsageError(arguments::shown(name) + " given twice");
+            if (slot) throw arguments::usage_fault(arguments::shown(given) + " given twice");
             std::string text = value();
-            if (text.empty()) throw UsageError(arguments::shown(name) + " needs a path, not an empty string");
+            if (text.empty()) throw arguments::usage_fault(arguments::shown(given) + " needs a path, not an empty string");
             slot = std::move(text);
         };
         const auto flag = [&](bool& slot) {
@@ -216,16 +245,16 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             slot = true;
         };
 
-        if (name == "--help" || name == "-h") {
+        if (name == "--help") {
             if (options.action == Action::capture) options.action = Action::help;
         } else if (name == "--version") {
             if (options.action == Action::capture) options.action = Action::version;
         } else if (name == "--frames") {
-            if (frames_given) throw UsageError("--frames given twice");
+            if (frames_given) throw arguments::usage_fault("--frames given twice");
             frames_given = true;
             options.frames = parse_frame_range(value());
         } else if (name == "--keys") {
-            if (keys_given) throw UsageError("--keys given twice");
+            if (keys_given) throw arguments::usage_fault("--keys given twice");
             keys_given = true;
             options.keys = parse_key_changes(value());
         } else if (name == "--png") {
@@ -241,25 +270,21 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         } else if (name == "--advert") {
             path(options.advert_file);
         } else if (name == "--scale") {
-            if (options.scale) throw UsageError("--scale given twice");
+            if (options.scale) throw arguments::usage_fault("--scale given twice");
             options.scale = parse_scale(value());
         } else if (name == "--aspect") {
             flag(options.aspect);
         } else if (name == "--lossy") {
             flag(options.lossy);
-        } else if (name == "--quiet" || name == "-q") {
+        } else if (name == "--quiet") {
             flag(options.quiet);
-        } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
-            throw UsageError("unknown option '" + arguments::shown(name) + "'");
-        } else {
-            throw UsageError("unexpected argument '" + arguments::shown(name) + "'");
         }
     }
     if (options.action != Action::capture) return options;
     if (!options.records_frames() && !options.assets_dir) {
-        throw UsageError("no output requested: give --png, --gif, --video, --dump or --assets");
+        throw arguments::usage_fault("no output requested: give --png, --gif, --video, --dump or --assets");
     }
-    if (options.lossy && !options.video_file) throw UsageError("--lossy is for --video: there is no video to make");
+    if (options.lossy && !options.video_file) throw arguments::usage_fault("--lossy is for --video: there is no video to make");
     if (options.video_file) video_container(*options.video_file);
     return options;
 }

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/arguments/arguments.hpp"
 #include "host/recording/recorder.hpp"
 
 namespace capture {
@@ -27,7 +29,7 @@ enum class Action { capture, help, version };
 enum class VideoContainer { mp4, matroska };
 
 // The container for `path`, or nothing when its name has no extension;
-// throws UsageError for any extension but .mp4 and .mkv.
+// refuses any extension but .mp4 and .mkv as a fault of the command line.
 std::optional<VideoContainer> video_container(const std::string& path);
 
 struct Options {
@@ -50,13 +52,8 @@ struct Options {
     int video_scale() const { return scale.value_or(lossy ? default_lossy_scale : default_video_scale); }
 };
 
-// A command line that cannot be carried out: the message names the problem.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Throws UsageError for anything malformed; paths are checked when opened.
+// Throws an arguments::Fault of the command line for anything malformed;
+// paths are checked when opened.
 Options parse_arguments(const std::vector<std::string>& arguments);
 
 // "A-B" or "N".
@@ -64,6 +61,8 @@ recording::FrameRange parse_frame_range(const std::string& text);
 // "F:CODE[,F:CODE...]"; CODE as 0x01, 81h or decimal.
 std::vector<recording::KeyChange> parse_key_changes(const std::string& text);
 
+// The options, each once (arguments::Option), and the help written from them.
+std::span<const arguments::Option> options();
 extern const char* const usage_line;
 std::string help_text();
 

@@ -125,7 +125,7 @@ void check_outputs_apart(const std::vector<OutputPlace>& places) {
         for (std::size_t j = i + 1; j < places.size(); ++j) {
             if (places[i].option == places[j].option || !clash(places[i], places[j])) continue;
             const OutputPlace& file = places[i].kind == OutputPlace::Kind::frame_files ? places[j] : places[i];
-            throw UsageError(places[i].option + " and " + places[j].option + " would both write " + file.entry);
+            throw arguments::usage_fault(places[i].option + " and " + places[j].option + " would both write " + file.entry);
         }
     }
 }

@@ -31,7 +31,7 @@ struct OutputPlace {
 // The places of every output the options ask for.
 std::vector<OutputPlace> output_places(const Options& options);
 
-// Throws UsageError, naming both options, when two outputs would write the
+// Throws a fault of the command line, naming both options, when two outputs would write the
 // same file: the same name, or the same existing file reached by two names.
 void check_outputs_apart(const std::vector<OutputPlace>& places);
 

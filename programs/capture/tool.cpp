@@ -22,30 +22,19 @@ namespace {
 
 constexpr const char* program_name = "phosphor-capture";
 
-int usage_error(std::ostream& err, const std::string& message) {
-    err << program_name << ": " << arguments::shown(message) << '\n' << usage_line << '\n';
-    return exit_usage;
-}
-
-// An input that cannot be used: one line, no usage.
-int usage_failure(std::ostream& err, const std::string& message) {
-    err << program_name << ": " << arguments::shown(message) << '\n';
-    return exit_usage;
-}
-
-// A path in the message may hold any byte; the message stays one line.
-int failure(std::ostream& err, const std::string& message) {
-    err << program_name << ": " << arguments::shown(message) << '\n';
-    return exit_failure;
+// Every fault as every host program says it (arguments::report).
+int report(std::ostream& err, const arguments::Fault& fault) {
+    return arguments::report(err, program_name, fault, usage_line);
 }
 
 // Help and version are the tool's output: one that cannot be written is a failure.
 int print(std::ostream& out, std::ostream& err, const std::string& text) {
     errno = 0;
     out << text << std::flush;
-    if (out) return exit_success;
+    if (out) return arguments::exit_success;
     const int error = errno;
-    return failure(err, std::string("cannot write standard output") + (error ? std::string(": ") + std::strerror(error) : ""));
+    return report(err, arguments::failure(std::string("cannot write standard output") +
+                                          (error ? std::string(": ") + std::strerror(error) : "")));
 }
 
 // A bar on one terminal line, redrawn ten times a second: the frames the
@@ -88,7 +77,8 @@ VideoContainer container_for(const std::string& path) {
     if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
         return VideoContainer::mp4;
     }
-    throw UsageError("--video " + path + ": the name must end in .mp4 (H.264) or .mkv (Matroska), the kind of file to write");
+    throw arguments::usage_fault("--video " + path +
+                                 ": the name must end in .mp4 (H.264) or .mkv (Matroska), the kind of file to write");
 }
 
 // Every output is opened before the intro runs, so that a bad path is found
@@ -96,7 +86,7 @@ VideoContainer container_for(const std::string& path) {
 // video's writer, if there is one, for its progress.
 VideoWriter* open_outputs(const Options& options, const assets::Tables& advert, WriterList& outputs) {
     for (const auto* path : {&options.png_dir, &options.gif_file, &options.video_file, &options.assets_dir}) {
-        if (*path == "-") throw UsageError("only --dump can write to standard output");
+        if (*path == "-") throw arguments::usage_fault("only --dump can write to standard output");
     }
     const VideoContainer container = options.video_file ? container_for(*options.video_file) : VideoContainer::mp4;
     check_outputs_apart(output_places(options));
@@ -127,8 +117,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     Options options;
     try {
         options = parse_arguments(arguments);
-    } catch (const UsageError& error) {
-        return usage_error(err, error.what());
+    } catch (const arguments::Fault& fault) {
+        return report(err, fault);
     }
     if (options.action == Action::help) return print(out, err, help_text());
     if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
@@ -138,7 +128,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     advert::Block block;
     if (options.advert_file) {
         std::string error;
-        if (!advert::read_advert_file(*options.advert_file, block, error)) return usage_failure(err, error);
+        if (!advert::read_advert_file(*options.advert_file, block, error))
+            return report(err, arguments::refusal(error));
     } else {
         std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
     }
@@ -165,10 +156,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             recording = recording::record(options.frames, options.keys, outputs, progress, &advert);
             output::stop_if_signalled();
             if (bar) bar->clear();
-            if (!recording.error.empty()) return failure(err, recording.error);
+            if (!recording.error.empty()) return report(err, arguments::failure(recording.error));
             if (recording.recorded == 0) {
-                return failure(err, "Esc ended the intro after frame " + std::to_string(recording.last_frame) +
-                                        ", before frame " + std::to_string(options.frames.first) + ": nothing recorded");
+                return report(err, arguments::failure("Esc ended the intro after frame " +
+                                                      std::to_string(recording.last_frame) + ", before frame " +
+                                                      std::to_string(options.frames.first) + ": nothing recorded"));
             }
         }
         if (bar && video) {
@@ -179,7 +171,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         outputs.finish();
         bar.reset();
         outputs.publish();
-        if (const int signal = output::termination_signal()) return interrupted_exit(signal);
+        if (const int signal = output::termination_signal()) return arguments::interrupted_exit(signal);
         if (!options.quiet) {
             std::string line = program_name + std::string(": ");
             if (recording.ended_by_keys) {
@@ -192,13 +184,15 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             }
             err << line << outputs.summary() << '\n' << std::flush;
         }
-        return exit_success;
-    } catch (const UsageError& error) {
-        return usage_error(err, error.what());
-    } catch (const std::exception& error) {
+        return arguments::exit_success;
+    } catch (const arguments::Fault& fault) {
         // The outputs are gone by now: their temporaries removed, ffmpeg stopped.
-        if (const int signal = output::termination_signal()) return interrupted_exit(signal);
-        return failure(err, error.what());
+        if (const int signal = output::termination_signal(); signal && fault.kind() == arguments::Fault::Kind::failure)
+            return arguments::interrupted_exit(signal);
+        return report(err, fault);
+    } catch (const std::exception& error) {
+        if (const int signal = output::termination_signal()) return arguments::interrupted_exit(signal);
+        return report(err, arguments::failure(error.what()));
     }
 }
 

@@ -80,7 +80,7 @@ PngWriter::PngWriter(const std::string& directory, std::uint64_t last, int scale
     : directory_(directory), digits_(frame_name_digits(last)), scale_(scale), aspect_(aspect) {
     std::string marker = directory_.file(".frames.partial-XXXXXX");
     const int fd = ::mkostemp(marker.data(), O_CLOEXEC);
-    if (fd < 0) throw output::PathError("cannot write into " + directory_.path() + ": " + std::strerror(errno));
+    if (fd < 0) throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(errno));
     ::close(fd);
     marker_ = std::move(marker);
     suffix_ = ".partial-" + marker_.substr(marker_.size() - 6);
@@ -101,7 +101,7 @@ void PngWriter::frame(std::uint64_t number, const std::uint8_t* pixels, const st
     const std::string path = temporary(number);
     const std::string shown = final_name(number);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw output::PathError("cannot write " + shown + ": " + std::strerror(errno));
+    if (fd < 0) throw arguments::failure("cannot write " + shown + ": " + std::strerror(errno));
     ++written_;
     try {
         output::write_all(fd, png.data(), png.size(), shown);
@@ -109,7 +109,7 @@ void PngWriter::frame(std::uint64_t number, const std::uint8_t* pixels, const st
         ::close(fd);
         throw;
     }
-    if (::close(fd) != 0) throw output::CaptureError("cannot write " + shown + ": " + std::strerror(errno));
+    if (::close(fd) != 0) throw arguments::failure("cannot write " + shown + ": " + std::strerror(errno));
     bytes_ += png.size();
 }
 
@@ -121,18 +121,18 @@ void PngWriter::finish() {
     // One sync of the file system puts every frame on the disk; a sync of
     // each file would cost more than the frames themselves.
     const int fd = ::open(directory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw output::PathError("cannot write into " + directory_.path() + ": " + std::strerror(errno));
+    if (fd < 0) throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(errno));
     const int synced = ::syncfs(fd);
     const int error = errno;
     ::close(fd);
-    if (synced != 0) throw output::CaptureError("cannot write into " + directory_.path() + ": " + std::strerror(error));
+    if (synced != 0) throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(error));
 }
 
 void PngWriter::publish() {
     for (; published_ < written_; ++published_) {
         const std::uint64_t number = first_ + published_;
         if (::rename(temporary(number).c_str(), final_name(number).c_str()) != 0) {
-            throw output::CaptureError("cannot create " + final_name(number) + ": " + std::strerror(errno));
+            throw arguments::failure("cannot create " + final_name(number) + ": " + std::strerror(errno));
         }
     }
     directory_.keep();
@@ -173,9 +173,9 @@ int GifWriter::write_bytes(void* gif, const std::uint8_t* data, int size) {
 
 void GifWriter::check(int result, const char* what) {
     if (result == GIF_OK) return;
-    if (!write_error_.empty()) throw output::CaptureError(write_error_);
+    if (!write_error_.empty()) throw arguments::failure(write_error_);
     const int code = gif_ ? static_cast<GifFileType*>(gif_)->Error : 0;
-    throw output::CaptureError(std::string("giflib could not ") + what + " for " + file_.target() + ": " +
+    throw arguments::failure(std::string("giflib could not ") + what + " for " + file_.target() + ": " +
                        GifErrorString(code));
 }
 
@@ -188,7 +188,7 @@ void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint
         GifFileType* gif = EGifOpen(this, [](GifFileType* g, const GifByteType* d, int n) {
             return write_bytes(g, d, n);
         }, &error);
-        if (!gif) throw output::CaptureError(std::string("giflib could not start ") + file_.target() + ": " + GifErrorString(error));
+        if (!gif) throw arguments::failure(std::string("giflib could not start ") + file_.target() + ": " + GifErrorString(error));
         gif_ = gif;
         EGifSetGifVersion(gif, true);
         check(EGifPutScreenDesc(gif, image.width, image.height, 8, 0, nullptr), "write the screen");
@@ -212,12 +212,11 @@ void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint
     check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extension_bytes), extension), "write a delay");
 
     GifColorType colours[platform::dac_entries];
-    for (int i = 0; i < platform::dac_entries; ++i) {
-        using platform::pc::dac_to_8bit;
-        colours[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])};
-    }
+    platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        colours[entry] = {red, green, blue};
+    });
     ColorMapObject* map = GifMakeMapObject(platform::dac_entries, colours);
-    if (!map) throw output::CaptureError("giflib could not make a colour table");
+    if (!map) throw arguments::failure("giflib could not make a colour table");
     const int put = EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, map);
     GifFreeMapObject(map);
     check(put, "write a frame");
@@ -228,15 +227,15 @@ void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint
 }
 
 void GifWriter::finish() {
-    if (!gif_) throw output::CaptureError("no frame for " + file_.target());
+    if (!gif_) throw arguments::failure("no frame for " + file_.target());
     int error = 0;
     GifFileType* gif = static_cast<GifFileType*>(gif_);
     gif_ = nullptr;
     if (EGifCloseFile(gif, &error) != GIF_OK) {
-        if (!write_error_.empty()) throw output::CaptureError(write_error_);
-        throw output::CaptureError("giflib could not finish " + file_.target() + ": " + GifErrorString(error));
+        if (!write_error_.empty()) throw arguments::failure(write_error_);
+        throw arguments::failure("giflib could not finish " + file_.target() + ": " + GifErrorString(error));
     }
-    if (!write_error_.empty()) throw output::CaptureError(write_error_);
+    if (!write_error_.empty()) throw arguments::failure(write_error_);
     file_.finish();
 }
 
@@ -333,13 +332,13 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
     argv.push_back(nullptr);
 
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw output::CaptureError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw arguments::failure(std::string("cannot make a pipe: ") + std::strerror(errno));
     int reports[2];
     if (::pipe2(reports, O_CLOEXEC) != 0) {
         const int error = errno;
         ::close(ends[0]);
         ::close(ends[1]);
-        throw output::CaptureError(std::string("cannot make a pipe: ") + std::strerror(error));
+        throw arguments::failure(std::string("cannot make a pipe: ") + std::strerror(error));
     }
     // What ffmpeg says when it fails comes here, to be told in the tool's
     // own line.
@@ -347,7 +346,7 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
     if (::pipe2(errors, O_CLOEXEC) != 0) {
         const int error = errno;
         for (const int fd : {ends[0], ends[1], reports[0], reports[1]}) ::close(fd);
-        throw output::CaptureError(std::string("cannot make a pipe: ") + std::strerror(error));
+        throw arguments::failure(std::string("cannot make a pipe: ") + std::strerror(error));
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -386,9 +385,9 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
         ::close(reports[0]);
         ::close(errors[0]);
         if (spawned == ENOENT) {
-            throw output::CaptureError("ffmpeg not found on the PATH; --video needs it (Debian package ffmpeg)");
+            throw arguments::failure("ffmpeg not found on the PATH; --video needs it (Debian package ffmpeg)");
         }
-        throw output::CaptureError(std::string("cannot start ffmpeg: ") + std::strerror(spawned));
+        throw arguments::failure(std::string("cannot start ffmpeg: ") + std::strerror(spawned));
     }
     encoder_ = pid;
     pipe_ = ends[1];
@@ -539,7 +538,7 @@ void VideoWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::ui
             if (progress_pipe_ >= 0) ::close(progress_pipe_);
             progress_pipe_ = -1;
             read_errors(true);
-            throw output::CaptureError(encoder_failure(wait_for_encoder(true), error));
+            throw arguments::failure(encoder_failure(wait_for_encoder(true), error));
         }
         done += std::size_t(written);
     }
@@ -556,7 +555,7 @@ void VideoWriter::finish() {
     while (read_progress(100)) output::stop_if_signalled();
     read_errors(true);
     const int status = wait_for_encoder(true);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw output::CaptureError(encoder_failure(status, 0));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw arguments::failure(encoder_failure(status, 0));
     file_.finish();
     struct stat status_of_file {};
     if (!file_.direct() && ::stat(file_.writing_path().c_str(), &status_of_file) == 0) {

@@ -111,7 +111,7 @@ public:
     // Told the frames ffmpeg has encoded so far, a few times a second.
     using EncodingProgress = std::function<void(std::uint64_t encoded)>;
 
-    // Throws CaptureError when ffmpeg cannot be started.
+    // Throws arguments::failure when ffmpeg cannot be started.
     VideoWriter(const std::string& path, int scale, VideoContainer container, bool lossy);
     ~VideoWriter() override;
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;

@@ -11,10 +11,10 @@
 // `block` writes the advert block as a C++ byte array (host and web
 // programs), `packed` the packed form the DOS programs carry at the end of
 // their file, `advert` the bare block, a .advert file. The palette comes
-// from assets/palette.hpp. Every source is checked while it is read and the
-// composed tables keep every rule of assets/rules.hpp; a fault stops the
-// build with the file, the line and the rule (exit code 2) and nothing is
-// written. `find` reports where the block (or the packed form) of an
+// from assets/palette.hpp. Each source is read in its own form, and the
+// composed tables must keep every rule of assets/rules.hpp, the rules every
+// advert keeps (this tool has none of its own); a fault stops the build with
+// the file, the line and the rule (exit code 2) and nothing is written. `find` reports where the block (or the packed form) of an
 // executable or .advert file lies, after checking it and every rule; exit
 // code 1 with the fault otherwise. `wasm` puts the block of a linked web
 // module back into one data segment: the optimiser leaves the runs of zero
@@ -43,6 +43,7 @@
 #include "assets/palette.hpp"
 #include "assets/rules.hpp"
 #include "host/advert/pack_block.hpp"
+#include "host/arguments/fault.hpp"
 
 namespace embed {
 
@@ -55,13 +56,9 @@ std::string hex32(std::uint32_t value) {
     return std::string(text) + 'h';
 }
 
-// A fault in a source: its message is the whole line printed.
-struct Fault {
-    std::string message;
-};
-
+// A fault in a source, at its line: the whole line printed after "error: ".
 [[noreturn]] void fail(const std::string& file, int line, const std::string& reason) {
-    throw Fault{file + ":" + std::to_string(line) + ": " + reason};
+    throw arguments::placed_refusal(file + ":" + std::to_string(line) + ": " + reason);
 }
 
 std::string base_name(const std::string& path) {
@@ -71,7 +68,7 @@ std::string base_name(const std::string& path) {
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Fault{path + ": cannot read: " + std::strerror(errno)};
+    if (!in) throw arguments::placed_refusal(path + ": cannot read: " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -105,7 +102,6 @@ constexpr int width = assets::picture_width;
 // Indices of the logo map: one character a pixel, base 22; '.' is the background.
 constexpr const char* logo_digits = "0123456789abcdefghijkl";
 using assets::font_order;
-using assets::tall_glyphs;
 
 // Where each pixel of the picture came from, so that a broken rule found in
 // the composed tables can be reported at its line.
@@ -137,12 +133,6 @@ void read_logo(const std::string& path, std::uint8_t* picture, Origin& origin) {
                      "column " + std::to_string(x) + ": '" + std::string(1, ch) +
                          "' is not a pixel character");
             }
-            if (value == 0)
-                fail(path, number,
-                     "column " + std::to_string(x) + ": index 0 may not appear in the logo area");
-            if (value != assets::logo_background && !(rows >= 10 && rows <= 56 && x >= 8 && x <= 316))
-                fail(path, number,
-                     "column " + std::to_string(x) + ": lettering outside rows 10-56, columns 8-316");
             picture[width * rows + x] = std::uint8_t(value);
         }
         origin.logo_line[rows] = number;
@@ -152,28 +142,6 @@ void read_logo(const std::string& path, std::uint8_t* picture, Origin& origin) {
         fail(path, number,
              "the logo area has " + std::to_string(rows) + " rows, not " + std::to_string(assets::logo_rows));
     origin.logo_file = path;
-}
-
-void check_glyph(const std::string& path, int number, char label, const bool (&bitmap)[6][7]) {
-    const std::string name = std::string("glyph '") + label + "'";
-    if (label == '-' || label == '.') {
-        const int lo = label == '-' ? 0 : 1, hi = label == '-' ? 5 : 4;
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 7; ++x)
-                if (bitmap[y][x] != (y >= 2 && y <= 4 && x >= lo && x <= hi))
-                    fail(path, number,
-                         name + " must be a solid block in rows 2-4, columns " + std::to_string(lo) + "-" +
-                             std::to_string(hi));
-        return;
-    }
-    bool top = false, bottom = false;
-    for (int x = 0; x < 7; ++x) {
-        top = top || bitmap[0][x];
-        bottom = bottom || bitmap[5][x];
-    }
-    const bool tall = std::strchr(tall_glyphs, label) != nullptr;
-    if (top != tall) fail(path, number, name + (tall ? " must" : " must not") + " reach the top row");
-    if (!bottom) fail(path, number, name + " must reach the bottom row");
 }
 
 void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
@@ -196,20 +164,18 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
         if (i + 1 + assets::glyph_height > lines.size())
             fail(path, label.number,
                  "glyph '" + label.text + "' needs " + std::to_string(assets::glyph_height) + " rows");
-        bool bitmap[6][7] = {};
         for (int dy = 0; dy < assets::glyph_height; ++dy) {
             const SourceLine& row = lines[i + 1 + std::size_t(dy)];
-            if (row.text.size() != 7 || row.text.find_first_not_of(".#") != std::string::npos)
-                fail(path, row.number, "a glyph row is 7 characters of '.' and '#'");
-            for (int dx = 0; dx < 7; ++dx) {
-                bitmap[dy][dx] = row.text[std::size_t(dx)] == '#';
-                if (bitmap[dy][dx])
+            if (row.text.size() != std::size_t(assets::glyph_ink_columns) ||
+                row.text.find_first_not_of(".#") != std::string::npos)
+                fail(path, row.number,
+                     "a glyph row is " + std::to_string(assets::glyph_ink_columns) + " characters of '.' and '#'");
+            for (int dx = 0; dx < assets::glyph_ink_columns; ++dx)
+                if (row.text[std::size_t(dx)] == '#')
                     picture[assets::font_strip_offset + width * dy + assets::glyph_width * glyphs + dx] =
                         assets::glyph_ink;
-            }
             origin.glyph_line[glyphs][dy] = row.number;
         }
-        check_glyph(path, label.number, label.text[0], bitmap);
         ++glyphs;
         i += 1 + assets::glyph_height;
     }
@@ -222,9 +188,7 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
 
 // A broken rule of the composed tables, at the source line it came from.
 [[noreturn]] void fail_rule(const std::string& file, assets::Diagnostic diagnostic) {
-    char line[512];
-    assets::format_diagnostic(file.c_str(), diagnostic, line, sizeof line);
-    throw Fault{line};
+    throw arguments::broken_rule(file, diagnostic);
 }
 
 [[noreturn]] void fail_picture_rule(const Origin& origin, assets::Diagnostic diagnostic) {
@@ -285,7 +249,7 @@ std::string c_array(const std::uint8_t* bytes, std::size_t size) {
 void write_file(const std::string& path, const void* bytes, std::size_t size) {
     std::string temporary = path + ".partial-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw Fault{"cannot write " + path + ": " + std::strerror(errno)};
+    if (fd < 0) throw arguments::failure("cannot write " + path + ": " + std::strerror(errno));
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     std::size_t left = size;
     bool ok = true;
@@ -304,7 +268,7 @@ void write_file(const std::string& path, const void* bytes, std::size_t size) {
     if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
         const int reason = error != 0 ? error : errno;
         ::unlink(temporary.c_str());
-        throw Fault{"cannot write " + path + ": " + std::strerror(reason)};
+        throw arguments::failure("cannot write " + path + ": " + std::strerror(reason));
     }
 }
 
@@ -353,29 +317,29 @@ int find(const std::string& path, std::ostream& out, std::ostream& err) {
         const std::size_t offset = std::size_t(tables.picture - data) - assets::advert_picture_offset;
         out << path << ": advert block at offset " << offset << ", CRC-32 "
             << hex32(assets::read_u32(data + offset + assets::advert_crc_offset)) << '\n';
-        return exit_success;
+        return arguments::exit_success;
     }
     assets::PackedBlock packed;
     assets::BlockError packed_error;
     if (!assets::find_packed(data, bytes.size(), path.c_str(), packed, packed_error)) {
         // A file with neither form: the plain block's fault says most.
         err << error.message << '\n';
-        return exit_not_found;
+        return arguments::exit_failure;
     }
     static std::uint8_t block[assets::advert_block_bytes];
     const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data),
                                          reinterpret_cast<char*>(block), int(packed.size), int(sizeof block));
     if (size != int(sizeof block)) {
         err << path << ": damaged packed advert block: it does not unpack into " << sizeof block << " bytes\n";
-        return exit_not_found;
+        return arguments::exit_failure;
     }
     if (!assets::read_block(block, sizeof block, path.c_str(), tables, error)) {
         err << error.message << '\n';
-        return exit_not_found;
+        return arguments::exit_failure;
     }
     out << path << ": packed advert block at offset " << packed.offset << ", " << packed.size
         << " packed bytes, CRC-32 " << hex32(assets::read_u32(block + assets::advert_crc_offset)) << '\n';
-    return exit_success;
+    return arguments::exit_success;
 }
 
 // ---- The web module's data ------------------------------------------------
@@ -385,7 +349,7 @@ std::uint32_t read_leb(const std::string& bytes, std::size_t& at, bool is_signed
     int shift = 0;
     std::uint8_t byte;
     do {
-        if (at >= bytes.size() || shift > 35) throw Fault{"the module is cut short or malformed"};
+        if (at >= bytes.size() || shift > 35) throw arguments::placed_refusal("the module is cut short or malformed");
         byte = std::uint8_t(bytes[at++]);
         value |= std::uint64_t(byte & 0x7F) << shift;
         shift += 7;
@@ -423,20 +387,20 @@ struct Segment {
 void restore_wasm_block(const std::string& path) {
     const std::string module = read_text(path);
     if (module.compare(0, 8, std::string("\0asm\1\0\0\0", 8)) != 0)
-        throw Fault{path + ": not a WebAssembly module"};
+        throw arguments::placed_refusal(path + ": not a WebAssembly module");
     std::size_t at = 8, data_start = 0, data_end = 0;
     while (at < module.size()) {
         const std::size_t start = at;
         const std::uint8_t id = std::uint8_t(module[at++]);
         const std::uint32_t size = read_leb(module, at);
-        if (id == 12) throw Fault{path + ": a data count section, which this tool does not rewrite"};
+        if (id == 12) throw arguments::placed_refusal(path + ": a data count section, which this tool does not rewrite");
         if (id == 11) {
             data_start = start;
             data_end = at + size;
         }
         at += size;
     }
-    if (data_start == 0) throw Fault{path + ": no data section"};
+    if (data_start == 0) throw arguments::placed_refusal(path + ": no data section");
 
     at = data_start + 1;
     read_leb(module, at);
@@ -444,10 +408,10 @@ void restore_wasm_block(const std::string& path) {
     for (Segment& segment : segments) {
         // Emscripten writes active segments of memory 0 at constant addresses.
         if (read_leb(module, at) != 0 || std::uint8_t(module[at++]) != 0x41)
-            throw Fault{path + ": a data segment other than at a constant address"};
+            throw arguments::placed_refusal(path + ": a data segment other than at a constant address");
         segment.address = read_leb(module, at, true);
         if (std::uint8_t(module[at++]) != 0x0B)
-            throw Fault{path + ": a data segment other than at a constant address"};
+            throw arguments::placed_refusal(path + ": a data segment other than at a constant address");
         const std::uint32_t size = read_leb(module, at);
         segment.bytes = module.substr(at, size);
         at += size;
@@ -507,7 +471,7 @@ void restore_wasm_block(const std::string& path) {
             return;
         }
     }
-    throw Fault{path + ": no advert block in the module's data"};
+    throw arguments::placed_refusal(path + ": no advert block in the module's data");
 }
 
 int usage(std::ostream& err) {
@@ -515,7 +479,7 @@ int usage(std::ostream& err) {
            "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n"
            "       phosphor-embed find FILE\n"
            "       phosphor-embed wasm MODULE.wasm\n";
-    return exit_usage;
+    return arguments::exit_usage;
 }
 
 }  // namespace
@@ -529,11 +493,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (command == "find" && argc == 3) return find(argv(2), out, err);
         if (command == "wasm" && argc == 3) {
             restore_wasm_block(argv(2));
-            return exit_success;
+            return arguments::exit_success;
         }
         if (command == "sine" && argc == 4) {
             emit_sine(argv(2), argv(3));
-            return exit_success;
+            return arguments::exit_success;
         }
         if ((command == "block" || command == "packed" || command == "advert") && argc == 6) {
             auto advert = std::make_unique<Advert>();
@@ -552,11 +516,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                     c_array(advert->block, sizeof advert->block) +
                                     "};\n\n}  // namespace assets\n");
             }
-            return exit_success;
+            return arguments::exit_success;
         }
-    } catch (const Fault& fault) {
-        err << "error: " << fault.message << '\n';
-        return exit_usage;
+    } catch (const arguments::Fault& fault) {
+        // A build tool's line, as a compiler's: "error: FILE:LINE: ...".
+        err << "error: " << arguments::shown(fault.what()) << '\n';
+        return fault.exit_code();
     }
     return usage(err);
 }

@@ -9,12 +9,11 @@
 
 namespace embed {
 
-inline constexpr int exit_success = 0;
-inline constexpr int exit_not_found = 1;  // find: no whole advert in the file
-inline constexpr int exit_usage = 2;      // a bad command line, or a source that breaks a rule: nothing written
-
 // Runs the tool on the arguments after the program name: find's answer to
-// out, every fault to err as one line.
+// out, every fault to err as one line. Exits with arguments::exit_success;
+// exit_failure when find finds no whole advert, or a file cannot be written;
+// exit_usage for a bad command line or a source that breaks a rule, and then
+// nothing is written.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace embed

@@ -1,5 +1,6 @@
 // PHOSPHOR.COM and the web page, as the build made them, carried inside the
-// tool so that it needs nothing installed beside it.
+// tool so that it needs nothing installed beside it. The page's files are
+// the build's list of them (programs/page/files.cmake).
 #include "programs/make/carried.hpp"
 
 #ifndef PHOSPHOR_CARRIED_DOS_PROGRAM
@@ -14,14 +15,9 @@
     extern "C" const std::uint8_t symbol##_begin[], symbol##_end[]
 
 PHOSPHOR_CARRY(carried_dos_program, PHOSPHOR_CARRIED_DOS_PROGRAM);
-PHOSPHOR_CARRY(carried_index_html, PHOSPHOR_CARRIED_WEB_PAGE "/index.html");
-PHOSPHOR_CARRY(carried_page_js, PHOSPHOR_CARRIED_WEB_PAGE "/page.js");
-PHOSPHOR_CARRY(carried_page_css, PHOSPHOR_CARRIED_WEB_PAGE "/page.css");
-PHOSPHOR_CARRY(carried_phosphor_js, PHOSPHOR_CARRIED_WEB_PAGE "/phosphor.js");
-PHOSPHOR_CARRY(carried_phosphor_wasm, PHOSPHOR_CARRIED_WEB_PAGE "/phosphor.wasm");
-PHOSPHOR_CARRY(carried_favicon_png, PHOSPHOR_CARRIED_WEB_PAGE "/favicon.png");
-PHOSPHOR_CARRY(carried_icon_192_png, PHOSPHOR_CARRIED_WEB_PAGE "/icon-192.png");
-PHOSPHOR_CARRY(carried_og_image_png, PHOSPHOR_CARRIED_WEB_PAGE "/og-image.png");
+#define PHOSPHOR_CARRIED_PAGE_FILE(symbol, name) PHOSPHOR_CARRY(symbol, PHOSPHOR_CARRIED_WEB_PAGE "/" name);
+#include "programs/make/carried_page_files.inc"
+#undef PHOSPHOR_CARRIED_PAGE_FILE
 
 namespace make {
 
@@ -33,12 +29,11 @@ namespace {
 }  // namespace
 
 Carried carried_files() {
-    return {PHOSPHOR_CARRIED("PHOSPHOR.COM", carried_dos_program),
-            {PHOSPHOR_CARRIED("index.html", carried_index_html), PHOSPHOR_CARRIED("page.js", carried_page_js),
-             PHOSPHOR_CARRIED("page.css", carried_page_css), PHOSPHOR_CARRIED("phosphor.js", carried_phosphor_js),
-             PHOSPHOR_CARRIED("phosphor.wasm", carried_phosphor_wasm),
-             PHOSPHOR_CARRIED("favicon.png", carried_favicon_png), PHOSPHOR_CARRIED("icon-192.png", carried_icon_192_png),
-             PHOSPHOR_CARRIED("og-image.png", carried_og_image_png)}};
+    Carried carried{PHOSPHOR_CARRIED("PHOSPHOR.COM", carried_dos_program), {}};
+#define PHOSPHOR_CARRIED_PAGE_FILE(symbol, name) carried.web_page.push_back(PHOSPHOR_CARRIED(name, symbol));
+#include "programs/make/carried_page_files.inc"
+#undef PHOSPHOR_CARRIED_PAGE_FILE
+    return carried;
 }
 
 }  // namespace make

@@ -27,21 +27,18 @@ namespace {
 
 constexpr const char* program_name = "phosphor-make";
 
-// An input that breaks a rule, or a place that cannot be used: one line,
-// exit code 2, nothing written.
-struct Refused {
-    std::string line;
-};
+// An input that breaks a rule, or a place that cannot be used, is refused
+// with one line that begins with its place (exit code 2, nothing written).
 
 // Help and version are the tool's output: one that cannot be written is a failure.
 int print(std::ostream& out, std::ostream& err, const std::string& text) {
     errno = 0;
     out << text << std::flush;
-    if (out) return exit_success;
+    if (out) return arguments::exit_success;
     const int error = errno;
-    err << program_name << ": cannot write standard output" << (error ? std::string(": ") + std::strerror(error) : "")
-        << '\n';
-    return exit_failure;
+    return arguments::report(err, program_name,
+                             arguments::failure(std::string("cannot write standard output") +
+                                                (error ? std::string(": ") + std::strerror(error) : "")));
 }
 
 // An input, read whole up to the limit of every file the advert tools read
@@ -49,14 +46,9 @@ int print(std::ostream& out, std::ostream& err, const std::string& text) {
 std::vector<std::uint8_t> read_input(const std::string& path, const char* more_than) {
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!advert::read_file_up_to(path, advert::max_advert_file_bytes, more_than, bytes, error)) throw Refused{error};
+    if (!advert::read_file_up_to(path, advert::max_advert_file_bytes, more_than, bytes, error))
+        throw arguments::placed_refusal(error);
     return bytes;
-}
-
-[[noreturn]] void refuse(const std::string& file, const assets::Diagnostic& diagnostic) {
-    char line[512];
-    assets::format_diagnostic(file.c_str(), diagnostic, line, sizeof line);
-    throw Refused{line};
 }
 
 // The advert's tables: each input given replaces the built-in one.
@@ -77,14 +69,14 @@ Tables read_tables(const Options& options) {
         const std::vector<std::uint8_t> text = read_input(*options.message_file, "any message in its text form");
         std::uint8_t message[assets::scroll_text_bytes];
         if (!assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message, diagnostic))
-            refuse(*options.message_file, diagnostic);
+            throw arguments::broken_rule(*options.message_file, diagnostic);
         std::memcpy(tables.scroll_text.data(), message, sizeof message);
     }
     if (options.picture_file) {
         const std::vector<std::uint8_t> png = read_input(*options.picture_file, advert::any_picture_file);
         png::PictureTables picture;
         if (!png::read_picture_png(png.data(), png.size(), picture, diagnostic))
-            refuse(*options.picture_file, diagnostic);
+            throw arguments::broken_rule(*options.picture_file, diagnostic);
         tables.picture = picture.picture;
         tables.palette = picture.palette;
     }
@@ -108,19 +100,16 @@ void check_out_dir(const Options& options) {
     const auto slash = dir.find_last_of('/');
     const std::string base = slash == std::string::npos ? dir : dir.substr(slash + 1);
     if (base == "." || base == ".." || base == "/" || base.empty())
-        throw Refused{"--out " + options.out_dir + ": name a new folder, not " + base};
+        throw arguments::placed_refusal("--out " + options.out_dir + ": name a new folder, not " + base);
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     struct stat status;
     if (::stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        throw Refused{"--out " + options.out_dir + ": the folder " + parent + " it goes into does not exist"};
+        throw arguments::placed_refusal("--out " + options.out_dir + ": the folder " + parent + " it goes into does not exist");
     if (::lstat(dir.c_str(), &status) == 0) {
-        if (!S_ISDIR(status.st_mode)) throw Refused{"--out " + options.out_dir + ": exists and is not a folder"};
-        if (!options.force) throw Refused{"--out " + options.out_dir + ": exists; --force replaces it"};
-        try {
-            check_replaceable(options.out_dir, inputs_of(options));
-        } catch (const NotReplaceable& refused) {
-            throw Refused{refused.what()};
-        }
+        if (!S_ISDIR(status.st_mode))
+            throw arguments::placed_refusal("--out " + options.out_dir + ": exists and is not a folder");
+        if (!options.force) throw arguments::placed_refusal("--out " + options.out_dir + ": exists; --force replaces it");
+        check_replaceable(options.out_dir, inputs_of(options));
     }
 }
 
@@ -143,7 +132,8 @@ public:
 std::vector<std::uint8_t> link_preview(const assets::Tables& advert) {
     PreviewFrame writer;
     recording::record({drawing::preview_frame, drawing::preview_frame}, {}, writer, {}, &advert);
-    if (writer.png.empty()) throw std::runtime_error("the intro ended before frame " + std::to_string(drawing::preview_frame));
+    if (writer.png.empty())
+        throw arguments::failure("the intro ended before frame " + std::to_string(drawing::preview_frame));
     return writer.png;
 }
 
@@ -160,9 +150,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     Options options;
     try {
         options = parse_arguments(arguments);
-    } catch (const UsageError& error) {
-        err << program_name << ": " << error.what() << '\n' << usage_line << '\n';
-        return exit_usage;
+    } catch (const arguments::Fault& fault) {
+        return arguments::report(err, program_name, fault, usage_line);
     }
     if (options.action == Action::help) return print(out, err, help_text());
     if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
@@ -183,7 +172,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         std::string error;
         dos_program = bytes_of(carried.dos_program);
         if (!advert::replace_packed(dos_program, block, carried.dos_program.name, error))
-            throw std::runtime_error(error);
+            throw arguments::failure(error);
         // The page is the board's: its words, its link preview and its icons.
         const assets::Tables tables_made = block.tables();
         const advert::PageWords words = advert::page_words(tables_made.scroll_text, nullptr, nullptr, true);
@@ -191,11 +180,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             web_page.push_back(bytes_of(file));
             std::vector<std::uint8_t>& made = web_page.back();
             if (file.name == "phosphor.wasm" && !advert::replace_block(made, block, file.name, error))
-                throw std::runtime_error(error);
+                throw arguments::failure(error);
             if (file.name == "index.html") {
                 std::string page(made.begin(), made.end());
                 if (!advert::fill_page(page, words, tables_made.scroll_text, error))
-                    throw std::runtime_error(file.name + ": " + error);
+                    throw arguments::failure(file.name + ": " + error);
                 made.assign(page.begin(), page.end());
             }
             if (file.name == "og-image.png") made = link_preview(tables_made);
@@ -203,12 +192,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             if (file.name == "icon-192.png") made = page_icon(tables_made, drawing::page_icon_size);
         }
         diz = advert::file_id_diz(tables_made.scroll_text, words.board);
-    } catch (const Refused& refused) {
-        err << refused.line << '\n';
-        return exit_usage;
+    } catch (const arguments::Fault& fault) {
+        return arguments::report(err, program_name, fault);
     } catch (const std::exception& error) {
-        err << program_name << ": " << error.what() << '\n';
-        return exit_failure;
+        return arguments::report(err, program_name, arguments::failure(error.what()));
     }
 
     try {
@@ -220,14 +207,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         for (std::size_t i = 0; i < web_page.size(); ++i)
             folder.write("web/" + carried.web_page[i].name, web_page[i].data(), web_page[i].size());
         folder.commit(options.force, inputs_of(options));
-    } catch (const NotReplaceable& refused) {
-        err << refused.what() << '\n';
-        return exit_usage;
+    } catch (const arguments::Fault& fault) {
+        return arguments::report(err, program_name, fault);
     } catch (const std::exception& error) {
-        err << program_name << ": " << error.what() << '\n';
-        return exit_failure;
+        return arguments::report(err, program_name, arguments::failure(error.what()));
     }
-    return exit_success;
+    return arguments::exit_success;
 }
 
 }  // namespace make

@@ -9,10 +9,6 @@
 
 namespace make {
 
-inline constexpr int exit_success = 0;
-inline constexpr int exit_failure = 1;  // the file system failed while DIR was made
-inline constexpr int exit_usage = 2;    // a bad command line or a broken input: nothing written
-
 // A file the maker carries and writes out with the new advert in it.
 struct CarriedFile {
     std::string name;
@@ -28,7 +24,9 @@ struct Carried {
 };
 
 // Runs the tool on the arguments after the program name: help and version
-// to out, every fault to err as one line.
+// to out, every fault to err as one line. Exits with arguments::exit_success;
+// exit_failure when the file system failed while DIR was made; exit_usage for
+// a bad command line or a broken input, and then nothing is written.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried);
 
 }  // namespace make

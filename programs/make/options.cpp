@@ -4,6 +4,44 @@
 
 namespace make {
 
+namespace {
+
+// Where the options' help begins in --help.
+constexpr int help_column = 18;
+
+// Each option once: its name, what it takes and its help. The man page's
+// OPTIONS name the same (a test holds them to this table).
+constexpr arguments::Option option_table[] = {
+    {"--message", "FILE",
+     "the message, in the text form of message.txt (as\n"
+     "phosphor-capture --assets writes it; the comments at its\n"
+     "top give the form and the rules); the built-in one without"},
+    {"--picture", "FILE",
+     "the picture: a 320 x 100 PNG of 8-bit palette indices laid\n"
+     "out like picture.png from phosphor-capture --assets (the\n"
+     "logo above, the font strip below), whose colour table gives\n"
+     "the palette; the built-in one without. Each input may\n"
+     "hold at most 16 MB."},
+    {"--name", "NAME",
+     "the DOS name of the program, 1 to 8 letters, digits or\n"
+     "! # $ % & ' ( ) - @ ^ _ ` { } ~ (made uppercase), not\n"
+     "the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM9,\n"
+     "LPT1-LPT9, CLOCK$); PHOSPHOR unless given"},
+    {"--out", "DIR", "the folder to make; its parent must exist"},
+    {"--force", "",
+     "replace DIR if it exists, but only a DIR that phosphor-make\n"
+     "made and that holds nothing but the files it wrote there,\n"
+     "as they were written (its file .phosphor-make lists them);\n"
+     "never another folder, one that holds an input, the\n"
+     "current or the home folder, or a mount point"},
+    {"--help", "", "", "-h"},
+    {"--version", "", ""},
+};
+
+}  // namespace
+
+std::span<const arguments::Option> options() { return option_table; }
+
 const char* const usage_line =
     "usage: phosphor-make [--message FILE] [--picture FILE] [--name NAME] [--force] --out DIR\n"
     "                     [--help] [--version]";
@@ -22,26 +60,7 @@ once or not at all:
                from a frame of it (copy the folder to a server)
   FILE_ID.DIZ  the archive description: the message's first page
 
-  --message FILE  the message, in the text form of message.txt (as
-                  phosphor-capture --assets writes it; the comments at its
-                  top give the form and the rules); the built-in one without
-  --picture FILE  the picture: a 320 x 100 PNG of 8-bit palette indices laid
-                  out like picture.png from phosphor-capture --assets (the
-                  logo above, the font strip below), whose colour table gives
-                  the palette; the built-in one without. Each input may
-                  hold at most 16 MB.
-  --name NAME     the DOS name of the program, 1 to 8 letters, digits or
-                  ! # $ % & ' ( ) - @ ^ _ ` { } ~ (made uppercase), not
-                  the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM9,
-                  LPT1-LPT9, CLOCK$); PHOSPHOR unless given
-  --out DIR       the folder to make; its parent must exist
-  --force         replace DIR if it exists, but only a DIR that phosphor-make
-                  made and that holds nothing but the files it wrote there,
-                  as they were written (its file .phosphor-make lists them);
-                  never another folder, one that holds an input, the
-                  current or the home folder, or a mount point
-  --help, --version
-
+)" + arguments::option_help(option_table, help_column) + R"(
 A broken rule is reported with its place, e.g.
   message.txt:14:3: 'Q' is not a character of the font (the font has no capitals)
   picture.png: pixel (200, 30): index 0 inside the logo area
@@ -55,42 +74,41 @@ and an old DIR stays), 2 a bad command line, a broken input or a DIR that
 std::string dos_name(const std::string& text) {
     char name[9], fault[256];
     if (!advert::read_dos_name(text.data(), text.size(), name, fault, sizeof fault))
-        throw UsageError(std::string("--name ") + fault);
+        throw arguments::usage_fault("--name " + arguments::shown(fault));
     return name;
 }
 
 Options parse_arguments(const std::vector<std::string>& arguments) {
     Options options;
     bool have_out = false, have_name = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+    for (arguments::Arguments read(arguments, option_table); read.next();) {
+        const arguments::Option* option = read.option();
+        const std::string& given = read.name();
+        if (!option) throw arguments::usage_fault("unexpected argument '" + arguments::shown(given) + "'");
+        const std::string name = option->name;
         // Help and version are done instead of the work, but the rest of
         // the command line must still be one the tool takes.
-        if (argument == "--help" || argument == "--version") {
-            if (options.action == Action::make) options.action = argument == "--help" ? Action::help : Action::version;
+        if (name == "--help" || name == "--version") {
+            if (options.action == Action::make) options.action = name == "--help" ? Action::help : Action::version;
             continue;
         }
-        if (argument == "--force") {
+        if (name == "--force") {
+            read.no_value();
             options.force = true;
             continue;
         }
-        if (argument != "--message" && argument != "--picture" && argument != "--name" && argument != "--out") {
-            throw UsageError(argument.rfind("--", 0) == 0 ? "unknown option " + argument
-                                                          : "unexpected argument '" + argument + "'");
-        }
-        if (i + 1 == arguments.size()) throw UsageError(argument + " needs a value");
-        const std::string& value = arguments[++i];
-        if (value.empty()) throw UsageError(argument + " needs a value");
-        auto once = [&](bool given) {
-            if (given) throw UsageError(argument + " given twice");
+        const std::string value = read.value();
+        if (value.empty()) throw arguments::usage_fault(arguments::shown(given) + " needs a value");
+        auto once = [&](bool given_before) {
+            if (given_before) throw arguments::usage_fault(arguments::shown(given) + " given twice");
         };
-        if (argument == "--message") {
+        if (name == "--message") {
             once(options.message_file.has_value());
             options.message_file = value;
-        } else if (argument == "--picture") {
+        } else if (name == "--picture") {
             once(options.picture_file.has_value());
             options.picture_file = value;
-        } else if (argument == "--name") {
+        } else if (name == "--name") {
             once(have_name);
             have_name = true;
             options.name = dos_name(value);
@@ -100,7 +118,7 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             options.out_dir = value;
         }
     }
-    if (!have_out && options.action == Action::make) throw UsageError("no output folder: give --out DIR");
+    if (!have_out && options.action == Action::make) throw arguments::usage_fault("no output folder: give --out DIR");
     return options;
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "host/arguments/arguments.hpp"
 
 namespace make {
 
@@ -19,18 +21,16 @@ struct Options {
     std::string out_dir;
 };
 
-// A command line that cannot be carried out; the message says why.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Throws UsageError for anything malformed; files are read later.
+// Throws an arguments::Fault of the command line for anything malformed;
+// files are read later.
 Options parse_arguments(const std::vector<std::string>& arguments);
 
-// The DOS base name for NAME.COM (read_dos_name); throws UsageError.
+// The DOS base name for NAME.COM (advert::read_dos_name); refused as a fault
+// of the command line otherwise.
 std::string dos_name(const std::string& text);
 
+// The options, each once (arguments::Option), and the help written from them.
+std::span<const arguments::Option> options();
 extern const char* const usage_line;
 std::string help_text();
 

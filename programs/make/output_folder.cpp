@@ -64,14 +64,14 @@ extern "C" void on_signal(int signal) {
 
 void remember(const std::string& path, bool folder) {
     if (made.count == Made::most || path.size() >= sizeof made.paths[0])
-        throw OutputError("too many or too long paths in " + path);
+        throw arguments::failure("too many or too long paths in " + path);
     std::memcpy(made.paths[made.count], path.c_str(), path.size() + 1);
     made.folder[made.count] = folder;
     made.count = made.count + 1;
 }
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-    throw OutputError("cannot " + what + " " + path + ": " + std::strerror(error));
+    throw arguments::failure("cannot " + what + " " + path + ": " + std::strerror(error));
 }
 
 void sync_path(const std::string& path) {
@@ -211,26 +211,26 @@ bool read_mark_line(const std::string& line, Mark& mark) {
     return true;
 }
 
-// The mark of the folder `fd`, or NotReplaceable.
+// The mark of the folder `fd`, or a refusal.
 Mark read_mark(int fd, const std::string& head) {
     const Descriptor file(::openat(fd, mark_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw NotReplaceable(head + "has no mark " + mark_name + ", so phosphor-make did not make it" + only_ours);
+        throw arguments::placed_refusal(head + "has no mark " + mark_name + ", so phosphor-make did not make it" + only_ours);
     std::string text;
     char piece[4096];
     for (ssize_t got; text.size() <= most_mark_bytes && (got = ::read(file.get(), piece, sizeof piece)) != 0;) {
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw OutputError(head + "cannot read its mark " + mark_name + ": " + std::strerror(errno));
+        if (got < 0) throw arguments::failure(head + "cannot read its mark " + mark_name + ": " + std::strerror(errno));
         text.append(piece, std::size_t(got));
     }
     const std::string damaged = head + "its mark " + mark_name + " is not phosphor-make's" + only_ours;
-    if (text.size() > most_mark_bytes || text.empty() || text.back() != '\n') throw NotReplaceable(damaged);
+    if (text.size() > most_mark_bytes || text.empty() || text.back() != '\n') throw arguments::placed_refusal(damaged);
     Mark mark;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = text.substr(start, end - start);
-        if (start == 0 ? line != mark_heading : !read_mark_line(line, mark)) throw NotReplaceable(damaged);
+        if (start == 0 ? line != mark_heading : !read_mark_line(line, mark)) throw arguments::placed_refusal(damaged);
     }
     return mark;
 }
@@ -269,7 +269,7 @@ void walk_folder(Walk& walk, int fd, const std::string& prefix) {
     std::vector<std::string> names;
     {
         DIR* dir = ::fdopendir(::dup(fd));
-        if (dir == nullptr) throw OutputError(walk.head + "cannot read " + walk.shown + "/" + prefix + ": " + std::strerror(errno));
+        if (dir == nullptr) throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + prefix + ": " + std::strerror(errno));
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") names.push_back(name);
@@ -282,39 +282,39 @@ void walk_folder(Walk& walk, int fd, const std::string& prefix) {
         const std::string relative = prefix + name;
         struct stat status {};
         if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            throw OutputError(walk.head + "cannot read " + walk.shown + "/" + relative + ": " + std::strerror(errno));
+            throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + relative + ": " + std::strerror(errno));
         const bool folder = S_ISDIR(status.st_mode);
         const auto file = walk.mark.files.find(relative);
         const bool ours = folder ? walk.mark.folders.count(relative + "/") != 0
                                  : S_ISREG(status.st_mode) && file != walk.mark.files.end();
         if (!ours) {
-            throw NotReplaceable(walk.head + "holds " + relative + (S_ISLNK(status.st_mode) ? ", a link," : ",") +
+            throw arguments::placed_refusal(walk.head + "holds " + relative + (S_ISLNK(status.st_mode) ? ", a link," : ",") +
                                  " which phosphor-make did not write there" + only_ours);
         }
         if (mount_root(fd, name.c_str(), status, walk.device))
-            throw NotReplaceable(walk.head + walk.shown + "/" + relative + " is another file system mounted there" + never);
+            throw arguments::placed_refusal(walk.head + walk.shown + "/" + relative + " is another file system mounted there" + never);
         if (folder) {
             const Descriptor inner(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (inner.get() < 0)
-                throw OutputError(walk.head + "cannot read " + walk.shown + "/" + relative + ": " + std::strerror(errno));
+                throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + relative + ": " + std::strerror(errno));
             if (walk.pass == Walk::Pass::check &&
                 ::faccessat(AT_FDCWD, (walk.path + "/" + relative).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-                throw OutputError(walk.head + "cannot remove the files in " + walk.shown + "/" + relative + ": " +
+                throw arguments::failure(walk.head + "cannot remove the files in " + walk.shown + "/" + relative + ": " +
                                   std::strerror(errno));
             }
             walk_folder(walk, inner.get(), relative + "/");
         }
         if (walk.pass == Walk::Pass::check) {
             if (!folder && !as_written(fd, name.c_str(), status, file->second))
-                throw NotReplaceable(walk.head + "holds " + relative + ", changed since phosphor-make wrote it" +
+                throw arguments::placed_refusal(walk.head + "holds " + relative + ", changed since phosphor-make wrote it" +
                                      only_ours);
             if (kept_by_its_flags(fd, name.c_str()))
-                throw OutputError(walk.head + "cannot remove " + walk.shown + "/" + relative + ": " + std::strerror(EPERM));
+                throw arguments::failure(walk.head + "cannot remove " + walk.shown + "/" + relative + ": " + std::strerror(EPERM));
             continue;
         }
         if (::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0) {
             walk.failed = relative;
-            throw OutputError(std::strerror(errno));
+            throw arguments::failure(std::strerror(errno));
         }
         ++walk.removed;
     }
@@ -328,7 +328,7 @@ Walk walk_of(Walk::Pass pass, const std::string& shown, const std::string& path,
 }
 
 // Removes the listed files of the folder at `path` (an old one moved
-// aside), the mark last and then the folder itself. OutputError names what
+// aside), the mark last and then the folder itself. A failure names what
 // could not be removed; `removed` counts what was.
 void remove_listed(const std::string& shown, const std::string& path, std::size_t& removed) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -337,12 +337,14 @@ void remove_listed(const std::string& shown, const std::string& path, std::size_
     Walk walk = walk_of(Walk::Pass::remove, shown, path, fd.get(), status);
     try {
         walk_folder(walk, fd.get(), "");
-    } catch (const OutputError& error) {
+    } catch (const arguments::Fault& error) {
         removed = walk.removed;
-        throw OutputError("cannot remove the old " + shown + "/" + walk.failed + ": " + error.what());
+        if (error.kind() == arguments::Fault::Kind::failure)
+            throw arguments::failure("cannot remove the old " + shown + "/" + walk.failed + ": " + error.what());
+        throw arguments::failure(std::string("cannot remove the old ") + shown + ": " + error.what());
     } catch (const std::exception& error) {
         removed = walk.removed;
-        throw OutputError(std::string("cannot remove the old ") + shown + ": " + error.what());
+        throw arguments::failure(std::string("cannot remove the old ") + shown + ": " + error.what());
     }
     removed = walk.removed;
     if (::unlinkat(fd.get(), mark_name, 0) != 0) fail("remove the old", shown + "/" + mark_name, errno);
@@ -357,38 +359,38 @@ void check_replaceable(const std::string& target, const std::vector<std::string>
     const std::string head = "--out " + target + ": ";
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return;
-    if (!S_ISDIR(status.st_mode)) throw NotReplaceable(head + "exists and is not a folder");
+    if (!S_ISDIR(status.st_mode)) throw arguments::placed_refusal(head + "exists and is not a folder");
     const std::string folder = resolved(path);
-    if (folder == "/") throw NotReplaceable(head + "is the root folder" + never);
+    if (folder == "/") throw arguments::placed_refusal(head + "is the root folder" + never);
     char here[PATH_MAX];
     if (::getcwd(here, sizeof here) && within(resolved(here), folder))
-        throw NotReplaceable(head + (resolved(here) == folder ? "is" : "holds") + " the current folder" + never);
+        throw arguments::placed_refusal(head + (resolved(here) == folder ? "is" : "holds") + " the current folder" + never);
     const char* home = ::getenv("HOME");
     if (home && *home && within(resolved(home), folder))
-        throw NotReplaceable(head + (resolved(home) == folder ? "is" : "holds") + " the home folder" + never);
+        throw arguments::placed_refusal(head + (resolved(home) == folder ? "is" : "holds") + " the home folder" + never);
     for (const std::string& input : inputs)
-        if (within(resolved(input), folder)) throw NotReplaceable(head + "holds the input " + input + never);
+        if (within(resolved(input), folder)) throw arguments::placed_refusal(head + "holds the input " + input + never);
 
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0)
-        throw OutputError(head + "cannot read it: " + std::strerror(errno));
+        throw arguments::failure(head + "cannot read it: " + std::strerror(errno));
     struct stat above {};
     if (::stat((folder + "/..").c_str(), &above) != 0)
-        throw OutputError(head + "cannot read the folder it is in: " + std::strerror(errno));
+        throw arguments::failure(head + "cannot read the folder it is in: " + std::strerror(errno));
     if (mount_root(AT_FDCWD, folder.c_str(), status, above.st_dev) ||
         (status.st_dev == above.st_dev && status.st_ino == above.st_ino))
-        throw NotReplaceable(head + "is a mount point" + never);
+        throw arguments::placed_refusal(head + "is a mount point" + never);
 
     Walk walk = walk_of(Walk::Pass::check, target, path, fd.get(), status);
     walk_folder(walk, fd.get(), "");
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        throw OutputError(head + "cannot remove the files in it: " + std::strerror(errno));
+        throw arguments::failure(head + "cannot remove the files in it: " + std::strerror(errno));
     if (kept_by_its_flags(AT_FDCWD, path.c_str()) || kept_by_its_flags(fd.get(), mark_name))
-        throw OutputError(head + "cannot remove it: " + std::strerror(EPERM));
+        throw arguments::failure(head + "cannot remove it: " + std::strerror(EPERM));
 }
 
 OutputFolder::OutputFolder(std::string target) : target_(without_trailing_slashes(std::move(target))) {
-    if (made.active) throw OutputError("one output folder at a time");
+    if (made.active) throw arguments::failure("one output folder at a time");
     std::string pattern =
         output::parent_of(target_) + "/" + output::temporary_name(output::name_of(target_), ".XXXXXX");
     {
@@ -473,7 +475,7 @@ void OutputFolder::commit(bool replace, const std::vector<std::string>& inputs) 
     bool exchanged = false;
     struct stat status;
     if (::lstat(target_.c_str(), &status) == 0) {
-        if (!replace) throw OutputError(target_ + " exists; --force replaces it");
+        if (!replace) throw arguments::failure(target_ + " exists; --force replaces it");
         check_replaceable(target_, inputs);
         // The new folder in and the old one out in one step; the old one
         // then lies at the temporary name.
@@ -493,7 +495,7 @@ void OutputFolder::commit(bool replace, const std::vector<std::string>& inputs) 
             }
         }
     } else if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) throw OutputError(target_ + " exists; --force replaces it");
+        if (errno == EEXIST) throw arguments::failure(target_ + " exists; --force replaces it");
         if (errno != EINVAL && errno != ENOSYS) fail("make", target_, errno);
         if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail("make", target_, errno);
     }
@@ -501,7 +503,7 @@ void OutputFolder::commit(bool replace, const std::vector<std::string>& inputs) 
         std::size_t removed = 0;
         try {
             remove_listed(target_, old, removed);
-        } catch (const OutputError& error) {
+        } catch (const arguments::Fault& error) {
             // The old folder goes back, with what could not be removed of
             // it, and the new one is removed as if never committed.
             const bool back =
@@ -513,9 +515,9 @@ void OutputFolder::commit(bool replace, const std::vector<std::string>& inputs) 
                 committed_ = true;
                 made.count = 0;
                 made.active = 0;
-                throw OutputError(std::string(error.what()) + "; what is left of it is " + old);
+                throw arguments::failure(std::string(error.what()) + "; what is left of it is " + old);
             }
-            throw OutputError(std::string(error.what()) + (removed == 0 ? "; " + target_ + " is left as it was"
+            throw arguments::failure(std::string(error.what()) + (removed == 0 ? "; " + target_ + " is left as it was"
                                                                         : "; " + target_ + " keeps what is left of it"));
         }
     }

@@ -11,23 +11,17 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/arguments/fault.hpp"
+
 namespace make {
 
-// A failure of the file system while the folder is made.
-class OutputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A folder that is not phosphor-make's to replace; nothing was touched.
-class NotReplaceable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// The file system's failures while the folder is made are
+// arguments::failure; a folder that is not phosphor-make's to replace is
+// refused (arguments::placed_refusal, its line beginning with --out and the
+// folder) and nothing was touched.
 
 // The mark's file, in the folder's top; its first line is mark_heading,
 // then one line for each folder written, with a '/' after it, and for each
@@ -37,12 +31,12 @@ inline constexpr const char* mark_name = ".phosphor-make";
 inline constexpr const char* mark_heading =
     "# phosphor-make made this folder of the files below; --force replaces it while it holds no other";
 
-// Throws NotReplaceable unless `target`, if it exists, is a folder that
+// Refuses, unless `target`, if it exists, is a folder that
 // phosphor-make made and may replace: a folder (not a link) with the mark,
 // holding only what the mark lists, each file as it was written (no link,
 // no other file system mounted anywhere in it), not a mount point, not the root, the current folder, the
 // home folder or one that holds any of them, and holding none of `inputs`
-// (the files the run reads). Throws OutputError when its files could not
+// (the files the run reads). Fails when its files could not
 // all be removed (a folder that cannot be written, a file that may not be
 // changed), so that a replacement never stops halfway.
 void check_replaceable(const std::string& target, const std::vector<std::string>& inputs);
@@ -51,7 +45,7 @@ class OutputFolder {
 public:
     // Makes the temporary folder beside `target` (named .TARGET.XXXXXX, the
     // name cut to fit) and takes over the three signals until the commit.
-    // One at a time in a process. Throws OutputError.
+    // One at a time in a process; fails as the file system does.
     explicit OutputFolder(std::string target);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
@@ -67,7 +61,7 @@ public:
     // the two are exchanged in one step where the file system can (else
     // the old one is renamed away first) and the old one's listed files
     // are removed. Should one of them not go, the old folder is put back
-    // with what is left of it and the new one removed (OutputError). The
+    // with what is left of it and the new one removed (a failure). The
     // signals are held back while this runs.
     void commit(bool replace, const std::vector<std::string>& inputs = {});
 

@@ -10,9 +10,12 @@
 // their name, and loading. A new control goes into its section there and
 // its code into the part here.
 
-// The message's shape and the font's characters, as the module has them.
+// The message's shape, the font's characters, the sizes of the picture and
+// the screen, the key that ends the intro and the page's files, as the
+// module has them.
 let pages, linesPerPage, linePositions, shownPositions, glyphWidth, glyphHeight;
-let fontCharacters;
+let pictureWidth, pictureHeight, pictureBytes, screenWidth, screenHeight;
+let fontCharacters, escapeUsage, pageFiles;
 
 const $ = (id) => document.getElementById(id);
 const messageSection = $("pages");
@@ -58,8 +61,14 @@ const cannotCompile = (file) =>
 // ---- the message -------------------------------------------------------
 function build() {
   const layout = maker._maker_layout() >> 2;
-  [pages, linesPerPage, linePositions, shownPositions, glyphWidth, glyphHeight] = maker.HEAP32.subarray(layout, layout + 6);
+  [pages, linesPerPage, linePositions, shownPositions, glyphWidth, glyphHeight, pictureWidth, pictureHeight,
+   screenWidth, screenHeight] = maker.HEAP32.subarray(layout, layout + 10);
+  pictureBytes = pictureWidth * pictureHeight;
   fontCharacters = maker.UTF8ToString(maker._maker_font_characters());
+  escapeUsage = maker._maker_escape_usage();
+  pageFiles = maker.UTF8ToString(maker._maker_page_files()).split(" ");
+  Object.assign($("picture-canvas"), { width: pictureWidth, height: pictureHeight });
+  Object.assign(preview, { width: screenWidth, height: screenHeight });
   for (let p = 0; p < pages; ++p) {
     const set = document.createElement("fieldset");
     const legend = document.createElement("legend");
@@ -130,32 +139,18 @@ function refuseUntypeable(event) {
   }
 }
 
-// The text form phosphor-make's --message reads: a header, then six lines,
-// for each page. Line n of page p is line 7p + n + 1 of the text.
+// The lines being edited, each ended by a line feed: the module puts the
+// page headers of the text form around them.
+const editedLines = () => inputs.map((input) => input.value + "\n").join("");
+// The text form phosphor-make's --message reads, as the module writes it.
 function messageText() {
-  let form = "";
-  for (let p = 0; p < pages; ++p) {
-    form += "== page " + (p + 1) + " ==\n";
-    for (let l = 0; l < linesPerPage; ++l) form += inputs[p * linesPerPage + l].value + "\n";
-  }
-  return form;
-}
-function textLineOfInput(i) {
-  return (linesPerPage + 1) * Math.floor(i / linesPerPage) + (i % linesPerPage) + 2;
-}
-function inputOfTextLine(line) {
-  const p = Math.floor((line - 1) / (linesPerPage + 1)), l = (line - 1) % (linesPerPage + 1) - 1;
-  return p >= 0 && p < pages && l >= 0 ? inputs[p * linesPerPage + l] : null;
+  maker._maker_text_of_lines(putText(editedLines()));
+  return text();
 }
 
 function fillMessage() {
-  maker._maker_message_text();
-  const lines = text().split("\n");
-  let at = 0;
-  for (const line of lines) {
-    if (/^== page \d ==$/.test(line) || at >= inputs.length) continue;
-    inputs[at++].value = line;
-  }
+  maker._maker_message_lines();
+  text().split("\n").slice(0, inputs.length).forEach((line, i) => { inputs[i].value = line; });
 }
 
 // Each line drawn with the glyphs of the picture's font strip, where the
@@ -187,9 +182,9 @@ function edited() {
     // The first fault of the message, which may lie in how the lines go
     // together (the board's name, the date), then every line that breaks a
     // rule alone.
-    markBroken(inputOfTextLine(maker._maker_diagnostic_line()) || inputs[0], diagnostic());
+    markBroken(inputs[maker._maker_diagnostic_message_line()] || inputs[0], diagnostic());
     inputs.forEach((input, i) => {
-      if (!maker.ccall("maker_check_line", "number", ["number", "number", "string"], [putText(input.value), textLineOfInput(i), "message.txt"]))
+      if (!maker.ccall("maker_check_line", "number", ["number", "number", "string"], [putText(input.value), i, "message.txt"]))
         markBroken(input, diagnostic());
     });
     status.textContent = "The preview keeps the last advert that kept the rules.";
@@ -208,8 +203,8 @@ function edited() {
 // the palette's 6-bit levels as the VGA's DAC does).
 function drawPicture() {
   const context = $("picture-canvas").getContext("2d");
-  const image = context.createImageData(320, 100);
-  image.data.set(maker.HEAPU8.subarray(maker._maker_picture_rgba(), maker._maker_picture_rgba() + 4 * 32000));
+  const image = context.createImageData(pictureWidth, pictureHeight);
+  image.data.set(maker.HEAPU8.subarray(maker._maker_picture_rgba(), maker._maker_picture_rgba() + 4 * pictureBytes));
   context.putImageData(image, 0, 0);
 }
 
@@ -241,7 +236,7 @@ async function decodePng(bytes, name) {
   if (!maker.ccall("maker_png_pixels", "number", ["number", "number", "string"], [bytes.length, size, name]))
     return { error: diagnostic() };
   const at = maker._maker_png_indices(), colours = maker._maker_png_colours();
-  return { pixels: maker.HEAPU8.slice(at, at + 32000), colours: maker.HEAPU8.slice(colours, colours + 3 * maker._maker_png_colour_count()) };
+  return { pixels: maker.HEAPU8.slice(at, at + pictureBytes), colours: maker.HEAPU8.slice(colours, colours + 3 * maker._maker_png_colour_count()) };
 }
 
 async function loadPicture(bytes, name) {
@@ -273,8 +268,8 @@ async function loadPicture(bytes, name) {
 function drawRefused(decoded, marks) {
   const canvas = $("picture-canvas");
   const context = canvas.getContext("2d");
-  const image = context.createImageData(320, 100);
-  for (let i = 0; i < 32000; ++i) {
+  const image = context.createImageData(pictureWidth, pictureHeight);
+  for (let i = 0; i < pictureBytes; ++i) {
     const c = decoded.pixels[i] * 3;
     image.data.set([decoded.colours[c] || 0, decoded.colours[c + 1] || 0, decoded.colours[c + 2] || 0, 255], i * 4);
   }
@@ -328,12 +323,12 @@ function startIntro() {
   const mine = ++generation;
   if (intro) {
     // The old run ends at its next look at the keyboard.
-    intro._phosphor_key(0x29, 1);
-    intro._phosphor_key(0x29, 0);
+    intro._phosphor_key(escapeUsage, 1);
+    intro._phosphor_key(escapeUsage, 0);
   }
   const canvas = document.createElement("canvas");
-  canvas.width = 320;
-  canvas.height = 200;
+  canvas.width = screenWidth;
+  canvas.height = screenHeight;
   canvas.getContext("2d", { alpha: false, willReadFrequently: true });
   createPhosphor({ canvas, wasmBinary: wasm }).then((module) => {
     if (mine !== generation) return;
@@ -462,9 +457,10 @@ async function pageIcon(size) {
   maker._maker_icon(size);
   return png(new ImageData(new Uint8ClampedArray(output()), size, size));
 }
-// NAME-web.zip, for a web site: the intro's page with this advert in it,
-// named for its board, as phosphor-make writes web/.
-const pageFiles = ["page.js", "page.css", "phosphor.js"];
+// NAME-web.zip, for a web site: the intro's page (the module's list of its
+// files) with this advert in it, named for its board, as phosphor-make
+// writes web/: its words, its module, its link preview and its icons made
+// here, the rest as they are.
 async function makeWebZip() {
   const name = programName();
   if (!name) throw new Error(nameRule);
@@ -473,13 +469,19 @@ async function makeWebZip() {
   const page = await fetched("index.html");
   put(page);
   if (!maker._maker_make_page(page.length)) throw new Error(diagnostic());
-  const entries = [["index.html", output()]];
-  for (const file of pageFiles) entries.push([file, await fetched(file)]);
+  const words = output();
   const wasm = introWithAdvert();
-  entries.push(["phosphor.wasm", wasm], ["og-image.png", await linkPreview(wasm)]);
   const sizes = maker._maker_page_icon_sizes() >> 2;
   const [favicon, icon] = maker.HEAP32.subarray(sizes, sizes + 2);
-  entries.push(["favicon.png", await pageIcon(favicon)], ["icon-192.png", await pageIcon(icon)]);
+  const made = {
+    "index.html": words,
+    "phosphor.wasm": wasm,
+    "og-image.png": await linkPreview(wasm),
+    "favicon.png": await pageIcon(favicon),
+    "icon-192.png": await pageIcon(icon),
+  };
+  const entries = [];
+  for (const file of pageFiles) entries.push([file, made[file] || await fetched(file)]);
   return { name, zip: await archive(entries) };
 }
 function offer(make) {
@@ -591,7 +593,7 @@ window.maker = {
   get introCanvas() { return intro ? intro.canvas : null; },
   get generation() { return generation; },
   messageText: () => messageText(),
-  picture: () => Array.from(maker.HEAPU8.subarray(maker._maker_picture(), maker._maker_picture() + 32000)),
+  picture: () => Array.from(maker.HEAPU8.subarray(maker._maker_picture(), maker._maker_picture() + pictureBytes)),
   loadPicture: (bytes, name) => loadPicture(new Uint8Array(bytes), name),
   loadAdvert: (bytes, name) => loadAdvert(new Uint8Array(bytes), name),
   files: () => { const f = makeFiles(); return { com: Array.from(f.com), advert: Array.from(f.advert), diz: new TextDecoder().decode(f.diz) }; },

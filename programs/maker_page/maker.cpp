@@ -21,6 +21,7 @@
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
 #include "host/drawing/icon.hpp"
+#include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
 #include "platforms/web/export.hpp"
 
@@ -170,20 +171,33 @@ std::uint8_t picture_rgba[4 * assets::picture_bytes];
 // The tables being edited, for the page to draw from.
 PHOSPHOR_EXPORT const std::uint8_t* maker_picture() { return edited.picture; }
 PHOSPHOR_EXPORT const std::uint8_t* maker_picture_rgba() {
-    for (int i = 0; i < assets::picture_bytes; ++i) {
-        const std::uint8_t* colour = edited.palette + 3 * edited.picture[i];
-        for (int c = 0; c < 3; ++c) picture_rgba[4 * i + c] = platform::pc::dac_to_8bit(colour[c]);
-        picture_rgba[4 * i + 3] = 255;
-    }
+    std::uint8_t colours[platform::dac_entries][4];
+    platform::pc::dac_colours(edited.palette, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        colours[entry][0] = red;
+        colours[entry][1] = green;
+        colours[entry][2] = blue;
+        colours[entry][3] = 255;
+    });
+    for (int i = 0; i < assets::picture_bytes; ++i) std::memcpy(picture_rgba + 4 * i, colours[edited.picture[i]], 4);
     return picture_rgba;
 }
 
-// The shape of the message and its font, for the page to build its
-// editor from: pages, lines a page, positions a line (the text form may put
-// a bar before them), positions the window shows, glyph width and height.
-constexpr int layout[] = {assets::message_pages,   assets::page_lines,  assets::line_positions,
-                          assets::shown_positions, assets::glyph_width, assets::glyph_height};
+// The shape of the message and its font and the sizes of the pictures, for
+// the page to build its editor and its canvases from: pages, lines a page,
+// positions a line (the text form may put a bar before them), positions the
+// window shows, glyph width and height, the picture's width and height, the
+// screen's width and height.
+constexpr int layout[] = {assets::message_pages,   assets::page_lines,     assets::line_positions,
+                          assets::shown_positions, assets::glyph_width,    assets::glyph_height,
+                          assets::picture_width,   assets::picture_height, platform::screen_width,
+                          platform::screen_height};
 PHOSPHOR_EXPORT const int* maker_layout() { return layout; }
+// The key that ends the intro, as the page hands keys to the intro's
+// module: its USB HID usage.
+PHOSPHOR_EXPORT int maker_escape_usage() { return platform::keyboard::usage_escape; }
+// The files of the intro's page, as the build lists them, separated by
+// spaces: a copy of the page holds them all.
+PHOSPHOR_EXPORT const char* maker_page_files() { return PHOSPHOR_WEB_PAGE_FILES; }
 // The characters the font has, in the order of its cells.
 PHOSPHOR_EXPORT const char* maker_font_characters() { return assets::font_order; }
 
@@ -214,17 +228,38 @@ PHOSPHOR_EXPORT const std::uint8_t* maker_line_ink(int size) {
     return line_ink;
 }
 
-// One line of the text form (`size` bytes of input), line `number` of the
-// text, checked alone as --message checks each of its lines: the page
-// marks every line that breaks a rule of its own, not only the first.
-PHOSPHOR_EXPORT int maker_check_line(int size, int number, const char* file) {
+// One line of the message as the page edits it (`size` bytes of input),
+// line `index` of all the pages' (0-23), checked alone as --message checks
+// each of its lines, its fault at its line of the text form: the page marks
+// every line that breaks a rule of its own, not only the first.
+PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
     std::uint8_t positions[assets::line_positions];
     diagnostic = {};
     if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, diagnostic))
         return 1;
-    diagnostic.line = number;
+    diagnostic.line = assets::message_text_line(index / assets::page_lines, index % assets::page_lines);
     refuse(file);
     return 0;
+}
+
+// The message's lines as the page edits them (`size` bytes of input: the
+// lines of the four pages in turn, each ended by a line feed) in the text
+// form --message reads, into maker_text(); cut to the longest form that
+// keeps the rules, as the page's lines cannot be longer.
+PHOSPHOR_EXPORT void maker_text_of_lines(int size) {
+    char form[assets::message_text_max_bytes];
+    assets::message_text_of_lines(reinterpret_cast<const char*>(input), std::size_t(size), form, sizeof form);
+    text = form;
+}
+
+// The line of the pages (0-23) where the last fault of a message lies, or
+// -1 when it lies on none (a page header, or no line).
+PHOSPHOR_EXPORT int maker_diagnostic_message_line() {
+    for (int page = 0; page < assets::message_pages; ++page)
+        for (int line = 0; line < assets::page_lines; ++line)
+            if (std::size_t(assets::message_text_line(page, line)) == diagnostic.line)
+                return page * assets::page_lines + line;
+    return -1;
 }
 
 // The CRC-32 of `size` bytes of input, for the zip file's entries.
@@ -333,11 +368,20 @@ PHOSPHOR_EXPORT int maker_dos_name(const char* given) {
     return 1;
 }
 
-// The edited message in its text form, into maker_text().
-PHOSPHOR_EXPORT void maker_message_text() {
+// The edited message's lines as its text form writes them, the lines of the
+// four pages in turn, each ended by a line feed, into maker_text().
+PHOSPHOR_EXPORT void maker_message_lines() {
     char form[assets::message_text_max_bytes];
     assets::format_message(edited.scroll_text, form, sizeof form);
-    text = form;
+    text.clear();
+    int number = 1, page = 0, line = 0;
+    for (const char* c = form; *c && page < assets::message_pages; ++c) {
+        const bool wanted = number == assets::message_text_line(page, line);
+        if (wanted) text += *c;
+        if (*c != '\n') continue;
+        ++number;
+        if (wanted && ++line == assets::page_lines) line = 0, ++page;
+    }
 }
 
 // The files phosphor-make writes, into maker_output() (or maker_text()).

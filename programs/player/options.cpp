@@ -11,6 +11,31 @@ const char* const player_usage_line =
     "usage: phosphor [--fullscreen] [--window WxH | --scale N] [--integer]\n"
     "                [--help] [--version] [FILE]";
 
+namespace {
+
+// Where the options' help begins in --help.
+constexpr int help_column = 19;
+
+// Each option once: its name, what it takes and its help. The man page's
+// OPTIONS name the same (a test holds them to this table).
+constexpr arguments::Option option_table[] = {
+    {"--fullscreen", "", "start in full screen"},
+    {"--window", "WxH",
+     "the window's size, from 160x120 (default: the largest\n"
+     "whole multiple of 320x240 in 85 % of the desktop)"},
+    {"--scale", "N", "a window N times 320x240 (1-16)"},
+    {"--integer", "",
+     "every pixel a whole number of screen pixels on each axis,\n"
+     "as close to the 4:3 shape as whole numbers come, with\n"
+     "black bars around and no blended rows or columns"},
+    {"--help", "", "", "-h"},
+    {"--version", "", ""},
+};
+
+}  // namespace
+
+std::span<const arguments::Option> options() { return option_table; }
+
 std::string player_help_text() {
     return std::string(player_usage_line) + R"(
 
@@ -18,15 +43,7 @@ Plays the intro in a window, on a virtual PC at the VGA's own 70.086 frames
 a second. FILE is an advert to play instead of the built-in one: a .advert
 file, or any program (a .COM, this player) that carries an advert block.
 
-  --fullscreen     start in full screen
-  --window WxH     the window's size, from 160x120 (default: the largest
-                   whole multiple of 320x240 in 85 % of the desktop)
-  --scale N        a window N times 320x240 (1-16)
-  --integer        every pixel a whole number of screen pixels on each axis,
-                   as close to the 4:3 shape as whole numbers come, with
-                   black bars around and no blended rows or columns
-  --help, --version
-
+)" + arguments::option_help(option_table, help_column) + R"(
 Keys: Esc ends the intro; Alt+Enter or F11 full screen and back; Pause or
 Alt+P stops the intro's clock and starts it again; F12 saves the frame on
 screen as phosphor-NNNNN.png (NNNNN the frame) in $XDG_PICTURES_DIR/phosphor
@@ -60,9 +77,9 @@ sdl::Size parse_window_size(const std::string& text) {
         width = parse_count(text.substr(0, x), max_window_side);
         height = parse_count(text.substr(x + 1), max_window_side);
     }
-    if (!width || !height) throw UsageError("window size '" + shown(text) + "' is not WxH, as in 960x720");
+    if (!width || !height) throw arguments::usage_fault("window size '" + shown(text) + "' is not WxH, as in 960x720");
     if (*width < sdl::min_window_width || *height < sdl::min_window_height)
-        throw UsageError("window size " + shown(text) + " is smaller than the smallest window, 160x120");
+        throw arguments::usage_fault("window size " + shown(text) + " is smaller than the smallest window, 160x120");
     return {*width, *height};
 }
 
@@ -72,15 +89,17 @@ PlayerOptions parse_player_arguments(const std::vector<std::string>& arguments) 
     PlayerOptions options;
     bool window_given = false;
     bool scale_given = false;
-    for (arguments::Arguments<UsageError> read(arguments); read.next();) {
-        const std::string& name = read.name();
+    for (arguments::Arguments read(arguments, option_table); read.next();) {
+        const arguments::Option* option = read.option();
+        const std::string& given = read.name();
         const auto value = [&] { return read.value(); };
         const auto flag = [&](bool& slot) {
             read.no_value();
             slot = true;
         };
+        const std::string name = option ? option->name : "";
 
-        if (name == "--help" || name == "-h") {
+        if (name == "--help") {
             options.action = PlayerAction::help;
             return options;
         } else if (name == "--version") {
@@ -91,26 +110,24 @@ PlayerOptions parse_player_arguments(const std::vector<std::string>& arguments) 
         } else if (name == "--integer") {
             flag(options.integer);
         } else if (name == "--window") {
-            if (window_given) throw UsageError("--window given twice");
-            if (scale_given) throw UsageError("--window and --scale both size the window: give one");
+            if (window_given) throw arguments::usage_fault("--window given twice");
+            if (scale_given) throw arguments::usage_fault("--window and --scale both size the window: give one");
             window_given = true;
             options.window = parse_window_size(value());
         } else if (name == "--scale") {
-            if (scale_given) throw UsageError("--scale given twice");
-            if (window_given) throw UsageError("--window and --scale both size the window: give one");
+            if (scale_given) throw arguments::usage_fault("--scale given twice");
+            if (window_given) throw arguments::usage_fault("--window and --scale both size the window: give one");
             scale_given = true;
             const std::string text = value();
             const std::optional<int> scale = parse_count(text, max_window_scale);
-            if (!scale) throw UsageError("scale '" + shown(text) + "' is not a whole number from 1 to 16");
+            if (!scale) throw arguments::usage_fault("scale '" + shown(text) + "' is not a whole number from 1 to 16");
             options.window = sdl::Size{sdl::aspect_width * *scale, sdl::aspect_height * *scale};
-        } else if (name.size() > 1 && name[0] == '-') {
-            throw UsageError("unknown option '" + shown(name) + "'");
         } else if (options.advert_file) {
-            throw UsageError("unexpected argument '" + shown(name) + "': one advert file at most");
-        } else if (name.empty()) {
-            throw UsageError("the advert file's name is empty");
+            throw arguments::usage_fault("unexpected argument '" + shown(given) + "': one advert file at most");
+        } else if (given.empty()) {
+            throw arguments::usage_fault("the advert file's name is empty");
         } else {
-            options.advert_file = name;
+            options.advert_file = given;
         }
     }
     return options;

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "host/arguments/arguments.hpp"
 #include "platforms/sdl/layout.hpp"
 
 namespace player {
@@ -27,15 +28,12 @@ struct PlayerOptions {
     bool operator==(const PlayerOptions&) const = default;
 };
 
-// A command line that cannot be carried out: the message names the problem.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The arguments after the program's name. Throws UsageError for anything
-// malformed; the advert file is only read later.
+// The arguments after the program's name. Throws an arguments::Fault of the
+// command line for anything malformed; the advert file is only read later.
 PlayerOptions parse_player_arguments(const std::vector<std::string>& arguments);
+
+// The options, each once (arguments::Option), and the help written from them.
+std::span<const arguments::Option> options();
 
 extern const char* const player_usage_line;
 std::string player_help_text();

@@ -34,8 +34,8 @@ void save_frame(const sdl::ScanOut& scan_out, std::ostream& err) {
         const std::string path =
             save_screenshot(screenshot_directory(std::getenv), scan_out.frame, scan_out.vram, scan_out.dac);
         err << program_name << ": saved frame " << scan_out.frame << " as " << path << '\n' << std::flush;
-    } catch (const ScreenshotError& error) {
-        err << program_name << ": cannot save the frame: " << error.what() << '\n' << std::flush;
+    } catch (const arguments::Fault& fault) {
+        arguments::report(err, program_name, arguments::failure(std::string("cannot save the frame: ") + fault.what()));
     }
 }
 
@@ -51,28 +51,25 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     PlayerOptions options;
     try {
         options = parse_player_arguments(arguments);
-    } catch (const UsageError& error) {
-        err << program_name << ": " << arguments::shown(error.what()) << '\n' << player_usage_line << '\n';
-        return exit_usage;
+    } catch (const arguments::Fault& fault) {
+        return arguments::report(err, program_name, fault, player_usage_line);
     }
     if (options.action == PlayerAction::help) {
         out << player_help_text() << std::flush;
-        return exit_success;
+        return arguments::exit_success;
     }
     if (options.action == PlayerAction::version) {
         out << program_name << ' ' << phosphor::version << '\n' << std::flush;
-        return exit_success;
+        return arguments::exit_success;
     }
     // The advert is read and checked whole before a window opens: a file
     // that holds none is never played half-read.
     advert::Block advert;
     if (options.advert_file) {
         std::string error;
-        if (!advert::read_advert_file(*options.advert_file, advert, error)) {
-            // The file's name may hold any byte; the line stays one line.
-            err << program_name << ": " << arguments::shown(error) << '\n';
-            return exit_usage;
-        }
+        // The file's name may hold any byte; the line stays one line.
+        if (!advert::read_advert_file(*options.advert_file, advert, error))
+            return arguments::report(err, program_name, arguments::refusal(error));
     }
 
     const char* stats_setting = std::getenv("PHOSPHOR_STATS");
@@ -94,7 +91,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const auto machine = std::make_unique<virtual_pc::Machine>(&clock);
     machine->echo_standard_output(1);
     sdl::Statistics statistics;
-    int exit_code = exit_success;
+    int exit_code = arguments::exit_success;
     try {
         exit_code = sdl::play(
             *machine, clock, settings,
@@ -104,8 +101,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             },
             [&](const sdl::ScanOut& scan_out) { save_frame(scan_out, err); }, statistics);
     } catch (const sdl::CannotOpen& error) {
-        err << program_name << ": cannot open a window: " << error.what() << '\n';
-        return exit_no_window;
+        // The platform's own fault, said as every host program says one.
+        return arguments::report(err, program_name, arguments::failure(std::string("cannot open a window: ") + error.what()));
     }
     if (print_statistics) err << program_name << ": " << statistics.line() << '\n' << std::flush;
     return exit_code;

@@ -12,13 +12,11 @@ namespace player {
 // (assets::board_name), "Phosphor" for a message without one.
 std::string window_title(const std::uint8_t* scroll_text);
 
-inline constexpr int exit_success = 0;
-inline constexpr int exit_no_window = 1;
-inline constexpr int exit_usage = 2;  // a bad command line, or an advert file that cannot be played
-
 // Plays the intro in a window, as the arguments after the program name ask:
 // help and version to out, every fault and note to err as one line. The
-// intro's own exit code when it ran.
+// intro's own exit code when it ran; else arguments::exit_failure when no
+// window opens, arguments::exit_usage for a bad command line or an advert
+// file that cannot be played.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace player

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "host/arguments/fault.hpp"
 #include "host/image/image.hpp"
 #include "platform/platform.hpp"
 
@@ -17,8 +18,8 @@ namespace player {
 
 namespace {
 
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
+using platform::screen_height;
+using platform::screen_width;
 
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a line
 // XDG_PICTURES_DIR="$HOME/Pictures" or an absolute path in quotes.
@@ -49,11 +50,11 @@ void make_directories(const std::string& path) {
     for (std::string::size_type slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            throw ScreenshotError("cannot make " + part + ": " + error_text(errno));
+            throw arguments::failure("cannot make " + part + ": " + error_text(errno));
         if (slash == std::string::npos) break;
     }
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) throw ScreenshotError(path + " is not a folder");
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) throw arguments::failure(path + " is not a folder");
 }
 
 void write_all(int fd, const std::vector<std::uint8_t>& bytes, const std::string& path) {
@@ -61,10 +62,10 @@ void write_all(int fd, const std::vector<std::uint8_t>& bytes, const std::string
     while (done < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw ScreenshotError("cannot write " + path + ": " + error_text(written < 0 ? errno : EIO));
+        if (written <= 0) throw arguments::failure("cannot write " + path + ": " + error_text(written < 0 ? errno : EIO));
         done += std::size_t(written);
     }
-    if (fsync(fd) != 0) throw ScreenshotError("cannot write " + path + ": " + error_text(errno));
+    if (fsync(fd) != 0) throw arguments::failure("cannot write " + path + ": " + error_text(errno));
 }
 
 }  // namespace
@@ -86,13 +87,9 @@ std::string screenshot_directory(const std::function<const char*(const char*)>& 
 
 std::string save_screenshot(const std::string& directory, std::uint64_t frame, const std::uint8_t* pixels,
                             const std::uint8_t* dac) {
-    if (directory.empty()) throw ScreenshotError("no folder for pictures: HOME is not set");
+    if (directory.empty()) throw arguments::failure("no folder for pictures: HOME is not set");
     std::vector<std::uint8_t> png;
-    try {
-        png = image::encode_png(image::scale_image(pixels, screen_width, screen_height, 1, false), dac);
-    } catch (const std::exception& error) {
-        throw ScreenshotError(error.what());
-    }
+    png = image::encode_png(image::scale_image(pixels, screen_width, screen_height, 1, false), dac);
     make_directories(directory);
 
     char stem[48];
@@ -105,13 +102,13 @@ std::string save_screenshot(const std::string& directory, std::uint64_t frame, c
         temporary = directory + "/." + stem + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && (errno != EEXIST || attempt > 100))
-            throw ScreenshotError("cannot write in " + directory + ": " + error_text(errno));
+            throw arguments::failure("cannot write in " + directory + ": " + error_text(errno));
     }
     try {
         write_all(fd, png, temporary);
         if (::close(fd) != 0) {
             fd = -1;
-            throw ScreenshotError("cannot write " + temporary + ": " + error_text(errno));
+            throw arguments::failure("cannot write " + temporary + ": " + error_text(errno));
         }
         fd = -1;
         for (int copy = 1;; ++copy) {
@@ -125,7 +122,7 @@ std::string save_screenshot(const std::string& directory, std::uint64_t frame, c
                 return path;
             }
             if (errno != EEXIST || copy >= 10000)
-                throw ScreenshotError("cannot save " + path + ": " + error_text(errno));
+                throw arguments::failure("cannot save " + path + ": " + error_text(errno));
         }
     } catch (...) {
         if (fd >= 0) ::close(fd);

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
+
+#include "host/arguments/fault.hpp"
 
 namespace player {
 
@@ -16,16 +17,11 @@ namespace player {
 // reads a variable, null when unset. Empty when there is no home to go by.
 std::string screenshot_directory(const std::function<const char*(const char*)>& environment);
 
-class ScreenshotError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Writes frame `frame` (320 x 200 colour indices and its 768 DAC bytes) to
 // `directory`/phosphor-NNNNN.png, NNNNN the frame number, making the folder
 // and its parents if missing. A name already taken gets -2, -3 ... before
 // .png. The file appears whole or not at all. Returns its path; throws
-// ScreenshotError naming what failed.
+// arguments::failure naming what failed.
 std::string save_screenshot(const std::string& directory, std::uint64_t frame, const std::uint8_t* pixels,
                             const std::uint8_t* dac);
 

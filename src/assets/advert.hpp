@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "assets/rules.hpp"
-#include "assets/scroll_text.hpp"
 #include "platform/platform.hpp"
 
 namespace assets {

@@ -46,8 +46,6 @@ Text rule_of(Diagnostic& diagnostic) {
 
 // ---- The font ---------------------------------------------------------------
 
-constexpr int glyph_ink_columns = glyph_width - 1;
-
 bool in(const char* set, std::uint8_t value) {
     for (; *set; ++set)
         if (std::uint8_t(*set) == value) return true;
@@ -67,7 +65,6 @@ void not_a_font_character(Text text, std::uint8_t value) {
 
 constexpr int font_strip_last_row = font_strip_row + glyph_height - 1;
 constexpr int logo_last_index = 21;
-constexpr int lettering_top = 10, lettering_bottom = 56, lettering_left = 8, lettering_right = 316;
 
 // A glyph's solid block: the hyphen and the full stop are rows 2-4 of their
 // cells, rows 80-82 of the picture, in the columns given.
@@ -179,12 +176,6 @@ bool check_glyph(const std::uint8_t* picture, int cell, Diagnostic& diagnostic) 
 // ---- The message --------------------------------------------------------------
 
 constexpr int pages = message_pages;
-constexpr int line_bytes = line_positions + 1;
-constexpr int page_bytes = page_lines * line_bytes + 1;
-constexpr std::uint8_t end_of_line = ';';
-constexpr std::uint8_t end_of_page = 0xDB;
-constexpr std::uint8_t end_of_message = '+';
-static_assert(pages * page_bytes == scroll_text_bytes);
 
 // Where in the 484 bytes a rule was broken: line 0-5 of page 0-3, and the
 // position 0-19 in it (20 for the page's end byte after its last line).
@@ -202,8 +193,8 @@ struct Line {
 
 Line line_of(const std::uint8_t* scroll_text, int page, int line) {
     Line l{scroll_text + page * page_bytes + line * line_bytes, 0, line_positions};
-    while (l.first < l.end && l.bytes[l.first] == ' ') ++l.first;
-    while (l.end > l.first && l.bytes[l.end - 1] == ' ') --l.end;
+    while (l.first < l.end && l.bytes[l.first] == blank) ++l.first;
+    while (l.end > l.first && l.bytes[l.end - 1] == blank) --l.end;
     return l;
 }
 
@@ -312,17 +303,18 @@ bool check_message(const std::uint8_t* scroll_text, Place& place, Diagnostic& di
             place = {p, j, line_positions};
             if (line[line_positions] != end_of_line) {
                 Text text = rule_of(diagnostic);
-                text << "position " << line_positions << " must be ';', the end of the line, not ";
+                text << "position " << line_positions << " must be ";
+                text.byte(end_of_line) << ", the end of the line, not ";
                 text.byte(line[line_positions]);
                 return false;
             }
             for (int k = 0; k < line_positions; ++k) {
                 place.position = k;
-                if (line[k] != ' ' && !font_character(line[k])) {
+                if (line[k] != blank && !font_character(line[k])) {
                     not_a_font_character(rule_of(diagnostic), line[k]);
                     return false;
                 }
-                if (k >= shown_positions && line[k] != ' ') {
+                if (k >= shown_positions && line[k] != blank) {
                     rule_of(diagnostic) << "positions " << shown_positions << '-' << line_positions - 1
                                         << " must be blank, the window does not show them";
                     return false;
@@ -333,13 +325,15 @@ bool check_message(const std::uint8_t* scroll_text, Place& place, Diagnostic& di
         place = {p, page_lines - 1, line_bytes};
         if (p + 1 < pages && end != end_of_page) {
             Text text = rule_of(diagnostic);
-            text << "page " << p + 1 << " must end with DBh, the end of a page, not ";
+            text << "page " << p + 1 << " must end with ";
+            text.byte(end_of_page) << ", the end of a page, not ";
             text.byte(end);
             return false;
         }
         if (p + 1 == pages && end != end_of_message) {
             Text text = rule_of(diagnostic);
-            text << "the message must end with '+', not ";
+            text << "the message must end with ";
+            text.byte(end_of_message) << ", not ";
             text.byte(end);
             return false;
         }
@@ -479,7 +473,7 @@ bool place_line(const TextLine& line, std::uint8_t* out, Origin& origin, Diagnos
     const int left = exact ? 0 : (shown_positions - fitted) / 2;
     for (int k = 0; k < line_positions; ++k) {
         const int x = k - left;
-        out[k] = x >= 0 && x < fitted ? std::uint8_t(text[x]) : std::uint8_t(' ');
+        out[k] = x >= 0 && x < fitted ? std::uint8_t(text[x]) : blank;
     }
     out[line_positions] = end_of_line;
     origin = {line.number, left - int(bar)};
@@ -640,18 +634,48 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scrol
     return text_fault(diagnostic, origin.number, column < 1 ? 1 : std::size_t(column));
 }
 
-std::size_t format_message(const std::uint8_t* scroll_text, char* out, std::size_t size) {
-    Text text(out, size);
-    std::size_t length = 0;  // of the whole text, even where it was cut
-    auto put = [&](char c) {
-        text.put(c);
-        ++length;
-    };
-    for (int p = 0; p < pages; ++p) {
+namespace {
+
+// Text into a buffer, counting the whole text's length even where it is cut.
+class CountedText {
+   public:
+    CountedText(char* out, std::size_t size) : text_(out, size) {}
+    void put(char c) {
+        text_.put(c);
+        ++length_;
+    }
+    // Page p's header (p from 0) on a line of its own.
+    void page_header(int p) {
         char header[16];
         Text(header, sizeof header) << "== page " << p + 1 << " ==";
         for (const char* c = header; *c; ++c) put(*c);
         put('\n');
+    }
+    std::size_t length() const { return length_; }
+
+   private:
+    Text text_;
+    std::size_t length_ = 0;
+};
+
+}  // namespace
+
+std::size_t message_text_of_lines(const char* lines, std::size_t length, char* out, std::size_t size) {
+    CountedText text(out, size);
+    int line = 0;
+    for (std::size_t k = 0; k < length; ++k) {
+        if (line % page_lines == 0 && (k == 0 || lines[k - 1] == '\n')) text.page_header(line / page_lines);
+        text.put(lines[k]);
+        if (lines[k] == '\n') ++line;
+    }
+    return text.length();
+}
+
+std::size_t format_message(const std::uint8_t* scroll_text, char* out, std::size_t size) {
+    CountedText text(out, size);
+    const auto put = [&](char c) { text.put(c); };
+    for (int p = 0; p < pages; ++p) {
+        text.page_header(p);
         for (int j = 0; j < page_lines; ++j) {
             const Line l = line_of(scroll_text, p, j);
             // Centred text is written as it reads; other text keeps its
@@ -662,7 +686,7 @@ std::size_t format_message(const std::uint8_t* scroll_text, char* out, std::size
             put('\n');
         }
     }
-    return length;
+    return text.length();
 }
 
 }  // namespace assets

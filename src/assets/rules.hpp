@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/picture.hpp"
-#include "assets/scroll_text.hpp"
+#include "assets/layout.hpp"
 #include "platform/platform.hpp"
 
 namespace assets {
@@ -78,7 +77,19 @@ bool place_message_line(const char* text, std::size_t length, std::uint8_t (&pos
 // to the same 484 bytes. Writes at most `size` bytes, always terminated,
 // and returns the length of the whole text, which never exceeds
 // message_text_max_bytes - 1.
-inline constexpr std::size_t message_text_max_bytes = 4 * 13 + 24 * 21 + 1;
+// (Each page header and its line feed, each line's bar, positions and line
+// feed, and the terminating zero.)
+inline constexpr std::size_t message_text_max_bytes =
+    message_pages * sizeof "== page N ==" + message_pages * page_lines * (1 + line_positions + 1) + 1;
 std::size_t format_message(const std::uint8_t* scroll_text, char* out, std::size_t size);
+
+// The text form of a message as an editor holds it, line by line: `lines`
+// holds the lines of the four pages in turn, each ended by a line feed
+// (`length` bytes), and the page headers go before each page's first line.
+// Writes at most `size` bytes, always terminated, and returns the length of
+// the whole text. In the text form, line `line` of page `page` (both from 0)
+// is text line message_text_line(page, line).
+std::size_t message_text_of_lines(const char* lines, std::size_t length, char* out, std::size_t size);
+constexpr int message_text_line(int page, int line) { return page * (page_lines + 1) + line + 2; }
 
 }  // namespace assets

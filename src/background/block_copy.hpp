@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-namespace background {
+#include "assets/layout.hpp"
 
-inline constexpr int row_bytes = 320;
+namespace background {
 
 #if defined(PHOSPHOR_DOS)
 
@@ -35,18 +35,18 @@ inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, unsigned n) {
 // A run of n bytes in each of `rows` rows of 320, between two buffers that
 // do not overlap.
 inline void copy_run_down(std::uint8_t* to, const std::uint8_t* from, unsigned n, int rows) {
-    for (; rows > 0; --rows, to += row_bytes, from += row_bytes) copy_bytes(to, from, n);
+    for (; rows > 0; --rows, to += assets::row_bytes, from += assets::row_bytes) copy_bytes(to, from, n);
 }
 
 // One 320-byte row between two buffers that do not overlap: 80 words.
 inline void copy_row(std::uint8_t* to, const std::uint8_t* from) {
-    unsigned words = row_bytes / 4;
+    unsigned words = assets::row_bytes / 4;
     asm volatile("addr32 rep movsl" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
 }
 
 // `rows` whole rows of 320 bytes laid end to end: one string move.
 inline void copy_rows(std::uint8_t* to, const std::uint8_t* from, int rows) {
-    copy_bytes(to, from, unsigned(row_bytes * rows));
+    copy_bytes(to, from, unsigned(assets::row_bytes * rows));
 }
 
 #else
@@ -57,23 +57,23 @@ inline void copy_rows(std::uint8_t* to, const std::uint8_t* from, int rows) {
 // bytes again and never touches a byte outside the run on either side.
 inline void copy_run_down(std::uint8_t* to, const std::uint8_t* from, unsigned n, int rows) {
     if (n >= 16) {
-        for (; rows > 0; --rows, to += row_bytes, from += row_bytes) {
+        for (; rows > 0; --rows, to += assets::row_bytes, from += assets::row_bytes) {
             unsigned done = 0;
             for (; done + 16 <= n; done += 16) __builtin_memcpy(to + done, from + done, 16);
             if (done < n) __builtin_memcpy(to + n - 16, from + n - 16, 16);
         }
     } else if (n >= 8) {
-        for (; rows > 0; --rows, to += row_bytes, from += row_bytes) {
+        for (; rows > 0; --rows, to += assets::row_bytes, from += assets::row_bytes) {
             __builtin_memcpy(to, from, 8);
             __builtin_memcpy(to + n - 8, from + n - 8, 8);
         }
     } else if (n >= 4) {
-        for (; rows > 0; --rows, to += row_bytes, from += row_bytes) {
+        for (; rows > 0; --rows, to += assets::row_bytes, from += assets::row_bytes) {
             __builtin_memcpy(to, from, 4);
             __builtin_memcpy(to + n - 4, from + n - 4, 4);
         }
     } else {
-        for (; rows > 0; --rows, to += row_bytes, from += row_bytes)
+        for (; rows > 0; --rows, to += assets::row_bytes, from += assets::row_bytes)
             for (unsigned i = 0; i < n; ++i) to[i] = from[i];
     }
 }
@@ -81,14 +81,14 @@ inline void copy_run_down(std::uint8_t* to, const std::uint8_t* from, unsigned n
 // One 320-byte row between two buffers that do not overlap.
 inline void copy_row(std::uint8_t* to, const std::uint8_t* from) {
 #pragma GCC unroll 20
-    for (int done = 0; done < row_bytes; done += 16) __builtin_memcpy(to + done, from + done, 16);
+    for (int done = 0; done < assets::row_bytes; done += 16) __builtin_memcpy(to + done, from + done, 16);
 }
 
 // `rows` whole rows of 320 bytes laid end to end, between two buffers that
 // do not overlap: the library's block copy, which moves them 32 bytes or
 // more at a time where the machine can.
 inline void copy_rows(std::uint8_t* to, const std::uint8_t* from, int rows) {
-    __builtin_memcpy(to, from, unsigned(row_bytes * rows));
+    __builtin_memcpy(to, from, unsigned(assets::row_bytes * rows));
 }
 
 #endif

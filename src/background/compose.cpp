@@ -1,22 +1,20 @@
 #include "background/compose.hpp"
 
+#include "assets/layout.hpp"
 #include "platform/platform.hpp"
 
 namespace background {
 
 namespace {
 
-constexpr int width = 320;
+using assets::row_bytes;
 
-// The band starts 15 pixels before (x 0, y 10) and is 50 rows long.
-constexpr int band_offset = 10 * width - 15;
-constexpr int band_bytes = 50 * width;
-constexpr int bands = 4;
+constexpr int band_offset = assets::band_top * row_bytes - assets::band_lead;
+constexpr int band_bytes = assets::band_rows * row_bytes;
 
-// The window is 140 x 81 pixels, laid over the frame at x 20, y 20.
-constexpr int window_offset = 20 * width + 20;
-constexpr int window_width = 140;
-constexpr int window_height = 81;
+constexpr int window_offset = assets::window_y * row_bytes + assets::window_x;
+using assets::window_height;
+using assets::window_width;
 
 // Bytes added side by side in one word, each on its own: the low seven
 // bits of every byte are summed with no carry into the byte above, and the
@@ -58,7 +56,7 @@ inline void store16(std::uint8_t* to, Bytes16 bytes) { __builtin_memcpy(to, &byt
 
 void tile_frame(const std::uint8_t* column_wave_buffer, std::uint8_t* frame_buffer) {
     const std::uint8_t* const band = column_wave_buffer + band_offset;
-    for (int k = 0; k < bands; ++k) {
+    for (int k = 0; k < assets::bands; ++k) {
         __builtin_memcpy(frame_buffer, band, band_bytes);
         frame_buffer += band_bytes;
     }
@@ -85,8 +83,8 @@ void overlay_text_layer(const std::uint8_t* text_layer, std::uint8_t* frame_buff
         store16(frame_row + eighth, eighth_sum);
         store16(frame_row + ninth, ninth_sum);
 #endif
-        frame_row += width;
-        text_layer += width;
+        frame_row += row_bytes;
+        text_layer += row_bytes;
     }
 }
 

@@ -6,7 +6,8 @@
 
 namespace background {
 
-// Fills all 200 rows of the frame with four copies of a 50-row band.
+// Fills all 200 rows of the frame with four copies of a 50-row band
+// (assets/layout.hpp).
 void tile_frame(const std::uint8_t* column_wave_buffer, std::uint8_t* frame_buffer);
 
 // Adds the 140 x 81 window of the layer into the frame at x 20, y 20.

@@ -1,3 +1,4 @@
+#include "assets/layout.hpp"
 #include "background/block_copy.hpp"
 #include "background/zoom.hpp"
 
@@ -5,8 +6,8 @@ namespace background {
 
 namespace {
 
-constexpr int width = 320;
-constexpr int mosaic_rows = 100;
+constexpr int width = assets::picture_width;
+using assets::mosaic_rows;
 
 // Moves a decimal carry accumulator on by one block and returns the block's
 // length: zoom_whole pixels, one more whenever the tenths add up past ten.

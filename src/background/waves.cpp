@@ -1,3 +1,4 @@
+#include "assets/layout.hpp"
 #include "assets/sine_table.hpp"
 #include "background/block_copy.hpp"
 #include "background/waves.hpp"
@@ -6,8 +7,8 @@ namespace background {
 
 namespace {
 
-constexpr int width = 320;
-constexpr int wave_rows = 75;
+constexpr int width = assets::row_bytes;
+using assets::wave_rows;
 
 // Columns that share a shift of the column wave, and the rows that have a
 // source for them.
@@ -109,10 +110,10 @@ void apply_row_wave(WaveState& waves, const std::uint8_t* mosaic_buffer, std::ui
     // both sides, and one copy.
     std::uint16_t cursor = waves.row_wave_phase;
     for (int y = 0; y < wave_rows;) {
-        const int shift = assets::sine_table[cursor] >> 3;
+        const int shift = assets::sine_table[cursor] >> row_wave_bits;
         if (++cursor == 180) cursor = 0;
         int rows = 1;
-        for (; y + rows < wave_rows && assets::sine_table[cursor] >> 3 == shift; ++rows)
+        for (; y + rows < wave_rows && assets::sine_table[cursor] >> row_wave_bits == shift; ++rows)
             if (++cursor == 180) cursor = 0;
         copy_rows(row_wave_buffer + y * width, mosaic_buffer + y * width + shift, rows);
         y += rows;
@@ -133,7 +134,7 @@ void apply_column_wave(WaveState& waves, const std::uint8_t* row_wave_buffer,
     const int start = waves.column_wave_phase + 1;
     const auto shift_of = [start](int x) {
         const int entry = start + x;
-        return assets::sine_table[entry < 360 ? entry : entry - 360] >> 6;
+        return assets::sine_table[entry < 360 ? entry : entry - 360] >> column_wave_bits;
     };
     Run runs[width];
     int run_count = 0;

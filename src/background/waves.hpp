@@ -5,6 +5,13 @@
 
 namespace background {
 
+// The waves' amplitudes: a sine entry (255 sin, assets/sine_table.hpp)
+// shifted right by these many bits. A row slides left by its entry over 8,
+// 0 to 31 pixels (the entries it reads are never negative); a column slides
+// up or down by its entry over 64, -4 to 3 rows.
+inline constexpr int row_wave_bits = 3;
+inline constexpr int column_wave_bits = 6;
+
 struct WaveState {
     std::uint16_t row_wave_phase;     // sine entry of row 0, 0-179
     std::uint16_t column_wave_phase;  // even sine entry, 0-358

@@ -17,6 +17,10 @@ inline constexpr std::uint16_t video_memory_segment = 0xA000;
 
 // ---- VGA DAC ----------------------------------------------------------------
 
+// The DAC takes 256 entries of red, green and blue, 6 bits each.
+inline constexpr int dac_entries = 256;
+inline constexpr int dac_bytes = 3 * dac_entries;
+
 // The entry to write next goes to 3C8h; red, green and blue of that entry
 // and the ones after it go to 3C9h in turn.
 inline constexpr std::uint16_t dac_write_index_port = 0x3C8;
@@ -29,6 +33,16 @@ inline constexpr std::uint8_t dac_level_mask = 0x3F;
 // 8-bit value of level v is 255 v / 63 rounded.
 constexpr std::uint8_t dac_to_8bit(std::uint8_t level) {
     return std::uint8_t((255u * unsigned(level & dac_level_mask) + 31u) / 63u);
+}
+
+// The 256 colours of a DAC (its 768 bytes of 6-bit levels) as a display
+// shows them: colour(entry, red, green, blue) for each entry, with 8-bit
+// levels. Every drawing of a DAC's colours goes through this, whatever order
+// its pixels keep their bytes in.
+template <typename Colour>
+constexpr void dac_colours(const std::uint8_t* dac, Colour colour) {
+    for (int entry = 0; entry < dac_entries; ++entry)
+        colour(entry, dac_to_8bit(dac[3 * entry]), dac_to_8bit(dac[3 * entry + 1]), dac_to_8bit(dac[3 * entry + 2]));
 }
 
 // ---- VGA input status register 1 ---------------------------------------------

@@ -26,9 +26,9 @@ struct Block {
     constexpr bool failed() const { return bytes == nullptr; }
 };
 
-// The DAC takes 256 entries of red, green and blue, 6 bits each.
-inline constexpr int dac_entries = 256;
-inline constexpr int dac_bytes = 3 * dac_entries;
+// The DAC takes 256 entries of red, green and blue, 6 bits each (pc.hpp).
+using pc::dac_bytes;
+using pc::dac_entries;
 // Mode 13h shows 320 x 200 bytes from the start of video memory.
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;

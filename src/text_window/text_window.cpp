@@ -1,6 +1,6 @@
 #include "text_window/text_window.hpp"
 
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "platform/platform.hpp"
 
 namespace text_window {
@@ -56,22 +56,46 @@ void fade_step(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* t
     }
 }
 
+namespace {
+
+// The font strip's cells in the order of assets::font_order: the letters
+// a-z, the digits 0-9, then the punctuation, one cell each.
+constexpr int cell_of(char c) {
+    for (int cell = 0; cell < assets::glyph_cells; ++cell)
+        if (assets::font_order[cell] == c) return cell;
+    return -1;
+}
+constexpr bool cells_in_a_row(char first, char last) {
+    for (char c = first; c <= last; ++c)
+        if (cell_of(c) != cell_of(first) + (c - first)) return false;
+    return true;
+}
+constexpr int first_letter = cell_of('a');
+constexpr int first_digit = cell_of('0');
+constexpr int first_mark = first_digit + 10;
+static_assert(first_letter == 0 && cells_in_a_row('a', 'z') && first_digit == 26 && cells_in_a_row('0', '9'),
+              "the font strip holds a-z, then 0-9, then four marks");
+static_assert(first_mark + 4 == assets::glyph_cells, "the font strip holds a-z, then 0-9, then four marks");
+
+constexpr std::int16_t column_of(int cell) { return static_cast<std::int16_t>(assets::glyph_width * cell); }
+
+}  // namespace
+
 std::int16_t glyph_column(Typewriter& typewriter, std::uint8_t byte) {
-    // Cells run a-z, 0-9, then ! - / . in the font strip.
-    if (byte >= 'a' && byte <= 'z') return static_cast<std::int16_t>(assets::glyph_width * (byte - 'a'));
-    if (byte >= '0' && byte <= '9') return static_cast<std::int16_t>(assets::glyph_width * (26 + byte - '0'));
+    if (byte >= 'a' && byte <= 'z') return static_cast<std::int16_t>(assets::glyph_width * (first_letter + byte - 'a'));
+    if (byte >= '0' && byte <= '9') return static_cast<std::int16_t>(assets::glyph_width * (first_digit + byte - '0'));
     switch (byte) {
-    case '!': return assets::glyph_width * 36;
-    case '-': return assets::glyph_width * 37;
-    case '/': return assets::glyph_width * 38;
-    case '.': return assets::glyph_width * 39;
-    case end_of_line:
+    case assets::font_order[first_mark]: return column_of(first_mark);
+    case assets::font_order[first_mark + 1]: return column_of(first_mark + 1);
+    case assets::font_order[first_mark + 2]: return column_of(first_mark + 2);
+    case assets::font_order[first_mark + 3]: return column_of(first_mark + 3);
+    case assets::end_of_line:
         typewriter.text_cursor = static_cast<std::uint16_t>(typewriter.text_cursor + line_feed_step);
         return no_glyph;
-    case end_of_message:
+    case assets::end_of_message:
         typewriter.text_index = 0;
         [[fallthrough]];
-    case end_of_page:
+    case assets::end_of_page:
         typewriter.text_cursor = page_start_cursor;
         typewriter.typing_enabled = 0;
         return no_glyph;
@@ -84,7 +108,7 @@ void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std:
     const std::uint8_t byte = message[typewriter.text_index];
     typewriter.text_index = static_cast<std::uint16_t>(typewriter.text_index + 1);
     typewriter.text_cursor = static_cast<std::uint16_t>(typewriter.text_cursor + cell_step);
-    if (byte == blank) return;
+    if (byte == assets::blank) return;
 
     const std::int16_t x = glyph_column(typewriter, byte);
     if (x == no_glyph) return;

@@ -10,17 +10,20 @@
 #include <cstdint>
 
 #include "assets/advert.hpp"
+#include "assets/layout.hpp"
 #include "assets/palette.hpp"
+#include "platform/platform.hpp"
 
 namespace text_window {
 
 // The layer has the rows of an image buffer; only the first 200 are used.
-inline constexpr int layer_width = 320;
-inline constexpr int layer_used_bytes = 64000;
+inline constexpr int layer_width = assets::row_bytes;
+inline constexpr int layer_used_bytes = platform::screen_bytes;
 
-// The box lies in rows 0-80, columns 0-139 of the layer.
-inline constexpr int box_width = 140;
-inline constexpr int box_height = 81;
+// The box is the window: it lies in rows 0-80, columns 0-139 of the layer,
+// which the overlay adds at the window's place.
+inline constexpr int box_width = assets::window_width;
+inline constexpr int box_height = assets::window_height;
 inline constexpr std::uint8_t interior_value = 0x20;
 inline constexpr std::uint8_t border_value = 0x40;
 inline constexpr std::uint8_t ink_bit = 0x80;
@@ -32,12 +35,6 @@ inline constexpr int border_first = 64;       // background + 40h
 inline constexpr int ink_first = 128;         // every entry with the ink bit
 inline constexpr int fading_ink_first = 160;  // ink over the interior
 inline constexpr std::uint8_t full_intensity = 63;
-
-// Control bytes of the message.
-inline constexpr std::uint8_t end_of_line = ';';
-inline constexpr std::uint8_t end_of_page = 0xDB;
-inline constexpr std::uint8_t end_of_message = '+';
-inline constexpr std::uint8_t blank = ' ';
 
 // The cursor moves as one offset: 8 a byte, and a line's 20 bytes plus the
 // extra step at its ';' make exactly ten rows. It starts one cell before

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/picture.hpp"
+#include "assets/layout.hpp"
 #include "host/logo/logo.hpp"
 #include "support/builtin_advert.hpp"
 #include "support/logo_files.hpp"

@@ -30,11 +30,13 @@ distances
         --pair (two characters; default s5, o0 and b8) in fewer than
         --pair-min (default 5).
 
-The sizes come from the program's own headers: the cell from
-assets/picture.hpp, the page from assets/scroll_text.hpp, the box and the
-typewriter's steps from text_window/text_window.hpp.  phosphor-embed checks
-the geometry of a base strip (which glyphs ink the top row, the hyphen and
-full stop blocks) when it reads one; this script only draws and measures.
+The sizes come from the program's own headers: the cell, the page and the
+window from assets/layout.hpp, the rows of the layer from the screen's
+width in platform/platform.hpp, the typewriter's steps from
+text_window/text_window.hpp.  The rules of assets/rules.cpp check the
+geometry of a base strip (which glyphs ink the top row, the hyphen and full
+stop blocks) when phosphor-embed or phosphor-make reads one; this script
+only draws and measures.
 
 Pictures are PNG; --scale (default 8) is the size of one pixel, and --grid
 draws a faint line between pixels and a brighter one round each cell.
@@ -75,10 +77,10 @@ def header_numbers(*paths):
 
 class Layout:
     def __init__(self):
-        headers = ("assets/picture.hpp", "assets/scroll_text.hpp", "text_window/text_window.hpp")
+        headers = ("assets/layout.hpp", "platform/platform.hpp", "text_window/text_window.hpp")
         n = header_numbers(*headers)
         wanted = ("glyph_width", "glyph_height", "page_lines", "line_positions", "shown_positions",
-                  "box_width", "box_height", "layer_width", "page_start_cursor", "cell_step",
+                  "window_width", "window_height", "screen_width", "page_start_cursor", "cell_step",
                   "line_feed_step")
         lost = [name for name in wanted if name not in n]
         if lost:
@@ -88,13 +90,15 @@ class Layout:
         self.height = n["glyph_height"]
         self.lines = n["page_lines"]
         self.positions = n["shown_positions"]
-        self.box = (n["box_width"], n["box_height"])
+        # The text box is the window; the layer has the screen's rows.
+        self.box = (n["window_width"], n["window_height"])
+        layer_width = n["screen_width"]
         # The typewriter adds a cell step before each byte and a line feed
         # after the line's ';', all to one offset in the layer's rows.
         first = n["page_start_cursor"] + n["cell_step"]
-        self.origin = (first % n["layer_width"], first // n["layer_width"])
+        self.origin = (first % layer_width, first // layer_width)
         line = n["cell_step"] * (n["line_positions"] + 1) + n["line_feed_step"]
-        self.line_pitch = line // n["layer_width"]
+        self.line_pitch = line // layer_width
 
 
 class Glyph:

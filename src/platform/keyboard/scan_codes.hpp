@@ -28,6 +28,8 @@ struct ScanBytes {
 inline constexpr std::uint8_t extended_prefix = 0xE0;
 inline constexpr std::uint8_t pause_prefix = 0xE1;
 
+// Esc, the key that ends the intro.
+inline constexpr std::uint16_t usage_escape = 0x29;
 // HID usages with a behaviour of their own: Print Screen fakes a shift
 // around its code, Pause sends its press and release at once.
 inline constexpr std::uint16_t usage_print_screen = 0x46;
@@ -83,7 +85,7 @@ inline constexpr Entry entries[] = {
     {0x27, {0x0B, false}},  // 0
     // Editing and punctuation.
     {0x28, {pc::enter_make_code, false}},  // Enter
-    {0x29, {pc::esc_make_code, false}},    // Esc
+    {usage_escape, {pc::esc_make_code, false}},  // Esc
     {0x2A, {0x0E, false}},                 // Backspace
     {0x2B, {0x0F, false}},                 // Tab
     {0x2C, {0x39, false}},                 // Space

@@ -1,0 +1,73 @@
+// The advert maker's command line, built from the input: the arguments are
+// the pieces between NUL bytes. make::parse_arguments either gives options
+// within their limits (a DOS name, non-empty paths), which the command line
+// written back from them gives again, or throws one fault of the command
+// line whose line is one line; nothing else escapes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "contract.hpp"
+#include "programs/make/options.hpp"
+
+namespace {
+
+void expect_within_limits(const make::Options& options) {
+    using fuzz::expect;
+    if (options.action != make::Action::make) return;
+    expect(!options.name.empty() && options.name.size() <= 8, "a DOS name of 1 to 8 characters");
+    for (const char c : options.name)
+        expect((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("!#$%&'()-@^_`{}~", c),
+               "a DOS name in capitals, digits and DOS-safe punctuation");
+    expect(!options.out_dir.empty(), "an output folder");
+    expect(!options.message_file || !options.message_file->empty(), "a message file's name is never empty");
+    expect(!options.picture_file || !options.picture_file->empty(), "a picture file's name is never empty");
+}
+
+std::vector<std::string> written_back(const make::Options& options) {
+    if (options.action == make::Action::help) return {"--help"};
+    if (options.action == make::Action::version) return {"--version"};
+    std::vector<std::string> out;
+    if (options.message_file) out.push_back("--message=" + *options.message_file);
+    if (options.picture_file) out.push_back("--picture=" + *options.picture_file);
+    out.push_back("--name=" + options.name);
+    if (options.force) out.push_back("--force");
+    out.push_back("--out=" + options.out_dir);
+    return out;
+}
+
+bool same(const make::Options& a, const make::Options& b) {
+    return a.action == b.action && a.message_file == b.message_file && a.picture_file == b.picture_file &&
+           a.name == b.name && a.force == b.force && a.out_dir == b.out_dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    make::Options options;
+    try {
+        options = make::parse_arguments(fuzz::arguments_of(data, size));
+    } catch (const arguments::Fault& fault) {
+        fuzz::expect_usage_fault(fault);
+        return 0;
+    } catch (const std::exception&) {
+        fuzz::broken("only a fault of the command line leaves the option parser");
+    }
+    expect_within_limits(options);
+    make::Options again;
+    try {
+        again = make::parse_arguments(written_back(options));
+    } catch (const std::exception&) {
+        fuzz::broken("options written back as a command line are accepted");
+    }
+    // --help and --version end the reading: what came before is of no use.
+    if (options.action != make::Action::make) {
+        fuzz::expect(again.action == options.action, "--help or --version written back reads the same");
+        return 0;
+    }
+    fuzz::expect(same(options, again), "options written back as a command line read the same");
+    return 0;
+}
