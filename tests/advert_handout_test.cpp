@@ -21,7 +21,8 @@ using Message = std::array<std::uint8_t, assets::scroll_text_bytes>;
 // Line `line` (0-23, through the pages) of a copy of the built-in message
 // set to `text` from position 0; the rules need not hold.
 void set_line(Message& message, int line, const std::string& text) {
-    std::uint8_t* bytes = message.data() + (line / 6) * 121 + (line % 6) * 20;
+    std::uint8_t* bytes = message.data() + (line / assets::page_lines) * assets::page_bytes +
+                          (line % assets::page_lines) * assets::line_bytes;
     std::memset(bytes, ' ', 19);
     std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 19));
 }

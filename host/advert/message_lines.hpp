@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "assets/scroll_text.hpp"
+#include "assets/layout.hpp"
 
 namespace advert {
 
 // Line `line` (0-5) of page `page` (0-3) without the spaces around it.
 inline std::string message_line(const std::uint8_t* scroll_text, int page, int line) {
-    constexpr int line_bytes = assets::line_positions + 1;
-    constexpr int page_bytes = assets::page_lines * line_bytes + 1;
-    const char* bytes = reinterpret_cast<const char*>(scroll_text) + page * page_bytes + line * line_bytes;
+    const char* bytes =
+        reinterpret_cast<const char*>(scroll_text) + page * assets::page_bytes + line * assets::line_bytes;
     int first = 0, end = assets::line_positions;
     while (first < end && bytes[first] == ' ') ++first;
     while (end > first && bytes[end - 1] == ' ') --end;
