@@ -10,6 +10,7 @@
 
 #include "host/arguments/arguments.hpp"
 #include "host/recording/recorder.hpp"
+#include "host/recording/writers.hpp"
 
 namespace capture {
 
@@ -24,9 +25,9 @@ inline constexpr int default_lossy_scale = 2;
 
 enum class Action { capture, help, version };
 
-// The video's container, chosen by the name's extension: .mp4 (H.264) or
-// .mkv (FFV1 when lossless). A pipe or a device with no extension gets MP4.
-enum class VideoContainer { mp4, matroska };
+// The video's container (recording::VideoContainer), chosen by the name's
+// extension. A pipe or a device with no extension gets MP4.
+using recording::VideoContainer;
 
 // The container for `path`, or nothing when its name has no extension;
 // refuses any extension but .mp4 and .mkv as a fault of the command line.
