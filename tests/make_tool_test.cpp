@@ -216,6 +216,39 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     EXPECT_EQ(entries, (std::vector<std::string>{"message.txt", "out", "picture.png"}));
 }
 
+std::string text_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(MakeTool, NamesTheBoardItIsToldAndTakesADescriptionWrittenByHand) {
+    ScratchDirectory scratch;
+    write_file(scratch / "kettle.diz", "KETTLE BBS - the advert\n\ncall 0311-555-1234\n");
+    ASSERT_EQ(make_tool({"--board", "Kettle <BBS>", "--description", "Tea & files", "--no-credit", "--diz",
+                         scratch / "kettle.diz", "--out", scratch / "told"})
+                  .code,
+              0);
+    const std::string page = text_of(scratch / "told/web/index.html");
+    EXPECT_NE(page.find("<title>Kettle &lt;BBS&gt;</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<meta name=\"description\" content=\"Tea &amp; files\">"), std::string::npos) << page;
+    EXPECT_EQ(page.find("made with Phosphor"), std::string::npos) << "--no-credit";
+    EXPECT_EQ(text_of(scratch / "told/FILE_ID.DIZ"), "KETTLE BBS - the advert\r\n\r\ncall 0311-555-1234\r\n");
+
+    // The board's name is FILE_ID.DIZ's too when it is made.
+    ASSERT_EQ(make_tool({"--board", "Kettle BBS", "--out", scratch / "named"}).code, 0);
+    EXPECT_EQ(text_of(scratch / "named/FILE_ID.DIZ").rfind("An advert for Kettle BBS: a DOS program", 0), 0u);
+    EXPECT_NE(text_of(scratch / "named/web/index.html").find("made with Phosphor"), std::string::npos);
+
+    // A description that breaks its limits is refused with its place.
+    std::string eleven;
+    for (int line = 1; line <= 11; ++line) eleven += "line " + std::to_string(line) + "\n";
+    write_file(scratch / "long.diz", eleven);
+    const MakeRun refused = make_tool({"--diz", scratch / "long.diz", "--out", scratch / "refused"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err, scratch / "long.diz" + ":11:1: a description has at most 10 lines\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "refused"));
+}
+
 TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvert) {
     ScratchDirectory scratch;
     ASSERT_EQ(make_tool({"--out", scratch / "out"}).code, 0);

@@ -507,4 +507,20 @@ std::string WriterList::summary() const {
     return text;
 }
 
+// ---- Progress ----------------------------------------------------------------
+
+Progress progress_on(ProgressBar& bar, std::uint64_t last, const VideoWriter* video) {
+    return [&bar, last, video](std::uint64_t frame) {
+        // ffmpeg sets the pace of a video: it shows how far behind it is.
+        bar.show("frame", frame, last,
+                 video ? ", video: " + std::to_string(video->frames_encoded()) + " encoded" : std::string());
+    };
+}
+
+void show_encoding(ProgressBar& bar, VideoWriter& video) {
+    video.on_encoding([&bar, &video](std::uint64_t encoded) {
+        bar.show("encoding the video: frame", encoded, video.frames_fed());
+    });
+}
+
 }  // namespace recording

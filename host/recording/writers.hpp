@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/output/output_file.hpp"
+#include "host/recording/progress_bar.hpp"
 #include "host/recording/recorder.hpp"
 
 namespace recording {
@@ -24,6 +25,12 @@ std::string byte_size(std::uint64_t bytes);
 // The video's container, chosen by the name's extension: .mp4 (H.264) or
 // .mkv (FFV1 when lossless).
 enum class VideoContainer { mp4, matroska };
+
+// A video's scale unless told otherwise: lossless, each VGA pixel 4 x 4; a
+// lossy one, each VGA pixel a 2x2 block, the smallest that holds its own
+// colour in 4:2:0's half-size colour planes.
+inline constexpr int default_video_scale = 4;
+inline constexpr int default_lossy_scale = 2;
 
 // The exact time of a GIF showing every second frame of the 70.086 Hz
 // display, in the centiseconds a GIF counts: the delay of each written frame
@@ -146,5 +153,12 @@ private:
     std::vector<std::unique_ptr<output::Output>> outputs_;
     std::vector<FrameWriter*> frame_writers_;
 };
+
+// What a recording shows on a terminal's progress bar (progress_bar.hpp):
+// the frame the intro has reached of `last` and, while a video is made,
+// how many frames ffmpeg has encoded; then, while the outputs finish, the
+// video's encoding of the frames it was fed.
+Progress progress_on(ProgressBar& bar, std::uint64_t last, const VideoWriter* video);
+void show_encoding(ProgressBar& bar, VideoWriter& video);
 
 }  // namespace recording

@@ -17,11 +17,9 @@ namespace capture {
 // Frames are counted from 1, the first frame the intro shows.
 inline constexpr std::uint64_t max_frame = 10'000'000;
 inline constexpr int max_scale = 16;
-// A video is scaled this much unless --scale says otherwise.
-inline constexpr int default_video_scale = 4;
-// --lossy's default: each VGA pixel a 2x2 block, the smallest that holds
-// its own colour in 4:2:0's half-size colour planes.
-inline constexpr int default_lossy_scale = 2;
+// A video is scaled this much unless --scale says otherwise (host/recording).
+using recording::default_lossy_scale;
+using recording::default_video_scale;
 
 enum class Action { capture, help, version };
 

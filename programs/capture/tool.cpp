@@ -118,15 +118,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (show_progress && !options.quiet) bar = std::make_unique<ProgressBar>(err);
         recording::Recording recording;
         if (outputs.records_frames()) {
-            recording::Progress progress;
-            if (bar) {
-                const std::uint64_t last = options.frames.last;
-                progress = [&bar, last, video](std::uint64_t frame) {
-                    // ffmpeg sets the pace of a video: it shows how far behind it is.
-                    bar->show("frame", frame, last,
-                              video ? ", video: " + std::to_string(video->frames_encoded()) + " encoded" : std::string());
-                };
-            }
+            const recording::Progress progress =
+                bar ? recording::progress_on(*bar, options.frames.last, video) : recording::Progress();
             recording = recording::record(options.frames, options.keys, outputs, progress, &advert);
             output::stop_if_signalled();
             if (bar) bar->clear();
@@ -137,11 +130,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                                       std::to_string(options.frames.first) + ": nothing recorded"));
             }
         }
-        if (bar && video) {
-            video->on_encoding([&bar, video](std::uint64_t encoded) {
-                bar->show("encoding the video: frame", encoded, video->frames_fed());
-            });
-        }
+        if (bar && video) recording::show_encoding(*bar, *video);
         outputs.finish();
         bar.reset();
         outputs.publish();
