@@ -270,8 +270,9 @@ test("an edit that keeps the rules restarts the preview from frame 1 within 100 
 // A zip's entries, as zipinfo lists them: "name method date time".
 function zipEntries(path) {
   const listing = execFileSync("zipinfo", ["-T", "-s", path]).toString().trim().split("\n");
-  // Below the header, one line an entry: perms version fs size kind method date.time name.
-  return listing.slice(1, -1).map((line) => {
+  // Between the header and the totals, one line an entry, begun by its
+  // permissions: perms version fs size kind method date.time name.
+  return listing.filter((line) => line.startsWith("-")).map((line) => {
     const fields = line.trim().split(/\s+/);
     return { name: fields.slice(7).join(" "), method: fields[5], when: fields[6] };
   });
