@@ -1,4 +1,6 @@
-// Where recorded frames go: one writer for each kind of output.
+// Where phosphor-capture's own recordings go: the raw dump, the PNGs and the
+// advert's assets (the GIF, the video and the list of outputs are
+// host/recording's, which phosphor-make writes with too).
 #pragma once
 
 #include <sys/types.h>
