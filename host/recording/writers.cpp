@@ -29,14 +29,14 @@ namespace {
 constexpr int width = platform::screen_width;
 constexpr int height = platform::screen_height;
 
-std::string count(std::uint64_t n, const char* one, const char* many) {
+}  // namespace
+
+std::string counted(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
-}  // namespace
-
 std::string byte_size(std::uint64_t bytes) {
-    if (bytes < 1000) return count(bytes, "byte", "bytes");
+    if (bytes < 1000) return counted(bytes, "byte", "bytes");
     const char* const units[] = {"kB", "MB", "GB", "TB"};
     double value = double(bytes) / 1000;
     std::size_t unit = 0;
@@ -151,7 +151,7 @@ void GifWriter::finish() {
 }
 
 std::string GifWriter::summary() const {
-    return file_.target() + " (" + count(images_, "frame", "frames") + ", " + byte_size(file_.bytes_written()) + ")";
+    return file_.target() + " (" + counted(images_, "frame", "frames") + ", " + byte_size(file_.bytes_written()) + ")";
 }
 
 // ---- Video -----------------------------------------------------------------
@@ -478,7 +478,7 @@ std::string VideoWriter::summary() const {
     const bool matroska = container_ == VideoContainer::matroska;
     std::string kind = lossy_ ? "H.264 for sharing" : matroska ? "lossless FFV1" : "lossless H.264";
     kind += matroska ? " in Matroska" : " in MP4";
-    std::string text = file_.target() + " (" + count(fed_, "frame", "frames") + ", " + std::to_string(width_) + "x" +
+    std::string text = file_.target() + " (" + counted(fed_, "frame", "frames") + ", " + std::to_string(width_) + "x" +
                        std::to_string(height_);
     if (lossy_) text += " shown as " + std::to_string(width_) + "x" + std::to_string(width_ * 3 / 4);
     text += ", " + kind;

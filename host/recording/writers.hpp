@@ -21,6 +21,8 @@ namespace recording {
 
 // A size as people read it: "812 bytes", "64.8 kB", "12.3 MB" (powers of 1000).
 std::string byte_size(std::uint64_t bytes);
+// A count with its noun: "1 frame", "366 frames".
+std::string counted(std::uint64_t n, const char* one, const char* many);
 
 // The video's container, chosen by the name's extension: .mp4 (H.264) or
 // .mkv (FFV1 when lossless).

@@ -16,15 +16,12 @@
 namespace capture {
 
 using recording::byte_size;
+using recording::counted;
 
 namespace {
 
 constexpr int width = platform::screen_width;
 constexpr int height = platform::screen_height;
-
-std::string count(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -37,7 +34,7 @@ void DumpWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uin
 }
 
 std::string DumpWriter::summary() const {
-    return file_.target() + " (" + count(frames_, "frame", "frames") + ", " + byte_size(file_.bytes_written()) + ")";
+    return file_.target() + " (" + counted(frames_, "frame", "frames") + ", " + byte_size(file_.bytes_written()) + ")";
 }
 
 // ---- PNG -------------------------------------------------------------------
@@ -92,7 +89,7 @@ void PngWriter::frame(std::uint64_t number, const std::uint8_t* pixels, const st
 }
 
 std::string PngWriter::summary() const {
-    return directory_.path() + "/ (" + count(written_, "PNG", "PNGs") + ", " + byte_size(bytes_) + ")";
+    return directory_.path() + "/ (" + counted(written_, "PNG", "PNGs") + ", " + byte_size(bytes_) + ")";
 }
 
 void PngWriter::finish() {
@@ -150,7 +147,7 @@ std::string AssetsWriter::summary() const {
     for (const output::OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_, &message_txt_}) {
         bytes += file->bytes_written();
     }
-    return folder_.path() + "/ (" + count(std::size(asset_file_names), "file", "files") + ", " + byte_size(bytes) + ")";
+    return folder_.path() + "/ (" + counted(std::size(asset_file_names), "file", "files") + ", " + byte_size(bytes) + ")";
 }
 
 }  // namespace capture
