@@ -339,6 +339,9 @@ void make_option_seeds(const fs::path& folder) {
         {"name_with_a_tab", "--out=a\0--name=a\tb"s},
         {"unknown_option", "--out=a\0--scale=2"s},
         {"stray_argument", "--out=a\0extra"s},
+        {"hand_outs", "--board=Kettle <BBS>\0--description\0Tea & files\0--no-credit\0--diz=k.diz\0--zip\0"
+                      "--video\0--gif\0--out=x"s},
+        {"board_with_a_newline", "--out=a\0--board=line\none"s},
     };
     for (const auto& [name, bytes] : lines) write(folder, name, bytes);
 }

@@ -181,7 +181,7 @@ TEST_P(CaptureKeys, EndTheRunAfterTheFrameWhosePollReadsEscAndTheSummarySaysSo) 
     EXPECT_EQ(read_bytes(path).size(), GetParam().recorded * record_bytes);
     EXPECT_EQ(run.err, "phosphor-capture: " + GetParam().summary + " written to " + path + " (" +
                            std::to_string(GetParam().recorded) + (GetParam().recorded == 1 ? " frame, " : " frames, ") +
-                           capture::byte_size(GetParam().recorded * record_bytes) + ")\n");
+                           recording::byte_size(GetParam().recorded * record_bytes) + ")\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,9 +210,9 @@ TEST(CaptureSummary, NamesEveryOutputWithItsSizeOnOneLineAndQuietLeavesItOut) {
     std::uint64_t asset_bytes = 0;
     for (const char* name : capture::asset_file_names) asset_bytes += read_bytes(scratch / "data" + "/" + name).size();
     EXPECT_EQ(run.err, "phosphor-capture: frames 1-3 written to " + (scratch / "frames") + "/ (3 PNGs, " +
-                           capture::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (5 files, " +
-                           capture::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") + " (2 frames, " +
-                           capture::byte_size(read_bytes(scratch / "intro.gif").size()) + ")\n");
+                           recording::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (5 files, " +
+                           recording::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") + " (2 frames, " +
+                           recording::byte_size(read_bytes(scratch / "intro.gif").size()) + ")\n");
 
     const capture_testing::ToolRun quiet = run_tool({"--quiet", "--frames", "1", "--dump", scratch / "quiet.raw"});
     EXPECT_EQ(quiet.code, 0);
@@ -225,7 +225,7 @@ TEST(CaptureSummary, GivesSizesInThePowersOfAThousandThatPeopleRead) {
         {64768, "64.8 kB"},     {999949, "999.9 kB"},   {999950, "1.0 MB"},     {20113724, "20.1 MB"},
         {4'500'000'000, "4.5 GB"},
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(capture::byte_size(bytes), text) << bytes;
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(recording::byte_size(bytes), text) << bytes;
 }
 
 TEST(CaptureKeysBeforeTheRange, FailWithNothingRecordedAndNoFile) {
@@ -271,7 +271,7 @@ TEST_F(CaptureRecording, GifKeepsEverySecondFrameWithItsOwnColoursAndExactDelays
 }
 
 TEST(CaptureGifClock, KeepsTheDisplaysRateExactInTheLongRunWithDelaysOfTwoOrThree) {
-    capture::GifClock clock;
+    recording::GifClock clock;
     std::uint64_t total = 0;
     for (std::uint64_t written = 1; written <= 100'000; ++written) {
         const std::uint16_t delay = clock.next_delay();

@@ -66,6 +66,8 @@ std::vector<std::string> made_tree(const std::string& folder, const std::string&
             folder + "/" + name + ".COM",
             folder + "/" + name + ".advert",
             folder + "/web",
+            folder + "/web/favicon.png",
+            folder + "/web/icon-192.png",
             folder + "/web/index.html",
             folder + "/web/og-image.png",
             folder + "/web/phosphor.wasm"};
@@ -321,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"--out", "@/made", "--force"}, 2,
                   "--out @/made: holds web, a link, which phosphor-make did not write there" + std::string(only_ours),
-                  {"elsewhere", "elsewhere/index.html", "elsewhere/og-image.png", "elsewhere/phosphor.wasm", "made",
+                  {"elsewhere", "elsewhere/favicon.png", "elsewhere/icon-192.png", "elsewhere/index.html", "elsewhere/og-image.png", "elsewhere/phosphor.wasm", "made",
                    "made/.phosphor-make", "made/FILE_ID.DIZ", "made/PHOSPHOR.COM", "made/PHOSPHOR.advert", "made/web"}},
         MakeFault{"never_through_a_link_to_a_made_folder",
                   [](const ScratchDirectory& s) { made(s), fs::create_directory_symlink("made", s / "link"); },

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,11 +18,16 @@ namespace make_testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+inline Bytes intro_page() {
+    std::ifstream in(PHOSPHOR_SOURCE_DIR "/programs/page/index.html", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // Stand-ins for the carried files, laid out like the real ones: a DOS
 // program ends in the packed form, the web module holds the plain block in
-// its slot among other bytes.
+// its slot among other bytes; the page is the intro's own.
 struct Fixture {
-    Bytes dos_program, wasm, page = {'<', 'p', '>'}, preview = {'o', 'l', 'd'};
+    Bytes dos_program, wasm, page = intro_page(), preview = {'o', 'l', 'd'}, icon = {'i', 'c', 'o', 'n'};
     Fixture() {
         const advert::Block builtin = advert::builtin_advert();
         dos_program.assign(300, 0x90);
@@ -35,7 +41,9 @@ struct Fixture {
         return {{"PHOSPHOR.COM", dos_program.data(), dos_program.size()},
                 {{"index.html", page.data(), page.size()},
                  {"phosphor.wasm", wasm.data(), wasm.size()},
-                 {"og-image.png", preview.data(), preview.size()}}};
+                 {"og-image.png", preview.data(), preview.size()},
+                 {"favicon.png", icon.data(), icon.size()},
+                 {"icon-192.png", icon.data(), icon.size()}}};
     }
 };
 

@@ -15,6 +15,7 @@
 #include "host/advert/message_text.hpp"
 #include "host/advert/pack_block.hpp"
 #include "assets/crc32.hpp"
+#include "host/drawing/icon.hpp"
 #include "host/image/image.hpp"
 #include "host/recording/recorder.hpp"
 #include "capture_support.hpp"
@@ -188,6 +189,8 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     write_file(scratch / "message.txt", text);
     auto picture = builtin::picture_copy();
     picture[20 * assets::picture_width + 100] = 9;
+    // ... and one of the first letter, which the page's icons show.
+    picture[25 * assets::picture_width + 20] = 10;
     write_file(scratch / "picture.png", picture_png(picture.data(), builtin::palette.data()));
     const MakeRun run = make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name",
                                "other", "--out", scratch / "out"});
@@ -206,8 +209,17 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     // The programs change in their advert only.
     const Fixture fixture;
     EXPECT_EQ(std::filesystem::file_size(scratch / "out/web/phosphor.wasm"), fixture.wasm.size());
+    // The page is the board's: its words and its icons, drawn from its logo.
     std::ifstream page(scratch / "out/web/index.html");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "<p>");
+    const std::string made_page(std::istreambuf_iterator<char>(page), {});
+    EXPECT_NE(made_page.find("<title>the other board</title>"), std::string::npos) << made_page;
+    for (const auto& [file, size] : {std::pair{"favicon.png", 32}, std::pair{"icon-192.png", 192}}) {
+        const drawing::RgbaImage icon = drawing::render_icon(size, block.tables());
+        const Bytes made_icon = read_bytes(scratch / (std::string("out/web/") + file));
+        EXPECT_EQ(made_icon, image::encode_rgba_png(size, size, icon.pixels.data())) << file;
+        const drawing::RgbaImage builtin_icon = drawing::render_icon(size);
+        EXPECT_NE(made_icon, image::encode_rgba_png(size, size, builtin_icon.pixels.data())) << file << " is the built-in's";
+    }
     // The link preview is drawn again, from a frame of this advert.
     const Bytes preview = read_bytes(scratch / "out/web/og-image.png");
     ASSERT_GT(preview.size(), 24u);
@@ -218,10 +230,44 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     std::filesystem::remove_all(scratch / "builtin");
     std::ifstream diz(scratch / "out/FILE_ID.DIZ", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(diz), {}),
-              "you got this from\r\nthe other board\r\n\r\n0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
+              "An advert for the other board: a DOS program\r\nfor a 386 with VGA. Esc leaves it.\r\n\r\n"
+              "0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
     std::vector<std::string> entries = scratch.entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"message.txt", "out", "picture.png"}));
+}
+
+std::string text_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(MakeTool, NamesTheBoardItIsToldAndTakesADescriptionWrittenByHand) {
+    ScratchDirectory scratch;
+    write_file(scratch / "kettle.diz", "KETTLE BBS - the advert\n\ncall 0311-555-1234\n");
+    ASSERT_EQ(make_tool({"--board", "Kettle <BBS>", "--description", "Tea & files", "--no-credit", "--diz",
+                         scratch / "kettle.diz", "--out", scratch / "told"})
+                  .code,
+              0);
+    const std::string page = text_of(scratch / "told/web/index.html");
+    EXPECT_NE(page.find("<title>Kettle &lt;BBS&gt;</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<meta name=\"description\" content=\"Tea &amp; files\">"), std::string::npos) << page;
+    EXPECT_EQ(page.find("made with Phosphor"), std::string::npos) << "--no-credit";
+    EXPECT_EQ(text_of(scratch / "told/FILE_ID.DIZ"), "KETTLE BBS - the advert\r\n\r\ncall 0311-555-1234\r\n");
+
+    // The board's name is FILE_ID.DIZ's too when it is made.
+    ASSERT_EQ(make_tool({"--board", "Kettle BBS", "--out", scratch / "named"}).code, 0);
+    EXPECT_EQ(text_of(scratch / "named/FILE_ID.DIZ").rfind("An advert for Kettle BBS: a DOS program", 0), 0u);
+    EXPECT_NE(text_of(scratch / "named/web/index.html").find("made with Phosphor"), std::string::npos);
+
+    // A description that breaks its limits is refused with its place.
+    std::string eleven;
+    for (int line = 1; line <= 11; ++line) eleven += "line " + std::to_string(line) + "\n";
+    write_file(scratch / "long.diz", eleven);
+    const MakeRun refused = make_tool({"--diz", scratch / "long.diz", "--out", scratch / "refused"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err, scratch / "long.diz" + ":11:1: a description has at most 10 lines\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "refused"));
 }
 
 TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvertAsAMadeOne) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "assets/advert.hpp"
+#include "assets/rules.hpp"
 #include "host/drawing/icon.hpp"
 #include "phosphor_version.hpp"
 #include "platforms/sdl/scan_out.hpp"
@@ -253,7 +254,11 @@ protected:
     }
 
     // Starts the player and waits for its window.
-    void launch(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {}) {
+    // The title names the board of the advert played; the built-in one's
+    // unless told.
+    void launch(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {},
+                const std::string& title = "phosphor bbs") {
+        title_ = title;
         const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         started_ = Clock::now();
         std::vector<std::string> argv{PHOSPHOR_BINARY};
@@ -263,9 +268,9 @@ protected:
         pid_ = spawn(argv, env, open("/dev/null", O_WRONLY), err);
         close(err);
         const auto end = started_ + 5s;
-        while (!(window_ = find_window(server_->display(), "Phosphor")) && Clock::now() < end)
+        while (!(window_ = find_window(server_->display(), title.c_str())) && Clock::now() < end)
             std::this_thread::sleep_for(2ms);
-        ASSERT_NE(window_, 0u) << "no window named Phosphor appeared";
+        ASSERT_NE(window_, 0u) << "no window named '" << title << "' appeared";
     }
 
     void TearDown() override {
@@ -325,7 +330,7 @@ protected:
     // frame to reach the screen: two looks 100 ms apart that agree.
     void pause() {
         key("Pause");
-        ASSERT_TRUE(wait_until([&] { return title_of(server_->display(), window_) == "Phosphor (paused)"; }))
+        ASSERT_TRUE(wait_until([&] { return title_of(server_->display(), window_) == title_ + " (paused)"; }))
             << "title " << title_of(server_->display(), window_);
         Shot last = grab_window();
         ASSERT_TRUE(wait_until([&] {
@@ -357,11 +362,42 @@ protected:
         return read_file(err_path_);
     }
 
+    // The window's icon (_NET_WM_ICON) is `expected`, pixel for pixel.
+    void expect_icon(const drawing::RgbaImage& expected) {
+        Display* display = server_->display();
+        const Atom icon_atom = XInternAtom(display, "_NET_WM_ICON", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(display, window_, icon_atom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                                     &count, &after, &data),
+                  Success);
+        ASSERT_NE(data, nullptr) << "no icon";
+        // 32-bit properties come as longs: width, height, then 0xAARRGGBB.
+        const auto* words = reinterpret_cast<const unsigned long*>(data);
+        ASSERT_GE(count, 2u);
+        EXPECT_EQ(words[0], unsigned(expected.width));
+        EXPECT_EQ(words[1], unsigned(expected.height));
+        ASSERT_EQ(count, 2 + expected.pixels.size() / 4);
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = 0; i < count - 2; ++i) {
+            const std::uint8_t* rgba = expected.pixels.data() + 4 * i;
+            const unsigned long argb = std::uint32_t(rgba[3]) << 24 | std::uint32_t(rgba[0]) << 16 |
+                                       std::uint32_t(rgba[1]) << 8 | rgba[2];
+            if ((words[2 + i] & 0xFFFFFFFFu) != argb && differ++ == 0) first = i;
+        }
+        XFree(data);
+        EXPECT_EQ(differ, 0u) << "first at x " << first % std::size_t(expected.width) << " y "
+                              << first / std::size_t(expected.width);
+    }
+
     static XServer* server_;
     std::string err_path_;
     Clock::time_point started_;
     pid_t pid_ = -1;
     Window window_ = 0;
+    std::string title_;
 };
 
 XServer* PlayerWindow::server_ = nullptr;
@@ -486,7 +522,7 @@ TEST_F(PlayerWindow, PauseHoldsTheFrameAndTheIntroGoesOnWithoutSkippingOrCatchin
 
     // Alt+P starts the clock again, as Pause does.
     key("alt+p");
-    ASSERT_TRUE(wait_until([&] { return title_of(display, window_) == "Phosphor"; })) << title_of(display, window_);
+    ASSERT_TRUE(wait_until([&] { return title_of(display, window_) == title_; })) << title_of(display, window_);
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(grab_window() == held) << "the intro did not go on";
     const std::string stats = end_with_esc();
@@ -614,32 +650,7 @@ TEST_F(PlayerWindow, OptionsSizeTheWindowAndIntegerScalingDrawsEveryPixelAsAWhol
 
 TEST_F(PlayerWindow, TheWindowsIconIsTheDesktopIconsDrawingOfTheLogo) {
     launch();
-    Display* display = server_->display();
-    const Atom icon_atom = XInternAtom(display, "_NET_WM_ICON", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(display, window_, icon_atom, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count,
-                                 &after, &data),
-              Success);
-    ASSERT_NE(data, nullptr) << "no icon";
-    // 32-bit properties come as longs: width, height, then 0xAARRGGBB.
-    const auto* words = reinterpret_cast<const unsigned long*>(data);
-    const drawing::RgbaImage expected = drawing::render_icon(64);
-    ASSERT_GE(count, 2u);
-    EXPECT_EQ(words[0], 64u);
-    EXPECT_EQ(words[1], 64u);
-    ASSERT_EQ(count, 2 + expected.pixels.size() / 4);
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < count - 2; ++i) {
-        const std::uint8_t* rgba = expected.pixels.data() + 4 * i;
-        const unsigned long argb = std::uint32_t(rgba[3]) << 24 | std::uint32_t(rgba[0]) << 16 |
-                                   std::uint32_t(rgba[1]) << 8 | rgba[2];
-        differ += (words[2 + i] & 0xFFFFFFFFu) != argb;
-    }
-    XFree(data);
-    EXPECT_EQ(differ, 0u);
+    expect_icon(drawing::render_icon(64));
     end_with_esc();
 }
 
@@ -651,7 +662,16 @@ TEST_F(PlayerWindow, PlaysTheAdvertOfAFileGivenOnTheCommandLine) {
     std::uint8_t palette[platform::dac_bytes];
     std::memcpy(palette, builtin.palette, sizeof palette);
     for (int entry = 8; entry <= 13; ++entry) palette[3 * entry + 1] = 31;
-    const assets::Tables other{1, builtin.picture, palette, builtin.window, builtin.scroll_text};
+    // ... and another board's name, which the window's title gives.
+    std::uint8_t scroll_text[assets::scroll_text_bytes];
+    std::memcpy(scroll_text, builtin.scroll_text, sizeof scroll_text);
+    std::uint8_t board_line[assets::line_positions];
+    assets::Diagnostic diagnostic;
+    assets::Faults faults(&diagnostic, 1);
+    ASSERT_TRUE(assets::place_message_line("kettle bbs", 10, board_line, faults)) << diagnostic.rule;
+    // Line 2 of page 1: bytes 20-38, after line 1 and its ";".
+    std::memcpy(scroll_text + assets::line_bytes, board_line, sizeof board_line);
+    const assets::Tables other{1, builtin.picture, palette, builtin.window, scroll_text};
     static std::uint8_t block[assets::advert_slot_bytes];
     const std::size_t size = assets::write_block(other, block);
     const std::string path = testing::TempDir() + "player_other_" + std::to_string(getpid()) + ".advert";
@@ -660,15 +680,19 @@ TEST_F(PlayerWindow, PlaysTheAdvertOfAFileGivenOnTheCommandLine) {
     const struct {
         std::string file;
         assets::Tables advert;
+        std::string title;
     } cases[] = {
-        {path, other},
-        {PHOSPHOR_BINARY, builtin},
+        {path, other, "kettle bbs"},
+        {PHOSPHOR_BINARY, builtin, "phosphor bbs"},
 #if defined(PHOSPHOR_DOS_COM)
-        {PHOSPHOR_DOS_COM, builtin},
+        {PHOSPHOR_DOS_COM, builtin, "phosphor bbs"},
 #endif
     };
     for (const auto& c : cases) {
-        launch({c.file});
+        SCOPED_TRACE(c.file);
+        ASSERT_NO_FATAL_FAILURE(launch({c.file}, {}, c.title));
+        // Its icon is its own logo's, in its own colours.
+        expect_icon(drawing::render_icon(64, c.advert));
         std::this_thread::sleep_for(400ms);
         pause();
         const Shot shot = grab_window();

@@ -42,8 +42,8 @@ namespace {
 
 using platform::VideoMode;
 
-constexpr const char* window_title = "Phosphor";
-constexpr const char* paused_title = "Phosphor (paused)";
+// What the title says while the intro's clock is held.
+constexpr const char* paused_mark = " (paused)";
 
 std::int64_t monotonic_ns() {
     timespec now{};
@@ -113,7 +113,8 @@ class Window {
 public:
     // Throws CannotOpen, with SDL shut down again, when there is no window.
     explicit Window(const WindowSettings& settings)
-        : integer_(settings.integer), start_fullscreen_(settings.fullscreen) {
+        : integer_(settings.integer), start_fullscreen_(settings.fullscreen), title_(settings.title),
+          paused_title_(settings.title + paused_mark) {
         try {
             open(settings);
         } catch (...) {
@@ -156,7 +157,7 @@ private:
         const Size size = settings.size.value_or(default_window_size({usable.w, usable.h}));
         // Sized in the desktop's logical units; the renderer draws at the
         // display's full pixel resolution.
-        window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                    size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) fail_to_open(SDL_GetError());
         SDL_SetWindowMinimumSize(window_, min_window_width, min_window_height);
@@ -259,7 +260,7 @@ public:
         repaint_all();
     }
 
-    void set_paused(bool paused) { SDL_SetWindowTitle(window_, paused ? paused_title : window_title); }
+    void set_paused(bool paused) { SDL_SetWindowTitle(window_, (paused ? paused_title_ : title_).c_str()); }
 
     void set_picture(const ScanOut& scan_out) {
         if (!source_) {
@@ -409,6 +410,7 @@ private:
     bool can_blow_up_ = false;
     bool integer_ = false;
     bool start_fullscreen_ = false;
+    std::string title_, paused_title_;
     bool shown_ = false;
     bool fullscreen_ = false;
     bool covering_ = false;  // full screen as a window over the whole display

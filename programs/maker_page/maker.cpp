@@ -14,11 +14,14 @@
 #include "assets/glyph_table.hpp"
 #include "assets/rules.hpp"
 #include "host/advert/advert_file.hpp"
+#include "host/advert/archive.hpp"
 #include "host/advert/dos_name.hpp"
 #include "host/advert/file_id.hpp"
+#include "host/advert/page_text.hpp"
 #include "host/advert/rule_text.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
+#include "host/drawing/icon.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
 #include "platforms/web/export.hpp"
@@ -416,7 +419,45 @@ PHOSPHOR_EXPORT void maker_make_advert() {
     output = block.block();
 }
 
-PHOSPHOR_EXPORT void maker_make_file_id() { text = advert::file_id_diz(edited.scroll_text); }
+PHOSPHOR_EXPORT void maker_make_file_id() {
+    const advert::PageWords words = advert::page_words(edited.scroll_text, nullptr, nullptr, true);
+    text = advert::file_id_diz(edited.scroll_text, words.board);
+}
+
+// The intro's index.html (`size` bytes of input) with the edited advert's
+// board in its words, as phosphor-make writes web/index.html, into
+// maker_output(); 0 with the fault in maker_diagnostic().
+PHOSPHOR_EXPORT int maker_make_page(int size) {
+    std::string page(reinterpret_cast<const char*>(input), std::size_t(size)), error;
+    const advert::PageWords words = advert::page_words(edited.scroll_text, nullptr, nullptr, true);
+    if (!advert::fill_page(page, words, edited.scroll_text, error)) {
+        refuse_with("index.html: " + error);
+        return 0;
+    }
+    output.assign(page.begin(), page.end());
+    return 1;
+}
+
+// The page's icon of the edited advert's logo, size x size pixels of red,
+// green, blue and alpha, into maker_output(): phosphor-make's favicon.png
+// and icon-192.png before their PNG coding.
+PHOSPHOR_EXPORT void maker_icon(int size) {
+    const drawing::RgbaImage icon =
+        drawing::render_icon(size, edited.tables());
+    output = icon.pixels;
+}
+constexpr int page_icon_sizes[] = {drawing::favicon_size, drawing::page_icon_size};
+PHOSPHOR_EXPORT const int* maker_page_icon_sizes() { return page_icon_sizes; }
+
+// How the archives are written, as phosphor-make writes NAME.ZIP: the DOS
+// date and time of every file, and the deflate level.
+int archive_facts[3];
+PHOSPHOR_EXPORT const int* maker_archive_facts() {
+    archive_facts[0] = advert::dos_date(advert::archive_date(edited.scroll_text));
+    archive_facts[1] = advert::dos_time;
+    archive_facts[2] = advert::archive_level;
+    return archive_facts;
+}
 
 // A program (`size` bytes of input: a DOS program, or the intro's module
 // when `packed` is 0) carrying the edited advert instead of its own.

@@ -7,7 +7,6 @@
   var canvas = document.getElementById("screen");
   var view = document.getElementById("view");
   var caption = document.getElementById("caption");
-  var board = document.getElementById("board");
   var fullscreen = document.getElementById("fullscreen");
   var again = document.getElementById("again");
   var problem = document.getElementById("problem");
@@ -218,9 +217,6 @@
   }
   createPhosphor({ canvas: canvas }).then(function (module) {
     intro = module;
-    // The board's name as the message gives it, for the caption.
-    var name = intro.ccall("phosphor_board_name", "string", [], []);
-    if (name) board.textContent = name;
     run();
   }, notStarted);
 })();

@@ -13,7 +13,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-"$make_tool" --out "$work/made"
+# The page is made for another board, as a made page is.
+mkdir "$work/inputs"
+"$inputs_tool" "$work/inputs"
+"$make_tool" --message "$work/inputs/message.txt" --picture "$work/inputs/picture.png" --out "$work/made"
 mkdir "$work/adverts"
 names=$("$inputs_tool" adverts "$work/adverts")
 for name in $names; do
