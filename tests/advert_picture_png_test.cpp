@@ -19,6 +19,7 @@
 #include "assets/layout.hpp"
 #include "host/image/image.hpp"
 #include "platform/pc.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -156,6 +157,8 @@ struct PngCase {
     std::string expected;
 };
 
+void PrintTo(const PngCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+
 const PngCase png_cases[] = {
     {"a colour table only as long as the ink needs", [](PngFile& f) { f.colours.resize(129); }, "accepted"},
     {"interlaced rows", [](PngFile& f) { f.interlaced = true; }, "accepted"},
@@ -215,16 +218,8 @@ TEST_P(PngFileCase, IsReadOrRefusedAlikeByTheWebPagesParts) {
     EXPECT_EQ(read_by_parts(encoded(file)), GetParam().expected);
 }
 
-std::string case_name(const char* name) {
-    std::string out;
-    for (const char* c = name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return out;
-}
 
-INSTANTIATE_TEST_SUITE_P(Files, PngFileCase, testing::ValuesIn(png_cases),
-                         [](const testing::TestParamInfo<PngCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngFileCase, testing::ValuesIn(png_cases), testing_support::case_name);
 
 TEST(PicturePng, RefusesWhatIsNoPngFile) {
     EXPECT_EQ(read({}), "picture.png: not a PNG file");
@@ -359,6 +354,8 @@ struct FilterCase {
     bool interlaced;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "filters", c.filters, "interlaced", c.interlaced); }
+
 const FilterCase filter_cases[] = {
     {"unfiltered rows", PNG_FILTER_NONE, false},
     {"rows filtered by Sub", PNG_FILTER_SUB, false},
@@ -394,10 +391,7 @@ TEST_P(PngPartsFilterCase, GiveTheIndicesLibpngDecodes) {
         ASSERT_EQ(int(indices[i]), int(expected[i])) << "first differs at x " << i % 320 << ", y " << i / 320;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases),
-                         [](const testing::TestParamInfo<FilterCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases), testing_support::case_name);
 
 struct DamagedPixelsCase {
     const char* name;
@@ -405,6 +399,8 @@ struct DamagedPixelsCase {
     void (*change)(Bytes&);
     std::string expected;
 };
+
+void PrintTo(const DamagedPixelsCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "interlaced", c.interlaced, "expected", c.expected); }
 
 const DamagedPixelsCase damaged_pixels_cases[] = {
     {"one byte short", false, [](Bytes& p) { p.pop_back(); },
@@ -435,9 +431,6 @@ TEST_P(PngPartsDamagedPixels, AreRefusedAsDamaged) {
     EXPECT_EQ(diagnostic.rule, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases),
-                         [](const testing::TestParamInfo<DamagedPixelsCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases), testing_support::case_name);
 
 }  // namespace

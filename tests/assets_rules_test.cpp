@@ -15,6 +15,7 @@
 #include "assets/palette.hpp"
 #include "assets/layout.hpp"
 #include "assets/rules.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -87,6 +88,8 @@ struct SavedText {
     const char* expected;  // what parsing gives
 };
 
+void PrintTo(const SavedText& c, std::ostream* out) { testing_support::print_case(out, c.name, "mark", c.mark, "line_end", c.line_end, "utf16", c.utf16, "expected", c.expected); }
+
 class MessageAsSaved : public testing::TestWithParam<SavedText> {};
 
 TEST_P(MessageAsSaved, IsReadOrNamedForWhatItIs) {
@@ -113,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII"},
                     SavedText{"utf16_without_a_mark", "", "\n", true,
                               "message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII"}),
-    [](const testing::TestParamInfo<SavedText>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 // A line of 2^31 zero bytes, whose length an int would take for a negative
 // number and so for a blank line, is refused at its first byte. The pages
@@ -170,6 +173,8 @@ struct MessageFault {
     int line_offset;          // of the line blamed, from the line replaced
     const char* expected;     // "COLUMN: RULE"
 };
+
+void PrintTo(const MessageFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "line", c.line, "replacement", c.replacement, "cut", c.cut, "line_offset", c.line_offset, "expected", c.expected); }
 
 const MessageFault message_faults[] = {
     {"a capital letter", "you got this from", "you got this From", false, 0,
@@ -256,16 +261,8 @@ TEST_P(BrokenMessage, IsRefusedAtTheLineThatBreaksItsRule) {
     EXPECT_EQ(parsed(joined(lines)), "message.txt:" + std::to_string(blamed) + ":" + fault.expected);
 }
 
-std::string case_name(const char* name) {
-    std::string out;
-    for (const char* c = name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return out;
-}
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenMessage, testing::ValuesIn(message_faults),
-                         [](const testing::TestParamInfo<MessageFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenMessage, testing::ValuesIn(message_faults), testing_support::case_name);
 
 TEST(ParseMessage, RefusesAnEmptyText) {
     EXPECT_EQ(parsed("# only a comment\n"), "message.txt:1:1: the message has 0 pages, not 4");
@@ -279,6 +276,8 @@ struct ByteFault {
     std::uint8_t value;
     const char* expected;
 };
+
+void PrintTo(const ByteFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "offset", c.offset, "value", c.value, "expected", c.expected); }
 
 const ByteFault byte_faults[] = {
     {"a line without its end", 121 + 40 + 19, 'x',
@@ -306,10 +305,7 @@ TEST_P(BrokenScrollText, IsRefusedAtTheLineAndPositionOfTheFault) {
     EXPECT_EQ(formatted("advert", diagnostic), std::string("advert:") + fault.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneByteEach, BrokenScrollText, testing::ValuesIn(byte_faults),
-                         [](const testing::TestParamInfo<ByteFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneByteEach, BrokenScrollText, testing::ValuesIn(byte_faults), testing_support::case_name);
 
 // ---- The picture --------------------------------------------------------------
 
@@ -348,6 +344,8 @@ struct PictureFault {
     void (*change)(Picture&);
     std::string expected;
 };
+
+void PrintTo(const PictureFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
 
 const PictureFault picture_faults[] = {
     {"index 0 in the lettering", [](Picture& p) { at(p, 200, 30) = 0; },
@@ -406,10 +404,7 @@ TEST_P(BrokenPicture, IsRefusedAtThePixelThatBreaksItsRule) {
     EXPECT_EQ(formatted("", diagnostic), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_faults),
-                         [](const testing::TestParamInfo<PictureFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_faults), testing_support::case_name);
 
 // Everything broken at once, as an editor shows it: every pixel that breaks
 // a rule in reading order, then every glyph of the wrong shape; the count
@@ -449,6 +444,8 @@ struct PaletteFault {
     const char* expected;
 };
 
+void PrintTo(const PaletteFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "component", c.component, "value", c.value, "expected", c.expected); }
+
 const PaletteFault palette_faults[] = {
     {"a stored colour above 31", 3 * 8 + 0, 32,
      "palette: palette entry 8: red 32 is above 31, the brightest a stored colour may be"},
@@ -470,10 +467,7 @@ TEST_P(BrokenPalette, IsRefusedAtTheEntryThatBreaksItsRule) {
     EXPECT_EQ(formatted("palette", diagnostic), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_faults),
-                         [](const testing::TestParamInfo<PaletteFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_faults), testing_support::case_name);
 
 // ---- The diagnostic as text -----------------------------------------------------
 

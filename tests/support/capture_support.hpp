@@ -113,20 +113,6 @@ inline ToolRun run_tool(const std::vector<std::string>& arguments) {
     return {code, out.str(), err.str()};
 }
 
-// A test-name part from any text: its letters and digits, words joined by _.
-inline std::string name_part(const std::string& text) {
-    std::string name;
-    for (const char c : text) {
-        if (std::isalnum(static_cast<unsigned char>(c))) {
-            name += c;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name.empty() ? "none" : name;
-}
-
 inline std::vector<std::uint8_t> read_bytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
