@@ -25,9 +25,11 @@ declare -A max_len=(
   [fuzz_capture_options]=4096  # a command line
   [fuzz_advert_block]=70000    # room for two blocks of 33,288 bytes and what lies around them
   [fuzz_player_options]=4096   # a command line
+  [fuzz_logo_file]=65536       # a small logo is a few KB of PNG or JPEG
   [fuzz_make_options]=4096     # a command line
 )
-targets=(fuzz_message fuzz_picture_png fuzz_capture_options fuzz_advert_block fuzz_player_options fuzz_make_options)
+targets=(fuzz_message fuzz_picture_png fuzz_capture_options fuzz_advert_block fuzz_player_options fuzz_logo_file
+         fuzz_make_options)
 
 build=build/fuzz
 echo "== fuzz build"
@@ -93,6 +95,7 @@ declare -A big_inputs=(
   [fuzz_capture_options]=command_line
   [fuzz_advert_block]=file
   [fuzz_player_options]=command_line
+  [fuzz_logo_file]=file
   [fuzz_make_options]=command_line
 )
 for target in "${targets[@]}"; do
