@@ -405,7 +405,7 @@ void PrintTo(const DamagedPixelsCase& c, std::ostream* out) { testing_support::p
 const DamagedPixelsCase damaged_pixels_cases[] = {
     {"one byte short", false, [](Bytes& p) { p.pop_back(); },
      "damaged PNG file: the pixel data ends after 32099 of its 32100 bytes"},
-    {"one pass short", true, [](Bytes& p) { p.resize(p.size() - 50 * 321); },
+    {"one pass short", true, [](Bytes& p) { p.erase(p.end() - 50 * 321, p.end()); },
      "damaged PNG file: the pixel data ends after 16138 of its 32188 bytes"},
     {"one byte too many", false, [](Bytes& p) { p.push_back(0); },
      "damaged PNG file: the pixel data runs on past its 32100 bytes"},
