@@ -268,6 +268,15 @@ TEST(PicturePng, PassesOverTextAndPrivateChunksUnread) {
     EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), builtin::picture.begin()));
 }
 
+TEST(PicturePng, RefusesAChunkTypeOfOtherBytesThanLettersAsLibpngDoes) {
+    // Found by fuzz/fuzz_png_parts: the page's chunk walk put the type's
+    // raw bytes (a carriage return) into its line, where libpng names it
+    // "PNG[0D]" and refuses the type before its CRC.
+    const Bytes file = with_chunk_before_end(captured_picture_png(), "PNG\r", {});
+    EXPECT_EQ(read(file), "picture.png: damaged PNG file: PNG[0D]: invalid chunk type");
+    EXPECT_EQ(read_by_parts(file), "picture.png: damaged PNG file: PNG[0D]: invalid chunk type");
+}
+
 TEST(PicturePng, RefusesMoreCompressedPixelDataThanAPictureCanNeed) {
     // Found by fuzz/fuzz_picture_png's largest inputs: compressed zeros after
     // the last row kept libpng inflating for seconds before it said "too
