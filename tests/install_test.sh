@@ -102,7 +102,7 @@ PYTHON
 done
 
 doc=$prefix/share/doc/phosphor
-for file in README.md LICENSE docs/capture.md docs/typing.png docs/fading.png; do
+for file in README.md LICENSE docs/advert.md docs/building.md docs/capture.md docs/dos.md docs/web.md docs/typing.png docs/fading.png; do
   [[ -f $doc/$file ]] || fail "$doc/$file not installed"
 done
 grep -q "MIT License" "$doc/LICENSE" || fail "LICENSE is not the MIT licence"
