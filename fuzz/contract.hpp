@@ -39,8 +39,9 @@ inline void expect_refusal(const assets::Diagnostic& diagnostic) {
     const std::size_t rule_length = strnlen(diagnostic.rule, sizeof diagnostic.rule);
     expect(rule_length < sizeof diagnostic.rule, "the rule is terminated");
     expect_one_line(diagnostic.rule, rule_length, "the rule is one non-empty line");
-    const int places = (diagnostic.line > 0) + (diagnostic.x >= 0) + (diagnostic.palette_entry >= 0);
+    const int places = (diagnostic.line > 0 || diagnostic.page > 0) + (diagnostic.x >= 0) + (diagnostic.palette_entry >= 0);
     expect(places <= 1, "at most one kind of place");
+    expect(diagnostic.page >= 0 && diagnostic.page <= assets::most_pages, "a page of a message");
     expect(diagnostic.x < 0 || (diagnostic.y >= 0 && diagnostic.x < assets::picture_width &&
                                 diagnostic.y < assets::picture_height),
            "a pixel inside the picture");

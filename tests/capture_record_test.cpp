@@ -317,10 +317,11 @@ TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {
     ASSERT_EQ(scroll_text.size(), 484u);
     // message.txt is the message in the advert maker's text form.
     const std::vector<std::uint8_t> message = read_bytes(scratch / "assets/message.txt");
-    std::uint8_t parsed[assets::scroll_text_bytes];
+    std::uint8_t parsed[assets::message_field_bytes];
     assets::Diagnostic diagnostic;
+    assets::Faults faults(&diagnostic, 1);
     ASSERT_TRUE(assets::parse_message(reinterpret_cast<const char*>(message.data()), message.size(), parsed,
-                                      diagnostic))
+                                      faults))
         << diagnostic.rule;
     EXPECT_TRUE(std::equal(scroll_text.begin(), scroll_text.end(), parsed));
     const PngImage image = read_png(scratch / "assets/picture.png");

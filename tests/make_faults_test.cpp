@@ -210,7 +210,7 @@ const std::string name_255(255, 'n');
 const std::string name_248(248, 'n');
 
 // The message of the built-in advert as an editor may save it.
-std::string built_in_text() { return advert::message_text(builtin::scroll_text.data()); }
+std::string built_in_text() { return advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size()); }
 std::string with_line_ends(const char* end) {
     std::string text;
     for (const char c : built_in_text()) text += c == '\n' ? std::string(end) : std::string(1, c);

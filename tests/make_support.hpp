@@ -17,24 +17,18 @@ namespace make_testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline advert::Block builtin_block() {
-    advert::Block block;
-    std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
-    return block;
-}
-
 // Stand-ins for the carried files, laid out like the real ones: a DOS
-// program ends in the packed form, the web module holds the plain block
-// among other bytes.
+// program ends in the packed form, the web module holds the plain block in
+// its slot among other bytes.
 struct Fixture {
     Bytes dos_program, wasm, page = {'<', 'p', '>'}, preview = {'o', 'l', 'd'};
     Fixture() {
+        const advert::Block builtin = advert::builtin_advert();
         dos_program.assign(300, 0x90);
-        const Bytes packed = advert::pack_block(builtin_block().bytes);
+        const Bytes packed = advert::pack_block(builtin.block());
         dos_program.insert(dos_program.end(), packed.begin(), packed.end());
         wasm.assign(100, 0);
-        const advert::Block block = builtin_block();
-        wasm.insert(wasm.end(), block.bytes.begin(), block.bytes.end());
+        wasm.insert(wasm.end(), assets::builtin_block, assets::builtin_block + assets::advert_slot_bytes);
         wasm.insert(wasm.end(), 50, 7);
     }
     make::Carried carried() const {

@@ -586,11 +586,11 @@ TEST_F(PlayerWindow, PlaysTheAdvertOfAFileGivenOnTheCommandLine) {
     std::uint8_t palette[platform::dac_bytes];
     std::memcpy(palette, builtin.palette, sizeof palette);
     for (int entry = 8; entry <= 13; ++entry) palette[3 * entry + 1] = 31;
-    const assets::Tables other{builtin.picture, palette, builtin.scroll_text};
-    static std::uint8_t block[assets::advert_block_bytes];
-    assets::write_block(other, block);
+    const assets::Tables other{1, builtin.picture, palette, builtin.window, builtin.scroll_text};
+    static std::uint8_t block[assets::advert_slot_bytes];
+    const std::size_t size = assets::write_block(other, block);
     const std::string path = testing::TempDir() + "player_other_" + std::to_string(getpid()) + ".advert";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(block), sizeof block);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(block), std::streamsize(size));
 
     const struct {
         std::string file;

@@ -2,22 +2,22 @@
 
 #include <vector>
 
+#include "assets/rules.hpp"
+
 namespace advert {
 
 namespace {
 
-// The first page: six lines of 20 bytes, 19 positions and ';'.
-constexpr int page_lines = 6;
-constexpr int line_bytes = 20;
-constexpr int line_positions = 19;
-constexpr int shown_positions = 17;
-static_assert(page_lines <= diz_lines && shown_positions <= diz_columns, "a first page always fits");
+using assets::line_bytes;
+using assets::line_positions;
+static_assert(assets::page_lines <= diz_lines && assets::shown_positions <= diz_columns, "a first page always fits");
 
 }  // namespace
 
 std::string file_id_diz(const std::uint8_t* scroll_text) {
     std::vector<std::string> lines;
-    for (int j = 0; j < page_lines; ++j) {
+    const assets::MessageShape shape = assets::message_shape(scroll_text, assets::page_bytes);
+    for (int j = 0; j < shape.lines[0]; ++j) {
         const std::uint8_t* line = scroll_text + j * line_bytes;
         int first = 0, end = line_positions;
         while (first < end && line[first] == ' ') ++first;

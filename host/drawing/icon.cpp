@@ -15,7 +15,7 @@ static_assert(icon_crop_x >= 0 && icon_crop_x + icon_crop_width <= assets::pictu
 static_assert(icon_crop_y >= 0 && icon_crop_y + icon_crop_height <= assets::logo_rows);
 
 // The built-in advert's logo and colours.
-constexpr assets::Tables advert = assets::tables_of_block(assets::builtin_block);
+const assets::Tables advert = assets::tables_of_block(assets::builtin_block);
 
 std::uint8_t logo_pixel(int x, int y) {
     return advert.picture[std::size_t(y) * assets::picture_width + std::size_t(x)];

@@ -131,7 +131,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (!advert::read_advert_file(*options.advert_file, block, error))
             return report(err, arguments::refusal(error));
     } else {
-        std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
+        block = advert::builtin_advert();
     }
     const assets::Tables advert = block.tables();
 

@@ -610,8 +610,9 @@ AssetsWriter::AssetsWriter(const std::string& directory, const assets::Tables& a
     picture_png_.write(png.data(), png.size());
     picture_raw_.write(advert.picture, assets::picture_bytes);
     palette_raw_.write(advert.palette, platform::dac_bytes);
-    scroll_text_raw_.write(advert.scroll_text, assets::scroll_text_bytes);
-    const std::string message = advert::message_text(advert.scroll_text);
+    const std::size_t message_bytes = (advert.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes;
+    scroll_text_raw_.write(advert.scroll_text, message_bytes);
+    const std::string message = advert::message_text(advert.scroll_text, message_bytes);
     message_txt_.write(message.data(), message.size());
 }
 

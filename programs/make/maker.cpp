@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <array>
+#include <memory>
 
 #include "host/advert/advert_file.hpp"
+#include "host/advert/fault_lines.hpp"
 #include "host/png/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
@@ -49,35 +51,58 @@ std::vector<std::uint8_t> read_input(const std::string& path, const char* more_t
     return bytes;
 }
 
-// The advert's tables: each input given replaces the built-in one.
+// Refused with every fault of the inputs, a line each.
+void refuse_if_any(const advert::FaultLines& faults) {
+    if (!faults.empty()) throw arguments::placed_refusals(faults.lines());
+}
+
+// The advert's tables: each input given replaces the built-in one. A made
+// advert is a version-2 block with the built-in red tint.
 struct Tables {
     std::array<std::uint8_t, assets::picture_bytes> picture;
     std::array<std::uint8_t, platform::dac_bytes> palette;
-    std::array<std::uint8_t, assets::scroll_text_bytes> scroll_text;
+    std::array<std::uint8_t, assets::message_field_bytes> scroll_text{};
+    assets::Tables tables() const {
+        return {2, picture.data(), palette.data(), assets::red_window.bytes, scroll_text.data()};
+    }
 };
 
-Tables read_tables(const Options& options) {
+// Every fault of every input is refused at once, each at its place.
+std::unique_ptr<Tables> read_tables(const Options& options) {
     const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
-    Tables tables;
-    std::memcpy(tables.picture.data(), builtin.picture, tables.picture.size());
-    std::memcpy(tables.palette.data(), builtin.palette, tables.palette.size());
-    std::memcpy(tables.scroll_text.data(), builtin.scroll_text, tables.scroll_text.size());
-    assets::Diagnostic diagnostic;
+    auto tables = std::make_unique<Tables>();
+    std::memcpy(tables->picture.data(), builtin.picture, tables->picture.size());
+    std::memcpy(tables->palette.data(), builtin.palette, tables->palette.size());
+    std::memcpy(tables->scroll_text.data(), builtin.scroll_text, assets::scroll_text_bytes);
+    auto faults = std::make_unique<advert::FaultLines>();
+    assets::MessageOrigins origins;
     if (options.message_file) {
         const std::vector<std::uint8_t> text = read_input(*options.message_file, "any message in its text form");
-        std::uint8_t message[assets::scroll_text_bytes];
-        if (!assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message, diagnostic))
-            throw arguments::broken_rule(*options.message_file, diagnostic);
-        std::memcpy(tables.scroll_text.data(), message, sizeof message);
+        std::uint8_t message[assets::message_field_bytes];
+        if (assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message,
+                                  faults->faults(), &origins))
+            std::memcpy(tables->scroll_text.data(), message, sizeof message);
+        faults->take(*options.message_file);
     }
     if (options.picture_file) {
         const std::vector<std::uint8_t> png = read_input(*options.picture_file, advert::any_picture_file);
-        png::PictureTables picture;
-        if (!png::read_picture_png(png.data(), png.size(), picture, diagnostic))
-            throw arguments::broken_rule(*options.picture_file, diagnostic);
-        tables.picture = picture.picture;
-        tables.palette = picture.palette;
+        auto picture = std::make_unique<png::PictureTables>();
+        if (png::read_picture_png(png.data(), png.size(), *picture, faults->faults())) {
+            tables->picture = picture->picture;
+            tables->palette = picture->palette;
+        }
+        faults->take(*options.picture_file);
     }
+    refuse_if_any(*faults);
+    // What the inputs hold together: each character of the message needs
+    // its glyph in the picture's strips. A fault lies in the message, at its
+    // line of the text when it came from one.
+    assets::custom_faults(tables->tables(), faults->faults());
+    if (options.message_file)
+        faults->take(*options.message_file, &origins);
+    else
+        faults->take(options.picture_file ? *options.picture_file : std::string(program_name));
+    refuse_if_any(*faults);
     return tables;
 }
 
@@ -152,10 +177,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::vector<std::vector<std::uint8_t>> web_page;
     try {
         check_out_dir(options);
-        const Tables tables = read_tables(options);
-        std::uint8_t bytes[assets::advert_block_bytes];
-        assets::write_block({tables.picture.data(), tables.palette.data(), tables.scroll_text.data()}, bytes);
-        std::memcpy(block.bytes.data(), bytes, sizeof bytes);
+        const std::unique_ptr<Tables> tables = read_tables(options);
+        block = advert::block_of(tables->tables());
 
         // Every file is made in memory first; the carried ones were checked
         // by the build, so a fault here is the maker's own.
@@ -178,7 +201,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     try {
         OutputFolder folder(options.out_dir);
         folder.write(options.name + ".COM", dos_program.data(), dos_program.size());
-        folder.write(options.name + ".advert", block.bytes.data(), block.bytes.size());
+        folder.write(options.name + ".advert", block.bytes.data(), block.size);
         const std::string diz = advert::file_id_diz(block.tables().scroll_text);
         folder.write("FILE_ID.DIZ", diz.data(), diz.size());
         folder.make_folder("web");

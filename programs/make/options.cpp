@@ -61,9 +61,9 @@ once or not at all:
   FILE_ID.DIZ  the archive description: the message's first page
 
 )" + arguments::option_help(option_table, help_column) + R"(
-A broken rule is reported with its place, e.g.
+Every broken rule is reported, each with its place, e.g.
   message.txt:14:3: 'Q' is not a character of the font (the font has no capitals)
-  picture.png: pixel (200, 30): index 0 inside the logo area
+  picture.png: pixel (200, 30): index 40 above 31 in rows 0-63, which reach the screen
 
 Exit status: 0 done, 1 a failure while writing DIR (nothing is left of it,
 and an old DIR stays), 2 a bad command line, a broken input or a DIR that

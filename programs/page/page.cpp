@@ -56,7 +56,7 @@ Page* the_one_page = nullptr;
 
 // The board's name as a C string for the page's caption: the message's
 // characters are plain ASCII.
-char board_name_text[assets::scroll_text_bytes + 1] = {};
+char board_name_text[assets::line_positions + 1] = {};
 
 Page& the_page() {
     if (!the_one_page) {

@@ -15,6 +15,7 @@
 
 #include <stdlib.h>
 
+#include "assets/crc32.hpp"
 #include "programs/capture/tool.hpp"
 #include "platform/platform.hpp"
 #include "platforms/virtual_pc/machine.hpp"
@@ -26,32 +27,65 @@ struct Frame {
     std::vector<std::uint8_t> dac;
 };
 
-// Frames 1 to last, as video memory and the DAC hold them at each copy; Esc
-// at the poll after the last. Written apart from the tool's own recorder.
-inline std::vector<Frame> frames_on_virtual_pc(std::uint64_t last) {
+// Runs the intro on `advert` (the built-in one when null) and hands
+// visit(video memory, DAC) each of frames 1 to last as it is copied; Esc at
+// the poll after the last. Written apart from the tool's own recorder.
+template <typename Visit>
+void run_frames(const assets::Tables* advert, std::uint64_t last, Visit visit) {
     using virtual_pc::Machine;
     using virtual_pc::Service;
     struct Tap : virtual_pc::Observer {
         Machine* machine = nullptr;
-        std::uint64_t last = 0;
-        std::vector<Frame> frames;
+        std::uint64_t last = 0, frames = 0;
+        Visit* visit = nullptr;
         void called(Service service, std::uint32_t, bool) override {
             if (service != Service::copy_to_video_memory) return;
-            const std::uint8_t* vram = machine->video_memory();
-            const std::uint8_t* dac = machine->dac();
-            frames.push_back({{vram, vram + platform::screen_bytes}, {dac, dac + platform::dac_bytes}});
+            ++frames;
+            (*visit)(machine->video_memory(), machine->dac());
         }
         void before_keyboard_read(std::uint64_t) override {
-            if (frames.size() >= last) machine->receive_scan_code(1);
+            if (frames >= last) machine->receive_scan_code(1);
         }
     };
     auto machine = std::make_unique<Machine>();
     Tap tap;
     tap.machine = machine.get();
     tap.last = last;
+    tap.visit = &visit;
     machine->set_observer(&tap);
-    virtual_pc::run_intro(*machine);
-    return tap.frames;
+    if (advert)
+        virtual_pc::run_intro(*machine, *advert);
+    else
+        virtual_pc::run_intro(*machine);
+}
+
+// Frames 1 to last of the built-in advert, as video memory and the DAC hold
+// them at each copy.
+inline std::vector<Frame> frames_on_virtual_pc(std::uint64_t last) {
+    std::vector<Frame> frames;
+    run_frames(nullptr, last, [&](const std::uint8_t* vram, const std::uint8_t* dac) {
+        frames.push_back({{vram, vram + platform::screen_bytes}, {dac, dac + platform::dac_bytes}});
+    });
+    return frames;
+}
+
+// The CRC-32 of each of frames 1 to last of `advert` (the built-in one when
+// null), over its pixels and then the DAC: what a user sees, frame by frame.
+inline std::vector<std::uint32_t> frame_crcs(const assets::Tables* advert, std::uint64_t last) {
+    std::vector<std::uint32_t> crcs;
+    run_frames(advert, last, [&](const std::uint8_t* vram, const std::uint8_t* dac) {
+        const std::uint32_t crc = assets::crc32_update(assets::crc32_start, vram, platform::screen_bytes);
+        crcs.push_back(assets::crc32_finish(assets::crc32_update(crc, dac, platform::dac_bytes)));
+    });
+    return crcs;
+}
+
+// "the same", or the first of frames 1 to last that differs between two adverts.
+inline std::string first_differing_frame(const assets::Tables* a, const assets::Tables* b, std::uint64_t last) {
+    const std::vector<std::uint32_t> first = frame_crcs(a, last), second = frame_crcs(b, last);
+    for (std::size_t i = 0; i < first.size() && i < second.size(); ++i)
+        if (first[i] != second[i]) return "frame " + std::to_string(i + 1) + " differs";
+    return first.size() == second.size() ? "the same" : "runs of different lengths";
 }
 
 // Empty when the two images agree, else where they first differ.

@@ -241,10 +241,13 @@ test("a new message and a loaded picture make phosphor-make's files, and the pre
   assertShowsFrame(await readPreview(page), made.advertPath);
 });
 
-test("the built-in advert makes the DOS build's own PHOSPHOR.COM: the page's LZ4 HC packs as Debian's liblz4", async () => {
+test("the built-in advert makes phosphor-make's PHOSPHOR.COM: the page's LZ4 HC packs as Debian's liblz4", async () => {
+  // Both make a version-2 block of the built-in tables, and pack it.
   await freshPage();
   const com = await download("#get-com");
-  assert.ok(com.bytes.equals(readFileSync(join(dist, "PHOSPHOR.COM"))));
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()));
+  assert.equal(made.error, undefined, made.error);
+  assert.ok(com.bytes.equals(made.com));
 });
 
 test("an edit that keeps the rules restarts the preview from frame 1 within 100 ms", async () => {
@@ -303,7 +306,7 @@ test("a dropped picture is taken", async () => {
 
 const brokenDrops = [
   { what: "a cut-short PNG", bytes: () => customPicture.subarray(0, 60) },
-  { what: "a PNG whose picture breaks a rule", bytes: () => pictureWithPixel(customPicture, 100, 30, 0) },
+  { what: "a PNG whose picture breaks a rule", bytes: () => pictureWithPixel(customPicture, 100, 30, 40) },
 ];
 for (const drop of brokenDrops) {
   test(`a dropped broken picture gives the message the button gives, and the picture stays: ${drop.what}`, async () => {
@@ -392,10 +395,7 @@ for (const placement of placements) {
 const brokenEdits = [
   { what: "a line longer than 17 characters", line: 8, text: "abcdefghijklmnopqrs" },
   { what: "a bar inside a line", line: 10, text: "abc|def" },
-  { what: "the board's line left empty", line: 2, text: "" },
-  { what: "text on the first page's blank line", line: 3, text: "hello" },
   { what: "a line placed past the window", line: 11, text: "           abcdefghij" },
-  { what: "the date taken away", line: 24, text: "no date" },
 ];
 for (const edit of brokenEdits) {
   test(`a broken edit is marked with phosphor-make's reason: ${edit.what}`, async () => {
@@ -421,8 +421,9 @@ for (const edit of brokenEdits) {
 
 test("a broken picture is refused with phosphor-make's reason and its pixel marked", async () => {
   await freshPage();
-  // Index 0 inside the logo: the test advert's picture with one pixel changed.
-  const png = pictureWithPixel(customPicture, 100, 30, 0);
+  // Index 40 where the logo reaches the screen: the test advert's picture
+  // with one pixel changed.
+  const png = pictureWithPixel(customPicture, 100, 30, 40);
   const message = await page.evaluate(() => window.maker.messageText());
   const made = commandLine(message, png);
   assert.ok(made.error);
@@ -436,32 +437,32 @@ test("a broken picture is refused with phosphor-make's reason and its pixel mark
 
 test("every broken pixel of a picture is listed and marked, the first being phosphor-make's line", async () => {
   await freshPage();
-  // A logo pixel, a pixel of the empty rows and a full stop's missing corner.
-  const png = pictureWithPixels(customPicture, [[100, 30, 0], [5, 90, 7], [313, 80, 0]]);
+  // A logo pixel and a pixel of each font strip.
+  const png = pictureWithPixels(customPicture, [[100, 30, 40], [5, 80, 7], [300, 88, 1]]);
   const made = commandLine(await page.evaluate(() => window.maker.messageText()), png);
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: png });
   await page.waitForFunction(() => document.getElementById("picture-problem").textContent !== "");
-  assert.equal(await page.textContent("#picture-problem"), made.error.replace(/^.*\//, ""));
+  assert.equal(await page.textContent("#picture-problem"), made.error.split("\n")[0].replace(/^.*\//, ""));
   assert.deepEqual(await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent)), [
-    "picture.png: pixel (100, 30): index 0 inside the logo area",
-    "picture.png: pixel (5, 90): index 7 in rows 84-99, which must be 0",
-    "picture.png: pixel (313, 80): glyph '.' must be a solid block in rows 80-82, columns 1-4 of its cell",
+    "picture.png: pixel (100, 30): index 40 above 31 in rows 0-63, which reach the screen",
+    "picture.png: pixel (5, 80): index 7 in the font strip, which holds only ink 128 and paper 0",
+    "picture.png: pixel (300, 88): index 1 in the second font strip, which holds only ink 128 and paper 0",
   ]);
   const marks = await page.evaluate(() => {
     const rgba = document.getElementById("picture-canvas").getContext("2d").getImageData(0, 0, 320, 100).data;
-    return [[97, 27], [2, 87], [310, 77]].map(([x, y]) => Array.from(rgba.subarray(4 * (320 * y + x), 4 * (320 * y + x) + 4)));
+    return [[97, 27], [2, 77], [297, 85]].map(([x, y]) => Array.from(rgba.subarray(4 * (320 * y + x), 4 * (320 * y + x) + 4)));
   });
   assert.deepEqual(marks, [[255, 0, 255, 255], [255, 0, 255, 255], [255, 0, 255, 255]], "each pixel is marked");
 
-  // Rows 84-99 all broken: the first 64 are listed, the rest counted.
+  // Rows 0-63 all broken: the first 64 are listed, the rest counted.
   const changes = [];
-  for (let y = 84; y < 100; ++y) for (let x = 0; x < 320; ++x) changes.push([x, y, 7]);
+  for (let y = 0; y < 64; ++y) for (let x = 0; x < 320; ++x) changes.push([x, y, 40]);
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: pictureWithPixels(customPicture, changes) });
   await page.waitForFunction(() => document.querySelectorAll("#picture-faults li").length > 3);
   const listed = await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent));
   assert.equal(listed.length, 65);
-  assert.equal(listed[63], "picture.png: pixel (63, 84): index 7 in rows 84-99, which must be 0");
-  assert.equal(listed[64], `and ${16 * 320 - 64} more`);
+  assert.equal(listed[63], "picture.png: pixel (63, 0): index 40 above 31 in rows 0-63, which reach the screen");
+  assert.equal(listed[64], `and ${64 * 320 - 64} more`);
 
   // A good picture clears the list.
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
