@@ -61,6 +61,32 @@ inline void expect_usage_fault(const arguments::Fault& fault) {
     expect_one_line(line.data(), line.size(), "a fault of the command line is one non-empty line");
 }
 
+// A program's command line read from fuzzer bytes by `parse`: it either
+// gives options that keep `within_limits` and that `written_back` as a
+// command line and read again give the `same` options, or it throws one
+// fault of the command line. Nothing else escapes.
+template <class Parse, class WithinLimits, class WrittenBack, class Same>
+void expect_options_round_trip(const std::vector<std::string>& arguments, Parse parse, WithinLimits within_limits,
+                               WrittenBack written_back, Same same) {
+    decltype(parse(arguments)) options;
+    try {
+        options = parse(arguments);
+    } catch (const arguments::Fault& fault) {
+        expect_usage_fault(fault);
+        return;
+    } catch (...) {
+        broken("only a fault of the command line leaves the option parser");
+    }
+    within_limits(options);
+    decltype(parse(arguments)) again;
+    try {
+        again = parse(written_back(options));
+    } catch (...) {
+        broken("options written back as a command line are accepted");
+    }
+    expect(same(options, again), "options written back as a command line read the same");
+}
+
 // An argument vector from fuzzer bytes: the arguments are the runs between
 // NUL bytes, so every byte string a shell could pass is reachable.
 inline std::vector<std::string> arguments_of(const std::uint8_t* data, std::size_t size) {

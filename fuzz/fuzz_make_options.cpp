@@ -53,7 +53,10 @@ std::vector<std::string> written_back(const make::Options& options) {
     return out;
 }
 
+// --help and --version are done instead of the work: what else was given
+// is of no use.
 bool same(const make::Options& a, const make::Options& b) {
+    if (a.action != make::Action::make) return a.action == b.action;
     return a.action == b.action && a.message_file == b.message_file && a.picture_file == b.picture_file &&
            a.name == b.name && a.board == b.board && a.description == b.description && a.credit == b.credit &&
            a.diz_file == b.diz_file && a.zip == b.zip && a.video == b.video && a.gif == b.gif &&
@@ -63,27 +66,7 @@ bool same(const make::Options& a, const make::Options& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    make::Options options;
-    try {
-        options = make::parse_arguments(fuzz::arguments_of(data, size));
-    } catch (const arguments::Fault& fault) {
-        fuzz::expect_usage_fault(fault);
-        return 0;
-    } catch (const std::exception&) {
-        fuzz::broken("only a fault of the command line leaves the option parser");
-    }
-    expect_within_limits(options);
-    make::Options again;
-    try {
-        again = make::parse_arguments(written_back(options));
-    } catch (const std::exception&) {
-        fuzz::broken("options written back as a command line are accepted");
-    }
-    // --help and --version end the reading: what came before is of no use.
-    if (options.action != make::Action::make) {
-        fuzz::expect(again.action == options.action, "--help or --version written back reads the same");
-        return 0;
-    }
-    fuzz::expect(same(options, again), "options written back as a command line read the same");
+    fuzz::expect_options_round_trip(fuzz::arguments_of(data, size), make::parse_arguments, expect_within_limits,
+                                    written_back, same);
     return 0;
 }

@@ -360,6 +360,7 @@ int main(int argc, char** argv) {
         text << source.rdbuf();
         message_seeds(corpus / "fuzz_message", text.str());
         png_seeds(corpus / "fuzz_picture_png");
+        png_seeds(corpus / "fuzz_png_parts");
         capture_option_seeds(corpus / "fuzz_capture_options");
         advert_block_seeds(corpus / "fuzz_advert_block");
         player_option_seeds(corpus / "fuzz_player_options");

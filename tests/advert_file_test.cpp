@@ -20,10 +20,11 @@
 
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "host/advert/advert_file.hpp"
 #include "host/advert/pack_block.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -270,7 +271,7 @@ struct DosProgram {
     std::string expected;  // "packed" for the packed advert, else the line after "FILE: "
 };
 
-void PrintTo(const DosProgram& program, std::ostream* out) { *out << program.name; }
+void PrintTo(const DosProgram& c, std::ostream* out) { testing_support::print_case(out, c.name, "file", c.file, "expected", c.expected); }
 
 Bytes with_u16(Bytes bytes, std::size_t at, std::uint16_t value) {
     assets::write_u16(bytes.data() + at, value);
@@ -358,6 +359,6 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "damaged packed advert block: cut short at " + std::to_string(packed_bytes - 10) + " of " +
                        std::to_string(packed_bytes) + " packed bytes"}),
-    [](const testing::TestParamInfo<DosProgram>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/advert/message_text.hpp"
 #include "assets/rules.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -46,6 +47,8 @@ struct Placement {
     const char* written;  // the line as the text form has it
 };
 
+void PrintTo(const Placement& c, std::ostream* out) { testing_support::print_case(out, c.what, "line", c.line, "at", c.at, "text", c.text, "written", c.written); }
+
 class MessageText : public testing::TestWithParam<Placement> {};
 
 TEST_P(MessageText, ReadsBackToTheSameBytes) {
@@ -73,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Placement{"sixteen_at_position_1", 6, 1, "sixteen letters!", " sixteen letters!"},
                     Placement{"filling_the_window", 6, 0, "seventeen letters", "seventeen letters"},
                     Placement{"far_right", 6, 14, "abc", "              abc"}),
-    [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<Placement>& info) { return testing_support::identifier(info.param.what); });
 
 TEST(MessageText, OfTheBuiltInMessageHoldsTheLinesOfItsSource) {
     const std::string text = advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size());

@@ -19,6 +19,7 @@
 #include "assets/layout.hpp"
 #include "host/image/image.hpp"
 #include "platform/pc.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -188,6 +189,8 @@ struct PngCase {
     std::string expected;
 };
 
+void PrintTo(const PngCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+
 const PngCase png_cases[] = {
     {"interlaced rows", [](PngFile& f) { f.interlaced = true; }, "accepted"},
     {"transparency and gamma", [](PngFile& f) { f.transparency = f.gamma = true; }, "accepted"},
@@ -264,16 +267,8 @@ TEST_P(PngFileCase, IsReadOrRefusedAlikeByTheWebPagesParts) {
     EXPECT_EQ(read_by_parts(encoded(file)), GetParam().expected);
 }
 
-std::string case_name(const char* name) {
-    std::string out;
-    for (const char* c = name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return out;
-}
 
-INSTANTIATE_TEST_SUITE_P(Files, PngFileCase, testing::ValuesIn(png_cases),
-                         [](const testing::TestParamInfo<PngCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngFileCase, testing::ValuesIn(png_cases), testing_support::case_name);
 
 TEST(PicturePng, RefusesWhatIsNoPngFile) {
     EXPECT_EQ(read({}), "picture.png: not a PNG file");
@@ -320,6 +315,15 @@ TEST(PicturePng, PassesOverTextAndPrivateChunksUnread) {
     png::PictureTables tables;
     ASSERT_EQ(read(file, &tables), "accepted");
     EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), builtin::picture.begin()));
+}
+
+TEST(PicturePng, RefusesAChunkTypeOfOtherBytesThanLettersAsLibpngDoes) {
+    // Found by fuzz/fuzz_png_parts: the page's chunk walk put the type's
+    // raw bytes (a carriage return) into its line, where libpng names it
+    // "PNG[0D]" and refuses the type before its CRC.
+    const Bytes file = with_chunk_before_end(captured_picture_png(), "PNG\r", {});
+    EXPECT_EQ(read(file), "picture.png: damaged PNG file: PNG[0D]: invalid chunk type");
+    EXPECT_EQ(read_by_parts(file), "picture.png: damaged PNG file: PNG[0D]: invalid chunk type");
 }
 
 TEST(PicturePng, RefusesMoreCompressedPixelDataThanAPictureCanNeed) {
@@ -408,6 +412,8 @@ struct FilterCase {
     bool interlaced;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "filters", c.filters, "interlaced", c.interlaced); }
+
 const FilterCase filter_cases[] = {
     {"unfiltered rows", PNG_FILTER_NONE, false},
     {"rows filtered by Sub", PNG_FILTER_SUB, false},
@@ -443,10 +449,7 @@ TEST_P(PngPartsFilterCase, GiveTheIndicesLibpngDecodes) {
         ASSERT_EQ(int(indices[i]), int(expected[i])) << "first differs at x " << i % 320 << ", y " << i / 320;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases),
-                         [](const testing::TestParamInfo<FilterCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases), testing_support::case_name);
 
 struct DamagedPixelsCase {
     const char* name;
@@ -455,10 +458,12 @@ struct DamagedPixelsCase {
     std::string expected;
 };
 
+void PrintTo(const DamagedPixelsCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "interlaced", c.interlaced, "expected", c.expected); }
+
 const DamagedPixelsCase damaged_pixels_cases[] = {
     {"one byte short", false, [](Bytes& p) { p.pop_back(); },
      "damaged PNG file: the pixel data ends after 32099 of its 32100 bytes"},
-    {"one pass short", true, [](Bytes& p) { p.resize(p.size() - 50 * 321); },
+    {"one pass short", true, [](Bytes& p) { p.erase(p.end() - 50 * 321, p.end()); },
      "damaged PNG file: the pixel data ends after 16138 of its 32188 bytes"},
     {"one byte too many", false, [](Bytes& p) { p.push_back(0); },
      "damaged PNG file: the pixel data runs on past its 32100 bytes"},
@@ -484,9 +489,6 @@ TEST_P(PngPartsDamagedPixels, AreRefusedAsDamaged) {
     EXPECT_EQ(diagnostic.rule, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases),
-                         [](const testing::TestParamInfo<DamagedPixelsCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases), testing_support::case_name);
 
 }  // namespace

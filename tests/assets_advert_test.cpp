@@ -12,6 +12,7 @@
 #include "assets/rules.hpp"
 #include "platforms/dos/lz4.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -124,6 +125,8 @@ struct Damage {
     const char* message;
 };
 
+void PrintTo(const Damage& c, std::ostream* out) { testing_support::print_case(out, c.name, "message", c.message); }
+
 const Damage damages[] = {
     {"a changed picture byte", 1, [](Bytes& b) { b[32 + 5000] ^= 0x01; },
      "x.advert: damaged advert block: its CRC-32 is 05F226ACh, the block says FC253A5Eh"},
@@ -189,11 +192,7 @@ TEST_P(DamagedBlock, IsRefusedWithOneLineSayingWhy) {
     EXPECT_EQ(read_error(bytes), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedBlock, testing::ValuesIn(damages), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c != '\0'; ++c) name += std::isalnum(std::uint8_t(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedBlock, testing::ValuesIn(damages), testing_support::case_name);
 
 TEST(AdvertBlock, FullOfStrayMagicIsRefusedWithTheFirstCandidatesFault) {
     // Later candidates are checked without putting their faults into words

@@ -17,6 +17,7 @@
 #include "assets/palette.hpp"
 #include "assets/layout.hpp"
 #include "assets/rules.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -120,6 +121,8 @@ struct SavedText {
     const char* expected;  // what parsing gives
 };
 
+void PrintTo(const SavedText& c, std::ostream* out) { testing_support::print_case(out, c.name, "mark", c.mark, "line_end", c.line_end, "utf16", c.utf16, "expected", c.expected); }
+
 class MessageAsSaved : public testing::TestWithParam<SavedText> {};
 
 TEST_P(MessageAsSaved, IsReadOrNamedForWhatItIs) {
@@ -146,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII"},
                     SavedText{"utf16_without_a_mark", "", "\n", true,
                               "message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII"}),
-    [](const testing::TestParamInfo<SavedText>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 // A line of 2^31 zero bytes, whose length an int would take for a negative
 // number and so for a blank line, is refused at its first byte. The pages
@@ -209,6 +212,8 @@ struct MessageFault {
     const char* expected;     // "COLUMN: RULE" at that line, or ": RULE" for the text as a whole
     bool classic = false;     // a rule of the built-in advert only: the text form takes it
 };
+
+void PrintTo(const MessageFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "line", c.line, "replacement", c.replacement, "cut", c.cut, "line_offset", c.line_offset, "expected", c.expected); }
 
 const MessageFault message_faults[] = {
     {"a capital letter", "you got this from", "you got this From", false, 0,
@@ -307,16 +312,8 @@ TEST_P(BrokenMessage, IsRefusedAtTheLineThatBreaksItsRule) {
     EXPECT_EQ(parsed(joined(lines)), fault.classic ? "accepted" : expected);
 }
 
-std::string case_name(const char* name) {
-    std::string out;
-    for (const char* c = name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return out;
-}
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenMessage, testing::ValuesIn(message_faults),
-                         [](const testing::TestParamInfo<MessageFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenMessage, testing::ValuesIn(message_faults), testing_support::case_name);
 
 TEST(ParseMessage, RefusesAnEmptyText) {
     EXPECT_EQ(parsed("# only a comment\n"),
@@ -395,6 +392,8 @@ struct ByteFault {
     const char* expected;
 };
 
+void PrintTo(const ByteFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "offset", c.offset, "value", c.value, "expected", c.expected); }
+
 const ByteFault byte_faults[] = {
     {"a line without its end", 121 + 40 + 19, 'x',
      "page 2, line 3, column 20: position 19 must be ';', the end of the line, not 'x'"},
@@ -423,10 +422,7 @@ TEST_P(BrokenScrollText, IsRefusedAtTheLineAndPositionOfTheFault) {
               std::string("advert: ") + fault.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneByteEach, BrokenScrollText, testing::ValuesIn(byte_faults),
-                         [](const testing::TestParamInfo<ByteFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneByteEach, BrokenScrollText, testing::ValuesIn(byte_faults), testing_support::case_name);
 
 // ---- The picture --------------------------------------------------------------
 
@@ -465,6 +461,8 @@ struct PictureFault {
     void (*change)(Picture&);
     std::string expected;
 };
+
+void PrintTo(const PictureFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
 
 const PictureFault picture_faults[] = {
     {"index 0 in the lettering", [](Picture& p) { at(p, 200, 30) = 0; },
@@ -522,10 +520,7 @@ TEST_P(BrokenPicture, IsRefusedAtThePixelThatBreaksItsRule) {
               GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_faults),
-                         [](const testing::TestParamInfo<PictureFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_faults), testing_support::case_name);
 
 // Everything broken at once, as an editor shows it: every pixel that breaks
 // a rule in reading order, then every glyph of the wrong shape; the count
@@ -570,6 +565,8 @@ struct PaletteFault {
     const char* expected;
 };
 
+void PrintTo(const PaletteFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "component", c.component, "value", c.value, "expected", c.expected); }
+
 const PaletteFault palette_faults[] = {
     {"a stored colour above 31", 3 * 8 + 0, 32,
      "palette: palette entry 8: red 32 is above 31, the brightest a stored colour may be"},
@@ -590,10 +587,7 @@ TEST_P(BrokenPalette, IsRefusedAtTheEntryThatBreaksItsRule) {
               GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_faults),
-                         [](const testing::TestParamInfo<PaletteFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_faults), testing_support::case_name);
 
 // ---- A made advert's rules -------------------------------------------------------
 
@@ -628,6 +622,8 @@ struct MadeChange {
     const char* expected;  // every fault of a made advert's rules
 };
 
+void PrintTo(const MadeChange& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+
 // What only describes the built-in artwork: the built-in advert's rules
 // refuse it, a made advert's take it.
 const MadeChange artwork_only[] = {
@@ -661,7 +657,7 @@ TEST_P(ArtworkRule, RefusesNoMadeAdvert) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArtworkRule, testing::ValuesIn(artwork_only),
-                         [](const testing::TestParamInfo<MadeChange>& info) { return case_name(info.param.name); });
+                         testing_support::case_name);
 
 // What the intro needs to draw a made advert right, each broken.
 const MadeChange broken_made[] = {
@@ -760,7 +756,7 @@ TEST_P(BrokenMadeAdvert, IsRefusedWithEveryFaultAtItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenMadeAdvert, testing::ValuesIn(broken_made),
-                         [](const testing::TestParamInfo<MadeChange>& info) { return case_name(info.param.name); });
+                         testing_support::case_name);
 
 TEST(MadeAdvert, OfTheBuiltInTablesKeepsTheBuiltInAdvertsRulesToo) {
     // The classic rules on a version-2 block: its message field holds the

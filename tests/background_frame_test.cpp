@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "capture_support.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/capture_support.hpp"
 #include "assets/layout.hpp"
 #include "platforms/virtual_pc/machine.hpp"
 #include "support/background_reference.hpp"

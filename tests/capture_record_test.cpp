@@ -10,8 +10,9 @@
 #include "assets/rules.hpp"
 #include "host/image/image.hpp"
 #include "programs/capture/writers.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "platform/pc.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -169,7 +170,7 @@ struct KeyCase {
     std::string summary;    // the line on standard error, but for the dump's size
 };
 
-void PrintTo(const KeyCase& key, std::ostream* out) { *out << "--keys " << key.keys << " --frames " << key.frames; }
+void PrintTo(const KeyCase& c, std::ostream* out) { testing_support::print_case(out, "", "keys", c.keys, "frames", c.frames, "recorded", c.recorded, "summary", c.summary); }
 
 class CaptureKeys : public testing::TestWithParam<KeyCase> {};
 
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"2:0x1C,4:0x01", "1-6", 4, "Esc from --keys ended the intro after frame 4; frames 1-4"},
                     KeyCase{"5:1", "1-5", 5, "frames 1-5"}),
     [](const testing::TestParamInfo<KeyCase>& info) {
-        return "keys_" + capture_testing::name_part(info.param.keys) + "_frames_" + capture_testing::name_part(info.param.frames);
+        return "keys_" + testing_support::identifier(info.param.keys) + "_frames_" + testing_support::identifier(info.param.frames);
     });
 
 TEST(CaptureSummary, NamesEveryOutputWithItsSizeOnOneLineAndQuietLeavesItOut) {
@@ -286,7 +287,7 @@ struct FullDiskCase {
     std::string option;
 };
 
-void PrintTo(const FullDiskCase& output, std::ostream* out) { *out << output.option; }
+void PrintTo(const FullDiskCase& c, std::ostream* out) { testing_support::print_case(out, c.option); }
 
 class CaptureWriteError : public testing::TestWithParam<FullDiskCase> {};
 
@@ -302,7 +303,7 @@ TEST_P(CaptureWriteError, OnAFullDiskIsReportedWithExitOne) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, CaptureWriteError, testing::Values(FullDiskCase{"--dump"}, FullDiskCase{"--gif"}),
                          [](const testing::TestParamInfo<FullDiskCase>& info) {
-                             return capture_testing::name_part(info.param.option);
+                             return testing_support::identifier(info.param.option);
                          });
 
 TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {

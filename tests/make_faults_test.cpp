@@ -20,10 +20,11 @@
 #include <stdexcept>
 
 #include "host/advert/message_text.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "programs/make/output_folder.hpp"
 #include "make_support.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -45,9 +46,7 @@ struct MakeFault {
     Needs needs = Needs::nothing;
 };
 
-void PrintTo(const MakeFault& fault, std::ostream* out) {
-    for (const std::string& argument : fault.arguments) *out << argument << ' ';
-}
+void PrintTo(const MakeFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "arguments", c.arguments, "code", c.code, "line", c.line); }
 
 std::string in(const ScratchDirectory& scratch, const std::string& text) {
     std::string out = text;
@@ -407,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         MakeFault{"replacing_a_folder_named_with_255_bytes",
                   [](const ScratchDirectory& s) { make_into(s, name_255); }, {"--out", "@/" + name_255, "--force"}, 0,
                   "", made_tree(name_255)}),
-    [](const testing::TestParamInfo<MakeFault>& info) { return info.param.name; });
+    testing_support::case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MakeFaultTest,
@@ -447,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"--message", "@/message.txt", "--out", "@/out"}, 2,
                   "@/message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII", {"message.txt"}}),
-    [](const testing::TestParamInfo<MakeFault>& info) { return info.param.name; });
+    testing_support::case_name);
 
 // Help and version are the tool's output: one that cannot be written is a failure.
 TEST(MakeHelp, ThatCannotBeWrittenIsAFailure) {

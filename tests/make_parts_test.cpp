@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "programs/make/options.hpp"
 #include "programs/make/output_folder.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -55,9 +56,7 @@ struct BadLine {
     std::string message;
 };
 
-void PrintTo(const BadLine& line, std::ostream* out) {
-    for (const std::string& argument : line.arguments) *out << argument << ' ';
-}
+void PrintTo(const BadLine& c, std::ostream* out) { testing_support::print_case(out, "", "arguments", c.arguments, "message", c.message); }
 
 class MakeBadCommandLine : public testing::TestWithParam<BadLine> {};
 
@@ -111,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadLine>& info) {
         std::string words;
         for (const std::string& argument : info.param.arguments) words += argument + " ";
-        return std::to_string(info.index) + "_" + capture_testing::name_part(words);
+        return std::to_string(info.index) + "_" + testing_support::identifier(words);
     });
 
 TEST(MakeOptions, TakeNamesThatOnlyLookLikeDevices) {

@@ -18,10 +18,11 @@
 #include "host/drawing/icon.hpp"
 #include "host/image/image.hpp"
 #include "host/recording/recorder.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "programs/make/maker.hpp"
 #include "make_support.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 #include "support/made_advert.hpp"
 
 namespace {
@@ -60,6 +61,8 @@ struct BrokenInput {
     Bytes picture;         // picture.png's bytes, or empty for the built-in one
     std::string expected;  // every line, with @ for the scratch folder
 };
+
+void PrintTo(const BrokenInput& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
 
 std::vector<BrokenInput> broken_inputs() {
     const std::string text = builtin_message();
@@ -131,13 +134,15 @@ TEST_P(MakeBrokenInput, IsRefusedWithItsPlaceAndRuleAndNothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MakeBrokenInput, testing::ValuesIn(broken_inputs()),
-                         [](const testing::TestParamInfo<BrokenInput>& info) { return std::string(info.param.name); });
+                         testing_support::case_name);
 
 struct BadPlace {
     const char* name;
     std::vector<std::string> arguments;  // @ is the scratch folder
     std::string expected;
 };
+
+void PrintTo(const BadPlace& c, std::ostream* out) { testing_support::print_case(out, c.name, "arguments", c.arguments, "expected", c.expected); }
 
 class MakeBadPlace : public testing::TestWithParam<BadPlace> {};
 
@@ -172,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "@/none.txt: cannot read: No such file or directory"},
                     BadPlace{"long_name", {"--out", "@/out", "--name", "LONGERTHAN8"},
                              "phosphor-make: --name 'LONGERTHAN8' has 11 characters; a DOS name has 1 to 8"}),
-    [](const testing::TestParamInfo<BadPlace>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 // ---- What it writes -----------------------------------------------------------
 
@@ -387,6 +392,8 @@ struct BadAdvert {
     std::string expected;  // after "FILE: "
 };
 
+void PrintTo(const BadAdvert& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+
 void set_u16(Bytes& bytes, std::size_t at, std::uint16_t value) { assets::write_u16(bytes.data() + at, value); }
 
 // A block whose tables break a rule but whose header and CRC are whole.
@@ -442,6 +449,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadAdvert{"broken_rule",
                   [](Bytes& b) { rewrite_block(b, assets::block_v1.picture_offset + 30 * assets::picture_width + 200, 0); },
                   "pixel (200, 30): index 0 inside the logo area"}),
-    [](const testing::TestParamInfo<BadAdvert>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 }  // namespace

@@ -32,41 +32,18 @@
 #include "phosphor_version.hpp"
 #include "platforms/sdl/scan_out.hpp"
 #include "platforms/virtual_pc/machine.hpp"
+#include "support/x_server.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::spawn;
+using testing_support::wait_for;
+using testing_support::XServer;
 using namespace std::chrono_literals;
 
 constexpr int screen_w = 1920;
 constexpr int screen_h = 1080;
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd = -1,
-            int err_fd = -1, int keep_fd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (out_fd >= 0) dup2(out_fd, 1);
-    if (err_fd >= 0) dup2(err_fd, 2);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keep_fd) close(fd);
-    for (const std::string& setting : env) putenv(strdup(setting.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Waits for the child up to `limit`; its exit code, or -1 while it runs on.
-int wait_for(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (Clock::now() > end) return -1;
-        std::this_thread::sleep_for(1ms);
-    }
-}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
@@ -74,48 +51,6 @@ std::string read_file(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// One X server for the whole suite, on a display number it picks itself.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      std::to_string(screen_w) + "x" + std::to_string(screen_h) + "x24", "-nolisten", "tcp"},
-                     {}, -1, open("/dev/null", O_WRONLY), fds[1]);
-        close(fds[1]);
-        // The server writes the number and the line feed one after the
-        // other; it dies if the pipe is gone before the line feed.
-        std::string number;
-        char c = 0;
-        while (number.size() < 16) {
-            const ssize_t got = read(fds[0], &c, 1);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict)
-        // about ":" + std::string.
-        if (c == '\n' && !number.empty()) name_ = std::string(":").append(number);
-        if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
-    }
-    ~XServer() {
-        if (display_) XCloseDisplay(display_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Display* display() const { return display_; }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-    Display* display_ = nullptr;
-};
 
 Window find_window(Display* display, const char* title) {
     Window root_return, parent, *children = nullptr;
@@ -242,7 +177,7 @@ std::vector<std::string> files_in(const std::string& directory) {
 
 class PlayerWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new XServer; }
+    static void SetUpTestSuite() { server_ = new XServer(screen_w, screen_h); }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 #include "support/made_advert.hpp"
 #include "assets/layout.hpp"
 #include "control/intro.hpp"
@@ -294,8 +295,10 @@ std::vector<std::uint8_t> message_of(const std::vector<int>& shape) {
 
 struct Shape {
     const char* name;
-    std::vector<int> lines;
+    std::vector<int> lines;  // each page's lines
 };
+
+void PrintTo(const Shape& c, std::ostream* out) { testing_support::print_case(out, c.name, "lines", c.lines); }
 
 class MessageOfAnyShape : public testing::TestWithParam<Shape> {};
 
@@ -341,6 +344,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MessageOfAnyShape,
                          testing::Values(Shape{"one_page_of_one_line", {1}}, Shape{"one_page_of_six_lines", {6}},
                                          Shape{"short_pages", {2, 1, 5, 3}},
                                          Shape{"sixteen_pages_of_six_lines", std::vector<int>(16, 6)}),
-                         [](const testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+                         testing_support::case_name);
 
 }  // namespace

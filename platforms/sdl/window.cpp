@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -428,6 +429,29 @@ void send(virtual_pc::Machine& machine, const platform::keyboard::ScanBytes& byt
     for (int i = 0; i < bytes.length; ++i) machine.receive_scan_code(bytes.bytes[i]);
 }
 
+// A key went down or up. The player's own keys (keys.hpp) go to `player`,
+// once a press, and are kept, their releases too; every other key reaches
+// the machine's keyboard as the PC's scan codes, Esc after `before_escape`.
+void route_key(const SDL_KeyboardEvent& event, std::vector<bool>& kept, virtual_pc::Machine& machine,
+               const std::function<void(PlayerKey)>& player, const std::function<void()>& before_escape) {
+    const SDL_Scancode code = event.keysym.scancode;
+    if (event.type == SDL_KEYUP) {
+        if (kept[code])
+            kept[code] = false;
+        else
+            send(machine, platform::keyboard::release_bytes(std::uint32_t(code)));
+        return;
+    }
+    const PlayerKey key = player_key(code, event.keysym.mod);
+    if (key != PlayerKey::none || kept[code]) {
+        kept[code] = true;
+        if (!event.repeat && key != PlayerKey::none) player(key);
+        return;
+    }
+    if (code == SDL_SCANCODE_ESCAPE) before_escape();
+    send(machine, platform::keyboard::press_bytes(std::uint32_t(code)));
+}
+
 }  // namespace
 
 std::string Statistics::line() const {
@@ -490,6 +514,16 @@ int play(virtual_pc::Machine& machine, virtual_pc::HostClock& clock, const Windo
     // Keys the player kept for itself; their releases stay with it too.
     std::vector<bool> kept(SDL_NUM_SCANCODES, false);
     auto scan_out = std::make_unique<ScanOut>();
+    const auto player_keys = [&](PlayerKey key) {
+        switch (key) {
+            case PlayerKey::fullscreen: window->toggle_fullscreen(); break;
+            case PlayerKey::pause: set_paused(!clock.held()); break;
+            case PlayerKey::screenshot:
+                if (screenshot) screenshot(*scan_out);
+                break;
+            case PlayerKey::none: break;
+        }
+    };
     std::uint64_t seen = 0;
     bool ended = false;
     while (!ended) {
@@ -513,35 +547,12 @@ int play(virtual_pc::Machine& machine, virtual_pc::HostClock& clock, const Windo
                     set_paused(false);
                     machine.receive_scan_code(platform::pc::esc_make_code);
                     break;
-                case SDL_KEYDOWN: {
-                    const SDL_Scancode code = event.key.keysym.scancode;
-                    const PlayerKey key = player_key(code, event.key.keysym.mod);
-                    if (key != PlayerKey::none || kept[code]) {
-                        kept[code] = true;
-                        if (event.key.repeat) break;
-                        switch (key) {
-                            case PlayerKey::fullscreen: window->toggle_fullscreen(); break;
-                            case PlayerKey::pause: set_paused(!clock.held()); break;
-                            case PlayerKey::screenshot: if (screenshot) screenshot(*scan_out); break;
-                            case PlayerKey::none: break;
-                        }
-                    } else {
-                        // Esc ends the intro even while it is paused: its
-                        // clock must run for it to read the key.
-                        if (code == SDL_SCANCODE_ESCAPE) set_paused(false);
-                        send(machine, platform::keyboard::press_bytes(std::uint32_t(code)));
-                    }
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    // Esc ends the intro even while it is paused: its clock
+                    // must run for it to read the key.
+                    route_key(event.key, kept, machine, player_keys, [&] { set_paused(false); });
                     break;
-                }
-                case SDL_KEYUP: {
-                    const SDL_Scancode code = event.key.keysym.scancode;
-                    if (kept[code]) {
-                        kept[code] = false;
-                    } else {
-                        send(machine, platform::keyboard::release_bytes(std::uint32_t(code)));
-                    }
-                    break;
-                }
                 case SDL_WINDOWEVENT:
                     redraw = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
