@@ -283,11 +283,13 @@ pageTest("double-click and the button go full screen, where the caption steps as
     await wide.dblclick("#view");
     await wide.waitForFunction(() => document.fullscreenElement !== null);
     await wide.waitForFunction(() => getComputedStyle(document.getElementById("caption")).display === "none");
-    assert.equal(await wide.getAttribute("#fullscreen", "aria-label"), "Leave full screen");
+    // The label follows the browser's fullscreenchange event, which may come
+    // a moment after the full-screen style applies.
+    await wide.waitForFunction(() => document.getElementById("fullscreen").getAttribute("aria-label") === "Leave full screen");
     await wide.click("#fullscreen");
     await wide.waitForFunction(() => document.fullscreenElement === null);
     assert.ok(await wide.isVisible("#caption"));
-    assert.equal(await wide.getAttribute("#fullscreen", "aria-label"), "Full screen");
+    await wide.waitForFunction(() => document.getElementById("fullscreen").getAttribute("aria-label") === "Full screen");
     assert.ok(await wide.evaluate(() => window.phosphor.running), "going full screen is not a key for the intro");
   } finally {
     await wide.close();
