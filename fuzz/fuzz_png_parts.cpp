@@ -56,9 +56,12 @@ bool read_as_the_page(const std::uint8_t* data, std::size_t size, png::PictureTa
         advert::fail(diagnostic, "damaged PNG file: the pixel data does not inflate");
         return false;
     }
-    return png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, tables.picture.data(),
-                         diagnostic) &&
-           png::picture_from_indices(contents.colours, contents.colour_count, tables, diagnostic);
+    if (!png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, tables.picture.data(),
+                       diagnostic))
+        return false;
+    // The picture's rules may find several faults: the first stands for the refusal.
+    assets::Faults faults(&diagnostic, 1);
+    return png::picture_from_indices(contents.colours, contents.colour_count, tables, faults);
 }
 
 }  // namespace
@@ -66,12 +69,13 @@ bool read_as_the_page(const std::uint8_t* data, std::size_t size, png::PictureTa
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     png::PictureTables by_libpng, by_parts;
     assets::Diagnostic libpng_fault, parts_fault;
-    const bool libpng_accepts = png::read_picture_png(data, size, by_libpng, libpng_fault);
+    assets::Faults libpng_faults(&libpng_fault, 1);
+    const bool libpng_accepts = png::read_picture_png(data, size, by_libpng, libpng_faults);
     const bool parts_accept = read_as_the_page(data, size, by_parts, parts_fault);
     fuzz::expect(libpng_accepts == parts_accept, "the page's parts accept what libpng accepts, and only that");
     if (!parts_accept) {
         fuzz::expect_refusal(parts_fault);
-        fuzz::expect(parts_fault.line == 0, "a PNG file has no lines to blame");
+        fuzz::expect(parts_fault.line == 0 && parts_fault.page == 0, "a PNG file has no lines to blame");
         return 0;
     }
     fuzz::expect(by_parts.picture == by_libpng.picture, "the page's parts read libpng's palette indices");
