@@ -27,6 +27,13 @@ scripts/web-images.sh web/dist build/default/bin/phosphor-capture build/default/
   build/default/bin/phosphor-preview
 if [[ -f web/dist/make.html ]]; then
   scripts/maker-templates.sh web/dist build/default/bin/phosphor-capture
+  # The maker page makes every program from the intro's own DOS program,
+  # which it fetches from beside it: the default build's, as its tests use.
+  if cmake --build --preset default --target phosphor_dos; then
+    cp build/default/dos-build/bin/PHOSPHOR.COM web/dist/PHOSPHOR.COM
+  else
+    echo "build-web.sh: no DOS program built, so the advert maker page cannot make files" >&2
+  fi
 fi
 
 bytes=$(cat web/dist/* | wc -c)
