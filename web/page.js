@@ -4,7 +4,6 @@
 (function () {
   "use strict";
 
-  var canvas = document.getElementById("screen");
   var view = document.getElementById("view");
   var caption = document.getElementById("caption");
   var board = document.getElementById("board");
@@ -40,18 +39,17 @@
   var intro = null;
   var running = false;
 
-  var screenWidth = canvas.width;
-  var screenHeight = canvas.height;
-  var viewContext = view.getContext("2d", { alpha: false });
+  var screenWidth = 320;
+  var screenHeight = 200;
 
   // The screen's box, in device pixels so that its edges fall on whole
   // pixels of a high-density screen: the largest 4:3 box beside the caption,
   // or a whole multiple of the screen's width if one keeps most of it. Then
   // every column is as wide as the next, and #view holds the screen as it is
-  // for the browser to enlarge, pixelated. In any other box #view holds the
-  // screen enlarged by whole multiples to at least the box, and the browser
-  // shrinks that a little, smoothly, as the desktop player does: no column
-  // or row is then a pixel wider than the next.
+  // (the module draws it there) for the browser to enlarge, pixelated. In any
+  // other box #view is the box's size in device pixels, and the module draws
+  // the screen into it sharply scaled, as the desktop player does: every
+  // column and row the same width, only the seams between them blended.
   function fit() {
     var ratio = window.devicePixelRatio || 1;
     var style = getComputedStyle(caption);
@@ -69,8 +67,8 @@
     } else {
       width = Math.max(width, 1);
       height = Math.max(height, 1);
-      view.width = screenWidth * Math.ceil(width / screenWidth);
-      view.height = screenHeight * Math.ceil(height / screenHeight);
+      view.width = width;
+      view.height = height;
     }
     view.classList.toggle("whole", view.width === screenWidth);
     view.style.width = width / ratio + "px";
@@ -78,15 +76,16 @@
     drawn = -1;
   }
 
-  // The module draws each frame into #screen; the next paint copies it.
+  // The module puts each frame on #view when #view is the screen's size;
+  // a larger #view it draws when the browser paints, once for each new
+  // screen, and again after a change of size has cleared it.
   var drawn = -1;
   function copy() {
     var screens = intro ? intro.screensDrawn || 0 : 0;
-    if (screens !== drawn) {
-      drawn = screens;
-      viewContext.imageSmoothingEnabled = false;
-      viewContext.drawImage(canvas, 0, 0, view.width, view.height);
+    if (intro && screens !== drawn && (drawn === -1 || !view.classList.contains("whole"))) {
+      intro._phosphor_draw_view(view.width, view.height);
     }
+    drawn = screens;
     window.requestAnimationFrame(copy);
   }
 
@@ -138,9 +137,8 @@
     problem.hidden = false;
   }
 
-  // The module draws every frame with putImageData; a canvas kept in
-  // memory takes that best, and reads back (as a test does) cheaply.
-  canvas.getContext("2d", { alpha: false, willReadFrequently: true });
+  // The module draws every frame with putImageData.
+  view.getContext("2d", { alpha: false });
 
   // A window moved to a screen of another density may keep its size.
   function watchDensity() {
@@ -187,7 +185,7 @@
     fail("This browser cannot run the intro: it needs WebAssembly.");
     return;
   }
-  createPhosphor({ canvas: canvas }).then(function (module) {
+  createPhosphor({ canvas: view }).then(function (module) {
     intro = module;
     // The board's name as the message gives it, for the caption.
     var name = intro.ccall("phosphor_board_name", "string", [], []);

@@ -80,8 +80,12 @@ function assertShowsFrame(screen, frames) {
 // they belong together.
 async function readScreen(page) {
   const { frame, data } = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    // The page's canvas is made for drawing, not reading: its picture is
+    // read through a canvas of the test's own.
+    const canvas = document.getElementById("view");
+    const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext("2d", { willReadFrequently: true });
+    copy.drawImage(canvas, 0, 0);
+    const rgba = copy.getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
     return { frame: window.phosphor.framesPresented, data: btoa(text) };
@@ -297,9 +301,9 @@ pageTest("at 390 x 844 on a touch screen: the screen fills the width, a tap ends
     const box = await layout(phone);
     assert.equal(box.width, 390);
     assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `${box.width} x ${box.height} is not 4:3`);
-    // 3 x 320 would leave a fifth of the width black: the screen is enlarged
-    // by whole multiples past the box (1170 device pixels) and shrunk to it.
-    assert.deepEqual(box.backing, { width: 4 * 320, height: 5 * 200 });
+    // 3 x 320 would leave a fifth of the width black: the screen is drawn
+    // sharply scaled into a canvas of the box's size in device pixels.
+    assert.deepEqual(box.backing, { width: 1170, height: 877 });
     assert.ok(box.caption.bottom <= box.window.height && await phone.isVisible("#caption"));
     await saveScreenshot(phone);
 

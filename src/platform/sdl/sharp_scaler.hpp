@@ -38,11 +38,10 @@ struct Tap {
 };
 
 // Linear filtering of the whole-multiple blow-up, sampled at the centre of
-// each output pixel, as a graphics card does it.
-inline std::vector<Tap> sharp_taps(int source, int length) {
+// each output pixel, as a graphics card does it: `length` taps into `taps`.
+inline void sharp_taps(int source, int length, Tap* taps) {
     const int multiple = (length + source - 1) / source;
     const std::int64_t blown_up = std::int64_t(source) * (multiple < 1 ? 1 : multiple);
-    std::vector<Tap> taps(std::size_t(length > 0 ? length : 0));
     for (int o = 0; o < length; ++o) {
         // Position in the blow-up in 1/256 of a pixel, from pixel centres.
         std::int64_t u = ((2 * std::int64_t(o) + 1) * blown_up * 256 / length - 256) / 2;
@@ -52,8 +51,13 @@ inline std::vector<Tap> sharp_taps(int source, int length) {
         const std::int64_t next = texel + 1 < blown_up ? texel + 1 : texel;
         const int first = int(texel / (blown_up / source));
         const int second = int(next / (blown_up / source));
-        taps[std::size_t(o)] = {first, second == first ? 0 : int(u % 256)};
+        taps[o] = {first, second == first ? 0 : int(u % 256)};
     }
+}
+
+inline std::vector<Tap> sharp_taps(int source, int length) {
+    std::vector<Tap> taps(std::size_t(length > 0 ? length : 0));
+    sharp_taps(source, length, taps.data());
     return taps;
 }
 
@@ -65,28 +69,35 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
     return 0xFF000000u | red_blue | green;
 }
 
-// `count` pixels of `out` as blend(a[i], b[i], weight), exactly. With SSE2
-// four pixels go at a time: each channel widened to 16 bits, where
-// a * (256 - w) + b * w still fits unsigned, then shifted back down.
+#if defined(__SSE2__)
+// Four pixels of blend(a, b, weight) at a time, exactly, with keep and take
+// 256 - weight and weight in every 16-bit lane: each channel widened to 16
+// bits, where a * (256 - w) + b * w still fits unsigned, then shifted back
+// down.
+inline __m128i blend_four(const std::uint32_t* a, const std::uint32_t* b, __m128i keep, __m128i take) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), keep),
+                                                     _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), take)),
+                                       8);
+    const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), keep),
+                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), take)),
+                                        8);
+    return _mm_or_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(int(0xFF000000u)));
+}
+#endif
+
+// `count` pixels of `out` as blend(a[i], b[i], weight), exactly; with SSE2
+// four at a time.
 inline void blend_pixels(const std::uint32_t* a, const std::uint32_t* b, int weight, std::uint32_t* out, int count) {
     int i = 0;
 #if defined(__SSE2__)
     for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = blend(a[i], b[i], weight);
     const __m128i keep = _mm_set1_epi16(short(256 - weight));
     const __m128i take = _mm_set1_epi16(short(weight));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    for (; i + 4 <= count; i += 4) {
-        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), keep),
-                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), take)),
-                                           8);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), keep),
-                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), take)),
-                                            8);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
-    }
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), blend_four(a + i, b + i, keep, take));
 #endif
     for (; i < count; ++i) out[i] = blend(a[i], b[i], weight);
 }

@@ -5,12 +5,14 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
 #include "assets/scroll_text.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
+#include "platform/sdl/sharp_scaler.hpp"
 #include "platform/virtual_pc/machine.hpp"
 #include "platform/web/page_clock.hpp"
 #include "preview/preview.hpp"
@@ -19,39 +21,59 @@ namespace platform::web {
 
 namespace {
 
-// Puts the RGBA picture on the page's canvas and tells the page which frame
-// it shows, and that the canvas holds a new picture (the page copies it on to
-// the enlarged view). The ImageData lies over the module's memory and is made
-// once, again only if that memory was replaced.
+// Puts the RGBA picture (if any) on the page's canvas and tells the page
+// which frame it shows and that a new picture is there. The ImageData lies
+// over the module's memory and is made once, again only if that memory was
+// replaced.
 EM_JS(void, show_on_canvas, (const std::uint8_t* rgba, int frames_presented), {
-    let screen = Module["phosphorScreen"];
-    if (!screen || screen.pixels.buffer !== HEAPU8.buffer) {
-        const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
-        screen = Module["phosphorScreen"] = {
-            pixels : pixels,
-            image : new ImageData(pixels, 320, 200),
-            context : Module["canvas"].getContext("2d")
-        };
+    if (rgba) {
+        let screen = Module["phosphorScreen"];
+        if (!screen || screen.pixels.buffer !== HEAPU8.buffer) {
+            const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
+            screen = Module["phosphorScreen"] = {
+                pixels : pixels,
+                image : new ImageData(pixels, 320, 200),
+                context : Module["canvas"].getContext("2d")
+            };
+        }
+        screen.context.putImageData(screen.image, 0, 0);
     }
-    screen.context.putImageData(screen.image, 0, 0);
     Module["framesPresented"] = frames_presented;
     Module["screensDrawn"] = (Module["screensDrawn"] || 0) + 1;
+});
+
+EM_JS(bool, canvas_is_screen_size, (), {
+    const canvas = Module["canvas"];
+    return canvas.width === 320 && canvas.height === 200;
+});
+
+// Puts a picture of the canvas's own size on it.
+EM_JS(void, put_on_canvas, (const std::uint8_t* rgba, int width, int height), {
+    const canvas = Module["canvas"];
+    if (canvas.width !== width || canvas.height !== height) return;
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    canvas.getContext("2d").putImageData(image, 0, 0);
 });
 
 EM_JS(double, page_now_ms, (), { return performance.now(); });
 
 constexpr std::uint32_t opaque_black = 0xFF000000u;
 
-// Mode 13h's screen as RGBA pixels: video memory through the DAC, as the
-// VGA puts it out.
-[[gnu::noinline]] void screen_rgba(const virtual_pc::Machine& machine, std::uint32_t* rgba) {
-    std::uint32_t colours[dac_entries];
+// The DAC's colours as RGBA pixels, as the VGA puts them out.
+void dac_rgba(const virtual_pc::Machine& machine, std::uint32_t* colours) {
     const std::uint8_t* const dac = machine.dac();
     for (int i = 0; i < dac_entries; ++i) {
         // Memory is little-endian: red is the first byte of a pixel.
         colours[i] = opaque_black | std::uint32_t(pc::dac_to_8bit(dac[3 * i + 2])) << 16 |
                      std::uint32_t(pc::dac_to_8bit(dac[3 * i + 1])) << 8 | pc::dac_to_8bit(dac[3 * i]);
     }
+}
+
+// Mode 13h's screen as RGBA pixels: video memory through the DAC, as the
+// VGA puts it out.
+[[gnu::noinline]] void screen_rgba(const virtual_pc::Machine& machine, std::uint32_t* rgba) {
+    std::uint32_t colours[dac_entries];
+    dac_rgba(machine, colours);
     const std::uint8_t* const vram = machine.video_memory();
     for (int i = 0; i < screen_bytes; ++i) rgba[i] = colours[vram[i]];
 }
@@ -85,10 +107,16 @@ public:
         }
     }
 
-    // Draws the screen if it changed: the browser is about to paint.
+    // Draws the screen if it changed: the browser is about to paint. A
+    // canvas of another size than the screen's the page has drawn by
+    // phosphor_draw_view when it paints.
     void show_if_changed() {
         if (!changed_) return;
         changed_ = false;
+        if (!canvas_is_screen_size()) {
+            show_on_canvas(nullptr, int(frames_presented_));
+            return;
+        }
         // The text mode's cleared screen is black; this page draws no text.
         if (machine_.mode() != VideoMode::graphics_320x200) {
             for (std::uint32_t& pixel : rgba_) pixel = opaque_black;
@@ -148,11 +176,136 @@ public:
     Monitor* monitor = nullptr;
 };
 
+// The screen enlarged to a canvas that is no whole multiple of it, as the
+// desktop player scales it (its taps and blends): every source pixel the
+// same size, only the seams between them blended, drawn by the module into
+// a picture of the canvas's size in device pixels, which the browser then
+// shows as it is. The browser takes the whole picture every frame, so all
+// of it is drawn: each source row scaled across once, each output row a
+// copy of one such row or a blend of two.
+class View {
+public:
+    void draw(const virtual_pc::Machine& machine, int width, int height) {
+        if (width < 1 || height < 1) return;
+        if (width != width_ || height != height_) resize(width, height);
+        if (machine.mode() != VideoMode::graphics_320x200) {
+            // The text mode's cleared screen is black; this page draws no text.
+            for (std::uint32_t& colour : colours_) colour = opaque_black;
+            indices_ = black_;
+        } else {
+            dac_rgba(machine, colours_);
+            indices_ = machine.video_memory();
+        }
+        row_of_[0] = row_of_[1] = -1;
+        std::uint32_t* out = pixels_;
+        for (int y = 0; y < height; ++y, out += width) {
+            const sdl::Tap tap = down_[y];
+            if (tap.weight)
+                blend_rows(across(tap.first), across(tap.first + 1), tap.weight, out);
+            else
+                std::memcpy(out, across(tap.first), std::size_t(width) * 4);
+        }
+        put_on_canvas(reinterpret_cast<const std::uint8_t*>(pixels_), width, height);
+    }
+
+private:
+    void resize(int width, int height) {
+        width_ = width;
+        height_ = height;
+        delete[] down_;
+        down_ = new sdl::Tap[std::size_t(height)];
+        sdl::sharp_taps(screen_height, height, down_);
+        // Across: the runs of output pixels of one source pixel's colour,
+        // in order, then the output pixels where two neighbours meet.
+        // A source pixel has one run; two neighbours meet in one blend, or
+        // in as many as there are output pixels when the canvas is narrower
+        // than the screen (and then there are as few runs).
+        sdl::Tap* const across = new sdl::Tap[std::size_t(width)];
+        sdl::sharp_taps(screen_width, width, across);
+        pieces_ = 0;
+        for (int o = 0; o < width; ++o) {
+            const sdl::Tap tap = across[o];
+            if (tap.weight) continue;
+            if (pieces_ > 0 && piece_[pieces_ - 1].first == tap.first)
+                ++piece_[pieces_ - 1].count;
+            else
+                piece_[pieces_++] = {o, tap.first, 1};
+        }
+        runs_ = pieces_;
+        for (int o = 0; o < width; ++o) {
+            const sdl::Tap tap = across[o];
+            if (tap.weight) piece_[pieces_++] = {o, tap.first, tap.weight};
+        }
+        delete[] across;
+        // A row's last four pixels may reach three pixels past its end.
+        delete[] pixels_;
+        pixels_ = new std::uint32_t[std::size_t(width) * std::size_t(height) + 3];
+        delete[] rows_;
+        rows_ = new std::uint32_t[2 * (std::size_t(width) + 3)];
+    }
+
+    // Source row y scaled across, kept for the output rows that take it:
+    // they ask for source rows in order, a row and the one below it at a
+    // time, so even and odd rows each keep a buffer.
+    const std::uint32_t* across(int y) {
+        std::uint32_t* row = rows_ + std::size_t(y & 1) * (std::size_t(width_) + 3);
+        if (row_of_[y & 1] == y) return row;
+        row_of_[y & 1] = y;
+        std::uint32_t line[screen_width];
+        const std::uint8_t* in = indices_ + y * screen_width;
+        for (int x = 0; x < screen_width; ++x) line[x] = colours_[in[x]];
+        // Each run in stores of four pixels that may reach into what comes
+        // after it: the next run, or a blend, is written later.
+        for (int i = 0; i < runs_; ++i) {
+            const Piece run = piece_[i];
+            const __m128i four = _mm_set1_epi32(int(line[run.first]));
+            for (int k = 0; k < run.count; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + run.at + k), four);
+        }
+        for (int i = runs_; i < pieces_; ++i) {
+            const Piece seam = piece_[i];
+            row[seam.at] = sdl::blend(line[seam.first], line[seam.first + 1], seam.count);
+        }
+        return row;
+    }
+
+    // A row of blends of two rows by weight / 256, the desktop player's
+    // blend, four pixels at a time: the last four may reach three pixels
+    // past the row, into the next row (made after it) or the slack.
+    void blend_rows(const std::uint32_t* a, const std::uint32_t* b, int weight, std::uint32_t* out) const {
+        const __m128i keep = _mm_set1_epi16(short(256 - weight));
+        const __m128i take = _mm_set1_epi16(short(weight));
+        for (int i = 0; i < width_; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sdl::blend_four(a + i, b + i, keep, take));
+    }
+
+    // From output pixel `at`: `count` pixels of source pixel `first` (a
+    // run), or one blend of it and the next by weight `count` / 256.
+    struct Piece {
+        int at;
+        int first;
+        int count;
+    };
+
+    int width_ = 0;
+    int height_ = 0;
+    sdl::Tap* down_ = nullptr;
+    Piece piece_[2 * screen_width];
+    int pieces_ = 0;
+    int runs_ = 0;
+    std::uint32_t* pixels_ = nullptr;
+    std::uint32_t* rows_ = nullptr;
+    int row_of_[2] = {-1, -1};
+    const std::uint8_t* indices_ = nullptr;
+    std::uint32_t colours_[dac_entries] = {};
+    std::uint8_t black_[screen_bytes] = {};
+};
+
 struct Page {
     BrowserTimers timers;
     PageClock clock{timers};
     virtual_pc::Machine machine{&clock};
     Monitor monitor{machine};
+    View view;
 };
 
 Page* page = nullptr;
@@ -190,6 +343,16 @@ EMSCRIPTEN_KEEPALIVE int phosphor_run() {
     // The run ends in the text mode: the screen the page leaves behind.
     page.monitor.show_if_changed();
     return exit_code;
+}
+
+// Draws the screen as it is now into the page's canvas of width x height
+// device pixels, sharply scaled (see View). The page calls it when it
+// paints, after a new screen; the program sleeps then, so the screen is the
+// one it shows while it waits for the next retrace.
+EMSCRIPTEN_KEEPALIVE void phosphor_draw_view(int width, int height) {
+    using namespace platform::web;
+    Page& page = the_page();
+    page.view.draw(page.machine, width, height);
 }
 
 // A key went down (or repeated) or came up; usage is its USB HID usage.
