@@ -15,17 +15,26 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
     IndexedImage image;
     image.width = width * scale;
     image.height = scaled_height(height, scale, aspect);
-    image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
-    std::vector<std::uint8_t> row(std::size_t(image.width), 0);
+    const std::size_t stride = std::size_t(image.width);
+    image.pixels.resize(stride * std::size_t(image.height));
+    std::uint8_t* out = image.pixels.data();
+    const std::uint8_t* made = nullptr;  // the last row made, where it lies in out
     int last_source_row = -1;
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = 0; y < image.height; ++y, out += stride) {
         const int row_shown = source_row(y, height, image.height);
-        if (row_shown != last_source_row) {
-            const std::uint8_t* source = pixels + std::size_t(row_shown) * std::size_t(width);
-            for (int x = 0; x < image.width; ++x) row[std::size_t(x)] = source[x / scale];
-            last_source_row = row_shown;
+        if (row_shown == last_source_row) {
+            std::memcpy(out, made, stride);
+            continue;
         }
-        std::memcpy(image.pixels.data() + std::size_t(y) * std::size_t(image.width), row.data(), row.size());
+        const std::uint8_t* source = pixels + std::size_t(row_shown) * std::size_t(width);
+        if (scale == 1) {
+            std::memcpy(out, source, stride);
+        } else {
+            std::uint8_t* to = out;
+            for (int x = 0; x < width; ++x, to += scale) std::memset(to, source[x], std::size_t(scale));
+        }
+        made = out;
+        last_source_row = row_shown;
     }
     return image;
 }
@@ -54,8 +63,9 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 void flush_nothing(png_structp) {}
 
 // Only plain data lives in this frame: libpng leaves it by longjmp on error.
-// With colours, a palette image of one byte a pixel; without, RGBA.
-bool encode(int width, int height, const png_color* colours, png_bytep* rows, PngSink* sink) {
+// With colours, a palette image of one byte a pixel packed at zlib's
+// `level`; without, RGBA.
+bool encode(int width, int height, const png_color* colours, int level, png_bytep* rows, PngSink* sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -74,10 +84,10 @@ bool encode(int width, int height, const png_color* colours, png_bytep* rows, Pn
     if (colours) {
         png_set_PLTE(png, info, colours, platform::dac_entries);
         // A frame's indices repeat in long runs and blocks: they pack best
-        // unfiltered and with deflate's longest search, a third smaller than
-        // with libpng's defaults, which suit photographs.
+        // unfiltered, a third smaller than with libpng's filters, which suit
+        // photographs.
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(png, 9);
+        png_set_compression_level(png, level);
     }
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -86,30 +96,35 @@ bool encode(int width, int height, const png_color* colours, png_bytep* rows, Pn
 }
 
 std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel, const std::uint8_t* pixels,
-                                      const png_color* colours) {
+                                      const png_color* colours, int level) {
     const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
-    if (!encode(width, height, colours, rows.data(), &sink)) throw CaptureError("libpng could not encode an image");
+    if (!encode(width, height, colours, level, rows.data(), &sink))
+        throw CaptureError("libpng could not encode an image");
     return bytes;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac) {
+std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac, PngPacking packing) {
     png_color colours[platform::dac_entries];
     for (int i = 0; i < platform::dac_entries; ++i) {
         using platform::pc::dac_to_8bit;
         colours[i] = {dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])};
     }
-    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours);
+    // zlib's levels: 6 is its default, 9 its longest search.
+    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours,
+                       packing == PngPacking::smallest ? 9 : 6);
 }
 
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba) {
-    return encode_rows(width, height, 4, rgba, nullptr);
+    // True colour keeps libpng's own filters and level: the level is for
+    // palette images.
+    return encode_rows(width, height, 4, rgba, nullptr, 0);
 }
 
 }  // namespace capture

@@ -8,7 +8,7 @@
 namespace capture {
 
 const char* const usage_line =
-    "usage: phosphor-capture [--frames A-B] [--png DIR] [--gif FILE] [--video FILE.mp4|FILE.mkv [--lossy]]\n"
+    "usage: phosphor-capture [--frames A-B] [--png DIR [--smallest]] [--gif FILE] [--video FILE.mp4|FILE.mkv [--lossy]]\n"
     "                        [--dump FILE|-] [--assets DIR] [--advert FILE] [--keys F:CODE,...]\n"
     "                        [--scale K] [--aspect] [--quiet] [--help] [--version]";
 
@@ -25,6 +25,8 @@ holds at that copy. The same arguments give the same bytes on every run.
   --png DIR        DIR/frame_00001.png ...: 320x200 indexed PNGs, each with
                    its frame's palette; every name has as many digits as
                    the range's last frame (at least 5), so names sort in order
+  --smallest       with --png: the smallest PNGs, by deflate's longest search
+                   (about a tenth smaller, six times slower to write)
   --gif FILE       an animated GIF at 35 frames a second: every second frame
                    of the range, from its first, with its own colour table.
                    Browsers show delays under 2/100 s as 1/10 s, so the
@@ -262,6 +264,8 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             flag(options.aspect);
         } else if (name == "--lossy") {
             flag(options.lossy);
+        } else if (name == "--smallest") {
+            flag(options.smallest);
         } else if (name == "--quiet" || name == "-q") {
             flag(options.quiet);
         } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
@@ -275,6 +279,7 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         throw UsageError("no output requested: give --png, --gif, --video, --dump or --assets");
     }
     if (options.lossy && !options.video_file) throw UsageError("--lossy is for --video: there is no video to make");
+    if (options.smallest && !options.png_dir) throw UsageError("--smallest is for --png: there are no PNGs to make");
     if (options.video_file) video_container(*options.video_file);
     return options;
 }

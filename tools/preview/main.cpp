@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     }
     try {
         const std::vector<std::uint8_t> png =
-            capture::encode_png(preview::link_preview(record.data()), record.data() + platform::screen_bytes);
+            capture::encode_png(preview::link_preview(record.data()), record.data() + platform::screen_bytes,
+                                capture::PngPacking::smallest);
         capture::OutputFile file(argv[2]);
         file.write(png.data(), png.size());
         file.finish();
