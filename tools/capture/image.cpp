@@ -62,10 +62,28 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 
 void flush_nothing(png_structp) {}
 
+// Rows the same as the row above them, when they are most of the image (an
+// image enlarged from a smaller one); none otherwise. Those rows go out as
+// their difference from the row above, all zeros, which deflate packs at
+// once; every other row goes out unfiltered.
+std::vector<bool> repeated_rows(png_bytep* rows, int height, std::size_t stride) {
+    std::vector<bool> repeated(std::size_t(height), false);
+    int count = 0;
+    for (int y = 1; y < height; ++y) {
+        if (std::memcmp(rows[y], rows[y - 1], stride) != 0) continue;
+        repeated[std::size_t(y)] = true;
+        ++count;
+    }
+    if (2 * count <= height) return {};
+    return repeated;
+}
+
 // Only plain data lives in this frame: libpng leaves it by longjmp on error.
 // With colours, a palette image of one byte a pixel packed at zlib's
-// `level`; without, RGBA.
-bool encode(int width, int height, const png_color* colours, int level, png_bytep* rows, PngSink* sink) {
+// `level`, each row filtered as `up` says (Up, or none; all none when it is
+// empty); without, RGBA.
+bool encode(int width, int height, const png_color* colours, int level, const std::vector<bool>& up, png_bytep* rows,
+            PngSink* sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -84,13 +102,20 @@ bool encode(int width, int height, const png_color* colours, int level, png_byte
     if (colours) {
         png_set_PLTE(png, info, colours, platform::dac_entries);
         // A frame's indices repeat in long runs and blocks: they pack best
-        // unfiltered, a third smaller than with libpng's filters, which suit
-        // photographs.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        // unfiltered, a third smaller than with libpng's filters chosen row
+        // by row, which suit photographs. When some rows go out as Up,
+        // libpng must know of both filters when it starts the first row (it
+        // has no row above, so none is as good for it).
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, up.empty() ? PNG_FILTER_NONE : PNG_FILTER_NONE | PNG_FILTER_UP);
         png_set_compression_level(png, level);
     }
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        if (y > 0 && !up.empty())
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, up[std::size_t(y)] ? PNG_FILTER_UP : PNG_FILTER_NONE);
+        png_write_row(png, rows[y]);
+    }
+    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -103,7 +128,8 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
-    if (!encode(width, height, colours, level, rows.data(), &sink))
+    const std::vector<bool> up = colours ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
+    if (!encode(width, height, colours, level, up, rows.data(), &sink))
         throw CaptureError("libpng could not encode an image");
     return bytes;
 }
