@@ -120,6 +120,8 @@ bool encode(int width, int height, const png_color* colours, int level, const st
     return true;
 }
 
+// With colours at zlib's level 6, repeated rows go out as Up (see
+// repeated_rows); at level 9, every row unfiltered, the smallest file.
 std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel, const std::uint8_t* pixels,
                                       const png_color* colours, int level) {
     const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
@@ -128,7 +130,8 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
-    const std::vector<bool> up = colours ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
+    const std::vector<bool> up =
+        colours && level < 9 ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
     if (!encode(width, height, colours, level, up, rows.data(), &sink))
         throw CaptureError("libpng could not encode an image");
     return bytes;

@@ -32,8 +32,9 @@ std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac);
 
 // How hard deflate packs a palette PNG. Quick, zlib's own default level,
 // packs a frame in a sixth of the time of the longest search for about a
-// tenth more bytes; smallest is the longest search. The same image in the
-// same packing gives the same bytes.
+// tenth more bytes, and the repeated rows of an enlarged image as zeros;
+// smallest is the longest search over unfiltered rows. The same image in
+// the same packing gives the same bytes.
 enum class PngPacking { quick, smallest };
 
 // A palette PNG with all 256 entries; throws CaptureError if libpng fails.

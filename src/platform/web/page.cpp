@@ -5,7 +5,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
@@ -203,7 +202,7 @@ public:
             if (tap.weight)
                 blend_rows(across(tap.first), across(tap.first + 1), tap.weight, out);
             else
-                std::memcpy(out, across(tap.first), std::size_t(width) * 4);
+                copy_row(across(tap.first), out);
         }
         put_on_canvas(reinterpret_cast<const std::uint8_t*>(pixels_), width, height);
     }
@@ -266,6 +265,15 @@ private:
             row[seam.at] = sdl::blend(line[seam.first], line[seam.first + 1], seam.count);
         }
         return row;
+    }
+
+    // A row copied sixteen bytes at a time, in the module: the library's
+    // copy of a block this long is a call out to the page's script. The
+    // last four pixels may reach three past the row, as blend_rows' do.
+    void copy_row(const std::uint32_t* from, std::uint32_t* out) const {
+        for (int i = 0; i < width_; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
     }
 
     // A row of blends of two rows by weight / 256, the desktop player's
