@@ -76,14 +76,16 @@
     drawn = -1;
   }
 
-  // The module puts each frame on #view when #view is the screen's size;
-  // a larger #view it draws when the browser paints, once for each new
-  // screen, and again after a change of size has cleared it.
+  // The module draws the screen into #view when the browser paints, once
+  // for each new screen, and again after a change of size has cleared it:
+  // at most once a paint. `shown` is the frame #view shows.
   var drawn = -1;
+  var shown = 0;
   function copy() {
     var screens = intro ? intro.screensDrawn || 0 : 0;
-    if (intro && screens !== drawn && (drawn === -1 || !view.classList.contains("whole"))) {
+    if (intro && screens !== drawn) {
       intro._phosphor_draw_view(view.width, view.height);
+      shown = intro.framesPresented || 0;
     }
     drawn = screens;
     window.requestAnimationFrame(copy);
@@ -110,6 +112,7 @@
 
   function run() {
     running = true;
+    shown = 0;
     again.hidden = true;
     view.focus();
     intro.ccall("phosphor_run", "number", [], [], { async: true }).then(function () {
@@ -174,10 +177,10 @@
   }
   again.addEventListener("click", run);
 
-  // What a test (or a curious visitor) can read: the frames presented in
-  // this run, and whether the intro is running.
+  // What a test (or a curious visitor) can read: the frame the screen shows
+  // (frames count from 1 in each run), and whether the intro is running.
   window.phosphor = {
-    get framesPresented() { return intro ? intro.framesPresented || 0 : 0; },
+    get framesPresented() { return shown; },
     get running() { return running; }
   };
 

@@ -20,38 +20,28 @@ namespace platform::web {
 
 namespace {
 
-// Puts the RGBA picture (if any) on the page's canvas and tells the page
-// which frame it shows and that a new picture is there. The ImageData lies
-// over the module's memory and is made once, again only if that memory was
-// replaced.
-EM_JS(void, show_on_canvas, (const std::uint8_t* rgba, int frames_presented), {
-    if (rgba) {
-        let screen = Module["phosphorScreen"];
-        if (!screen || screen.pixels.buffer !== HEAPU8.buffer) {
-            const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
-            screen = Module["phosphorScreen"] = {
-                pixels : pixels,
-                image : new ImageData(pixels, 320, 200),
-                context : Module["canvas"].getContext("2d")
-            };
-        }
-        screen.context.putImageData(screen.image, 0, 0);
-    }
+// Tells the page that the screen changed and which frame it shows: the
+// page has it drawn (phosphor_draw_view) when it next paints.
+EM_JS(void, screen_changed, (int frames_presented), {
     Module["framesPresented"] = frames_presented;
     Module["screensDrawn"] = (Module["screensDrawn"] || 0) + 1;
 });
 
-EM_JS(bool, canvas_is_screen_size, (), {
-    const canvas = Module["canvas"];
-    return canvas.width === 320 && canvas.height === 200;
-});
-
-// Puts a picture of the canvas's own size on it.
+// Puts a picture of the canvas's own size on it. The ImageData lies over the
+// module's memory and is made again only when the picture moved or the
+// memory was replaced.
 EM_JS(void, put_on_canvas, (const std::uint8_t* rgba, int width, int height), {
     const canvas = Module["canvas"];
     if (canvas.width !== width || canvas.height !== height) return;
-    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-    canvas.getContext("2d").putImageData(image, 0, 0);
+    let put = Module["phosphorPut"];
+    if (!put || put.rgba !== rgba || put.image.width !== width || put.image.height !== height ||
+        put.image.data.buffer !== HEAPU8.buffer) {
+        put = Module["phosphorPut"] = {
+            rgba : rgba,
+            image : new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height)
+        };
+    }
+    canvas.getContext("2d").putImageData(put.image, 0, 0);
 });
 
 EM_JS(double, page_now_ms, (), { return performance.now(); });
@@ -78,14 +68,13 @@ void dac_rgba(const virtual_pc::Machine& machine, std::uint32_t* colours) {
 }
 
 // The monitor: it shows video memory through the DAC, as the VGA puts it
-// out. The browser paints the canvas only while the program sleeps, so the
-// picture is drawn once before each sleep, and only if video memory, the DAC
-// or the mode changed since the last one: once a frame, with what the screen
-// shows while the program waits for the next retrace.
+// out. The browser paints only while the program sleeps, so the screen is
+// what the program left before its last sleep: once a frame, what it shows
+// while the program waits for the next retrace. The monitor tells the page
+// before each sleep whether that changed (video memory, the DAC or the
+// mode), and the page has it drawn when it paints, at most once a paint.
 class Monitor final : public virtual_pc::Observer {
 public:
-    explicit Monitor(virtual_pc::Machine& machine) : machine_(machine) {}
-
     void start_run() {
         frames_presented_ = 0;
         changed_ = true;
@@ -106,30 +95,16 @@ public:
         }
     }
 
-    // Draws the screen if it changed: the browser is about to paint. A
-    // canvas of another size than the screen's the page has drawn by
-    // phosphor_draw_view when it paints.
+    // Tells the page if the screen changed: the browser is about to paint.
     void show_if_changed() {
         if (!changed_) return;
         changed_ = false;
-        if (!canvas_is_screen_size()) {
-            show_on_canvas(nullptr, int(frames_presented_));
-            return;
-        }
-        // The text mode's cleared screen is black; this page draws no text.
-        if (machine_.mode() != VideoMode::graphics_320x200) {
-            for (std::uint32_t& pixel : rgba_) pixel = opaque_black;
-        } else {
-            screen_rgba(machine_, rgba_);
-        }
-        show_on_canvas(reinterpret_cast<const std::uint8_t*>(rgba_), int(frames_presented_));
+        screen_changed(int(frames_presented_));
     }
 
 private:
-    virtual_pc::Machine& machine_;
     std::uint32_t frames_presented_ = 0;
     bool changed_ = true;
-    std::uint32_t rgba_[screen_bytes] = {};
 };
 
 // The page's link preview of the advert this module carries, drawn from
@@ -175,18 +150,18 @@ public:
     Monitor* monitor = nullptr;
 };
 
-// The screen enlarged to a canvas that is no whole multiple of it, as the
+// The screen drawn into the page's canvas: as it is into a canvas of its
+// own size, which the browser enlarges; into any other, scaled as the
 // desktop player scales it (its taps and blends): every source pixel the
-// same size, only the seams between them blended, drawn by the module into
-// a picture of the canvas's size in device pixels, which the browser then
-// shows as it is. The browser takes the whole picture every frame, so all
-// of it is drawn: each source row scaled across once, each output row a
-// copy of one such row or a blend of two.
+// same size, only the seams between them blended, in a picture of the
+// canvas's size in device pixels, which the browser then shows as it is.
+// The browser takes the whole picture every frame, so all of it is drawn:
+// each source row scaled across once, each output row a copy of one such
+// row or a blend of two.
 class View {
 public:
     void draw(const virtual_pc::Machine& machine, int width, int height) {
         if (width < 1 || height < 1) return;
-        if (width != width_ || height != height_) resize(width, height);
         if (machine.mode() != VideoMode::graphics_320x200) {
             // The text mode's cleared screen is black; this page draws no text.
             for (std::uint32_t& colour : colours_) colour = opaque_black;
@@ -195,6 +170,13 @@ public:
             dac_rgba(machine, colours_);
             indices_ = machine.video_memory();
         }
+        if (width == screen_width && height == screen_height) {
+            // The screen as it is, for the browser to enlarge.
+            for (int i = 0; i < screen_bytes; ++i) screen_[i] = colours_[indices_[i]];
+            put_on_canvas(reinterpret_cast<const std::uint8_t*>(screen_), width, height);
+            return;
+        }
+        if (width != width_ || height != height_) resize(width, height);
         row_of_[0] = row_of_[1] = -1;
         std::uint32_t* out = pixels_;
         for (int y = 0; y < height; ++y, out += width) {
@@ -306,13 +288,14 @@ private:
     const std::uint8_t* indices_ = nullptr;
     std::uint32_t colours_[dac_entries] = {};
     std::uint8_t black_[screen_bytes] = {};
+    std::uint32_t screen_[screen_bytes] = {};
 };
 
 struct Page {
     BrowserTimers timers;
     PageClock clock{timers};
     virtual_pc::Machine machine{&clock};
-    Monitor monitor{machine};
+    Monitor monitor;
     View view;
 };
 
@@ -354,9 +337,9 @@ EMSCRIPTEN_KEEPALIVE int phosphor_run() {
 }
 
 // Draws the screen as it is now into the page's canvas of width x height
-// device pixels, sharply scaled (see View). The page calls it when it
-// paints, after a new screen; the program sleeps then, so the screen is the
-// one it shows while it waits for the next retrace.
+// pixels (see View). The page calls it when it paints, after a new screen;
+// the program sleeps then, so the screen is the one it shows while it
+// waits for the next retrace.
 EMSCRIPTEN_KEEPALIVE void phosphor_draw_view(int width, int height) {
     using namespace platform::web;
     Page& page = the_page();
