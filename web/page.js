@@ -65,12 +65,16 @@
       view.width = screenWidth;
       view.height = screenHeight;
     } else {
-      width = Math.max(width, 1);
-      height = Math.max(height, 1);
-      view.width = width;
-      view.height = height;
+      // Drawing costs the browser by the pixel: a large box on a screen of
+      // two device pixels or more a pixel is drawn at half the density and
+      // doubled with sharp pixels, its seams then two device pixels wide.
+      var step = width * height > 1500000 && ratio >= 2 ? 2 : 1;
+      view.width = Math.max(Math.ceil(width / step), 1);
+      view.height = Math.max(Math.ceil(height / step), 1);
+      width = view.width * step;
+      height = view.height * step;
     }
-    view.classList.toggle("whole", view.width === screenWidth);
+    view.classList.toggle("whole", view.width === screenWidth || view.width < width);
     view.style.width = width / ratio + "px";
     view.style.height = height / ratio + "px";
     drawn = -1;
