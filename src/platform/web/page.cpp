@@ -38,10 +38,11 @@ EM_JS(void, put_on_canvas, (const std::uint8_t* rgba, int width, int height), {
         put.image.data.buffer !== HEAPU8.buffer) {
         put = Module["phosphorPut"] = {
             rgba : rgba,
-            image : new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height)
+            image : new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height),
+            context : canvas.getContext("2d")
         };
     }
-    canvas.getContext("2d").putImageData(put.image, 0, 0);
+    put.context.putImageData(put.image, 0, 0);
 });
 
 EM_JS(double, page_now_ms, (), { return performance.now(); });
