@@ -68,7 +68,9 @@
       // Drawing costs the browser by the pixel: a large box on a screen of
       // two device pixels or more a pixel is drawn at half the density and
       // doubled with sharp pixels, its seams then two device pixels wide.
+      // The module holds a picture of 4 million pixels at most.
       var step = width * height > 1500000 && ratio >= 2 ? 2 : 1;
+      while (width * height > 4000000 * step * step) ++step;
       view.width = Math.max(Math.ceil(width / step), 1);
       view.height = Math.max(Math.ceil(height / step), 1);
       width = view.width * step;
