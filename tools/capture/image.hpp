@@ -31,7 +31,7 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
 std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac);
 
 // How hard deflate packs a palette PNG. Quick, zlib's own default level,
-// packs a frame in a sixth of the time of the longest search for about a
+// packs a frame in a fifth of the time of the longest search for about a
 // tenth more bytes, and the repeated rows of an enlarged image as zeros;
 // smallest is the longest search over unfiltered rows. The same image in
 // the same packing gives the same bytes.

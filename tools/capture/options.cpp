@@ -26,7 +26,7 @@ holds at that copy. The same arguments give the same bytes on every run.
                    its frame's palette; every name has as many digits as
                    the range's last frame (at least 5), so names sort in order
   --smallest       with --png: the smallest PNGs, by deflate's longest search
-                   (about a tenth smaller, six times slower to write)
+                   (about a tenth smaller, five times slower to write)
   --gif FILE       an animated GIF at 35 frames a second: every second frame
                    of the range, from its first, with its own colour table.
                    Browsers show delays under 2/100 s as 1/10 s, so the
