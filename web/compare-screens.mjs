@@ -15,7 +15,7 @@ import { resolve } from "node:path";
 
 import { chromium } from "playwright-core";
 
-import { launchOptions } from "./chromium.mjs";
+import { launchOptions, screenshotPixels } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
 const usage = "usage: compare-screens.mjs [--frame N] [--sizes WxH@R,...] [--shots DIR] FIRST SECOND";
@@ -55,18 +55,7 @@ async function halted(dist, size, frame) {
       const { x, y, width, height } = document.getElementById("view").getBoundingClientRect();
       return { x, y, width, height };
     });
-    const png = await page.screenshot({ clip: box });
-    const { width, data } = await page.evaluate(async (base64) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-      const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d", { willReadFrequently: true });
-      context.drawImage(bitmap, 0, 0);
-      const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-      let text = "";
-      for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
-      return { width: bitmap.width, data: btoa(text) };
-    }, png.toString("base64"));
-    return { shown, png, width, rgba: new Uint8Array(Buffer.from(data, "base64")) };
+    return { shown, ...(await screenshotPixels(page, box)) };
   } finally {
     await page.close();
     server.close();

@@ -14,7 +14,7 @@ import { pathToFileURL } from "node:url";
 
 import { chromium } from "playwright-core";
 
-import { launchOptions } from "../chromium.mjs";
+import { launchOptions, screenshotPixels } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
 
 const [distArgument, capture, advert] = process.argv.slice(2);
@@ -217,23 +217,6 @@ async function saveScreenshot(page) {
   if (!process.env.PHOSPHOR_SCREENSHOTS) return;
   const size = page.viewportSize();
   writeFileSync(join(process.env.PHOSPHOR_SCREENSHOTS, `page-${size.width}x${size.height}.png`), await page.screenshot());
-}
-
-// A screenshot of the part of the page given, as RGBA rows, decoded by the browser.
-async function screenshotPixels(page, clip) {
-  const png = await page.screenshot({ clip });
-  const { width, data } = await page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext("2d");
-    context.drawImage(bitmap, 0, 0);
-    const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    let text = "";
-    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
-    return { width: bitmap.width, data: btoa(text) };
-  }, png.toString("base64"));
-  return { width, rgba: new Uint8Array(Buffer.from(data, "base64")) };
 }
 
 async function openPage(options) {
