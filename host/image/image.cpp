@@ -15,17 +15,26 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
     IndexedImage image;
     image.width = width * scale;
     image.height = scaled_height(height, scale, aspect);
-    image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
-    std::vector<std::uint8_t> row(std::size_t(image.width), 0);
+    const std::size_t stride = std::size_t(image.width);
+    image.pixels.resize(stride * std::size_t(image.height));
+    std::uint8_t* out = image.pixels.data();
+    const std::uint8_t* made = nullptr;  // the last row made, where it lies in out
     int last_source_row = -1;
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = 0; y < image.height; ++y, out += stride) {
         const int row_shown = source_row(y, height, image.height);
-        if (row_shown != last_source_row) {
-            const std::uint8_t* source = pixels + std::size_t(row_shown) * std::size_t(width);
-            for (int x = 0; x < image.width; ++x) row[std::size_t(x)] = source[x / scale];
-            last_source_row = row_shown;
+        if (row_shown == last_source_row) {
+            std::memcpy(out, made, stride);
+            continue;
         }
-        std::memcpy(image.pixels.data() + std::size_t(y) * std::size_t(image.width), row.data(), row.size());
+        const std::uint8_t* source = pixels + std::size_t(row_shown) * std::size_t(width);
+        if (scale == 1) {
+            std::memcpy(out, source, stride);
+        } else {
+            std::uint8_t* to = out;
+            for (int x = 0; x < width; ++x, to += scale) std::memset(to, source[x], std::size_t(scale));
+        }
+        made = out;
+        last_source_row = row_shown;
     }
     return image;
 }
@@ -58,9 +67,28 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 
 void flush_nothing(png_structp) {}
 
+// Rows the same as the row above them, when they are most of the image (an
+// image enlarged from a smaller one); none otherwise. Those rows go out as
+// their difference from the row above, all zeros, which deflate packs at
+// once; every other row goes out unfiltered.
+std::vector<bool> repeated_rows(png_bytep* rows, int height, std::size_t stride) {
+    std::vector<bool> repeated(std::size_t(height), false);
+    int count = 0;
+    for (int y = 1; y < height; ++y) {
+        if (std::memcmp(rows[y], rows[y - 1], stride) != 0) continue;
+        repeated[std::size_t(y)] = true;
+        ++count;
+    }
+    if (2 * count <= height) return {};
+    return repeated;
+}
+
 // Only plain data lives in this frame: libpng leaves it by longjmp on error.
-// With colours, a palette image of one byte a pixel; without, RGBA.
-bool encode(int width, int height, const png_color* colours, png_bytep* rows, PngSink* sink) {
+// With colours, a palette image of one byte a pixel packed at zlib's
+// `level`, each row filtered as `up` says (Up, or none; all none when it is
+// empty); without, RGBA.
+bool encode(int width, int height, const png_color* colours, int level, const std::vector<bool>& up, png_bytep* rows,
+            PngSink* sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -82,41 +110,57 @@ bool encode(int width, int height, const png_color* colours, png_bytep* rows, Pn
     if (colours) {
         png_set_PLTE(png, info, colours, platform::dac_entries);
         // A frame's indices repeat in long runs and blocks: they pack best
-        // unfiltered and with deflate's longest search, a third smaller than
-        // with libpng's defaults, which suit photographs.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(png, 9);
+        // unfiltered, a third smaller than with libpng's filters chosen row
+        // by row, which suit photographs. When some rows go out as Up,
+        // libpng must know of both filters when it starts the first row (it
+        // has no row above, so none is as good for it).
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, up.empty() ? PNG_FILTER_NONE : PNG_FILTER_NONE | PNG_FILTER_UP);
+        png_set_compression_level(png, level);
     }
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        if (y > 0 && !up.empty())
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, up[std::size_t(y)] ? PNG_FILTER_UP : PNG_FILTER_NONE);
+        png_write_row(png, rows[y]);
+    }
+    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
+// With colours at zlib's level 6, repeated rows go out as Up (see
+// repeated_rows); at level 9, every row unfiltered, the smallest file.
 std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel, const std::uint8_t* pixels,
-                                      const png_color* colours) {
+                                      const png_color* colours, int level) {
     const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
-    if (!encode(width, height, colours, rows.data(), &sink)) throw arguments::failure("libpng could not encode an image");
+    const std::vector<bool> up =
+        colours && level < 9 ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
+    if (!encode(width, height, colours, level, up, rows.data(), &sink))
+        throw arguments::failure("libpng could not encode an image");
     return bytes;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac) {
+std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac, PngPacking packing) {
     png_color colours[platform::dac_entries];
     platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         colours[entry] = {red, green, blue};
     });
-    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours);
+    // zlib's levels: 6 is its default, 9 its longest search.
+    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours,
+                       packing == PngPacking::smallest ? 9 : 6);
 }
 
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba) {
-    return encode_rows(width, height, 4, rgba, nullptr);
+    // True colour keeps libpng's own filters and level: the level is for
+    // palette images.
+    return encode_rows(width, height, 4, rgba, nullptr, 0);
 }
 
 }  // namespace image

@@ -183,8 +183,16 @@ std::uint8_t Machine::port_in(std::uint16_t port) {
 void Machine::load_palette(const std::uint8_t (&dac)[platform::dac_bytes]) {
     // Index 0 to 3C8h, then 768 bytes to 3C9h: every entry once, each
     // component cut to 6 bits, and the index wrapped back to 0. The same as
-    // the port writes one by one, without 768 calls every frame.
-    for (int i = 0; i < platform::dac_bytes; ++i) dac_[i] = dac[i] & platform::pc::dac_level_mask;
+    // the port writes one by one, without 768 calls every frame; the bytes
+    // are cut eight at a time, each byte of a word on its own.
+    static_assert(platform::dac_bytes % 8 == 0);
+    constexpr std::uint64_t mask = std::uint64_t(platform::pc::dac_level_mask) * 0x0101010101010101u;
+    for (int i = 0; i < platform::dac_bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, dac + i, sizeof word);
+        word &= mask;
+        std::memcpy(dac_ + i, &word, sizeof word);
+    }
     dac_index_ = 0;
     dac_component_ = 0;
     report(Service::load_palette, 0);

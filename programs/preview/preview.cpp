@@ -32,7 +32,8 @@ int run(const std::vector<std::string>& arguments, std::ostream&, std::ostream& 
     }
     try {
         const std::vector<std::uint8_t> png =
-            image::encode_png(drawing::link_preview(record.data()), record.data() + platform::screen_bytes);
+            image::encode_png(drawing::link_preview(record.data()), record.data() + platform::screen_bytes,
+                              image::PngPacking::smallest);
         output::OutputFile file(arguments[1]);
         file.write(png.data(), png.size());
         file.finish();
