@@ -318,10 +318,11 @@ platform::Block Machine::allocate_memory(platform::Paragraphs size) {
     std::uint8_t* const bytes = memory_.data() + std::size_t(program_block_ + allocated_) * 16;
     allocated_ += size;
     // A new block holds whatever the last program left there, never zeros
-    // to rely on.
-    for (std::size_t i = 0; i < std::size_t(size) * 16; ++i) {
-        noise_ = noise_ * 1664525u + 1013904223u;
-        bytes[i] = std::uint8_t(noise_ >> 24);
+    // to rely on: noise, eight bytes at a time (a paragraph is two such).
+    for (std::size_t i = 0; i < std::size_t(size) * 16; i += sizeof noise_) {
+        noise_ = noise_ * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t word = noise_ ^ noise_ >> 29;
+        std::memcpy(bytes + i, &word, sizeof word);
     }
     report(Service::allocate_memory, size, true);
     return platform::Block{bytes};
