@@ -1,6 +1,7 @@
 #include "host/image/image.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -83,12 +84,18 @@ std::vector<bool> repeated_rows(png_bytep* rows, int height, std::size_t stride)
     return repeated;
 }
 
+// How zlib packs a palette image.
+struct Deflate {
+    int level;
+    bool runs_only;  // matches only of the byte before (Z_RLE)
+};
+
 // Only plain data lives in this frame: libpng leaves it by longjmp on error.
-// With colours, a palette image of one byte a pixel packed at zlib's
-// `level`, each row filtered as `up` says (Up, or none; all none when it is
+// With colours, a palette image of one byte a pixel packed as `deflate`
+// says, each row filtered as `up` says (Up, or none; all none when it is
 // empty); without, RGBA.
-bool encode(int width, int height, const png_color* colours, int level, const std::vector<bool>& up, png_bytep* rows,
-            PngSink* sink) {
+bool encode(int width, int height, const png_color* colours, Deflate deflate, const std::vector<bool>& up,
+            png_bytep* rows, PngSink* sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -115,7 +122,8 @@ bool encode(int width, int height, const png_color* colours, int level, const st
         // libpng must know of both filters when it starts the first row (it
         // has no row above, so none is as good for it).
         png_set_filter(png, PNG_FILTER_TYPE_BASE, up.empty() ? PNG_FILTER_NONE : PNG_FILTER_NONE | PNG_FILTER_UP);
-        png_set_compression_level(png, level);
+        png_set_compression_level(png, deflate.level);
+        if (deflate.runs_only) png_set_compression_strategy(png, Z_RLE);
     }
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
@@ -128,10 +136,11 @@ bool encode(int width, int height, const png_color* colours, int level, const st
     return true;
 }
 
-// With colours at zlib's level 6, repeated rows go out as Up (see
-// repeated_rows); at level 9, every row unfiltered, the smallest file.
+// With colours packed as `deflate` says; all but the longest search send
+// repeated rows as Up (see repeated_rows), which leaves every row
+// unfiltered, the smallest file.
 std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel, const std::uint8_t* pixels,
-                                      const png_color* colours, int level) {
+                                      const png_color* colours, Deflate deflate) {
     const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
@@ -139,8 +148,8 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
     const std::vector<bool> up =
-        colours && level < 9 ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
-    if (!encode(width, height, colours, level, up, rows.data(), &sink))
+        colours && deflate.level < 9 ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
+    if (!encode(width, height, colours, deflate, up, rows.data(), &sink))
         throw arguments::failure("libpng could not encode an image");
     return bytes;
 }
@@ -153,14 +162,16 @@ std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8
         colours[entry] = {red, green, blue};
     });
     // zlib's levels: 6 is its default, 9 its longest search.
-    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours,
-                       packing == PngPacking::smallest ? 9 : 6);
+    const Deflate deflate = packing == PngPacking::smallest ? Deflate{9, false}
+                            : packing == PngPacking::runs   ? Deflate{6, true}
+                                                            : Deflate{6, false};
+    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours, deflate);
 }
 
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba) {
     // True colour keeps libpng's own filters and level: the level is for
     // palette images.
-    return encode_rows(width, height, 4, rgba, nullptr, 0);
+    return encode_rows(width, height, 4, rgba, nullptr, Deflate{0, false});
 }
 
 }  // namespace image
