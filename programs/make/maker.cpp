@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <array>
+#include <exception>
+#include <thread>
 
 #include "host/advert/advert_file.hpp"
 #include "host/png/picture_png.hpp"
@@ -119,7 +121,7 @@ std::vector<std::uint8_t> bytes_of(const CarriedFile& file) { return {file.data,
 class PreviewFrame final : public recording::FrameWriter {
 public:
     void frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) override {
-        png = image::encode_png(drawing::link_preview(pixels), dac);
+        png = image::encode_png(drawing::link_preview(pixels), dac, image::PngPacking::runs);
     }
     void finish() override {}
     void publish() override {}
@@ -150,24 +152,39 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     advert::Block block;
     std::vector<std::uint8_t> dos_program;
     std::vector<std::vector<std::uint8_t>> web_page;
+    // The link preview's run of the intro goes on in a thread of its own
+    // while this one packs the DOS program (LZ4 HC's longest search) and
+    // writes the other files; the two share nothing but the block.
+    std::vector<std::uint8_t> preview;
+    std::exception_ptr preview_fault;
+    std::jthread previewer;
     try {
         check_out_dir(options);
         const Tables tables = read_tables(options);
         std::uint8_t bytes[assets::advert_block_bytes];
         assets::write_block({tables.picture.data(), tables.palette.data(), tables.scroll_text.data()}, bytes);
         std::memcpy(block.bytes.data(), bytes, sizeof bytes);
+        {
+            const HeldSignals held;  // for good in the thread
+            previewer = std::jthread([&] {
+                try {
+                    preview = link_preview(block.tables());
+                } catch (...) {
+                    preview_fault = std::current_exception();
+                }
+            });
+        }
 
-        // Every file is made in memory first; the carried ones were checked
-        // by the build, so a fault here is the maker's own.
+        // Every file but the preview is made in memory first; the carried
+        // ones were checked by the build, so a fault here is the maker's own.
         std::string error;
         dos_program = bytes_of(carried.dos_program);
         if (!advert::replace_packed(dos_program, block, carried.dos_program.name, error))
             throw arguments::failure(error);
         for (const CarriedFile& file : carried.web_page) {
-            web_page.push_back(bytes_of(file));
+            web_page.push_back(file.name == "og-image.png" ? std::vector<std::uint8_t>() : bytes_of(file));
             if (file.name == "phosphor.wasm" && !advert::replace_block(web_page.back(), block, file.name, error))
                 throw arguments::failure(error);
-            if (file.name == "og-image.png") web_page.back() = link_preview(block.tables());
         }
     } catch (const arguments::Fault& fault) {
         return arguments::report(err, program_name, fault);
@@ -182,8 +199,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         const std::string diz = advert::file_id_diz(block.tables().scroll_text);
         folder.write("FILE_ID.DIZ", diz.data(), diz.size());
         folder.make_folder("web");
-        for (std::size_t i = 0; i < web_page.size(); ++i)
+        for (std::size_t i = 0; i < web_page.size(); ++i) {
+            if (carried.web_page[i].name == "og-image.png") {
+                previewer.join();
+                if (preview_fault) std::rethrow_exception(preview_fault);
+                web_page[i] = std::move(preview);
+            }
             folder.write("web/" + carried.web_page[i].name, web_page[i].data(), web_page[i].size());
+        }
         folder.commit(options.force, inputs_of(options));
     } catch (const arguments::Fault& fault) {
         return arguments::report(err, program_name, fault);
