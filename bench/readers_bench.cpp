@@ -25,7 +25,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int64_t smallest = 1 << 10, largest = 16 << 20;
-constexpr assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
 
 double peak_rss_mb() {
     rusage usage{};
@@ -62,9 +61,9 @@ std::string message_of_size(std::size_t size) {
 void parse_message(benchmark::State& state) {
     const std::string text = message_of_size(std::size_t(state.range(0)));
     for (auto _ : state) {
-        std::uint8_t out[assets::scroll_text_bytes];
-        assets::Diagnostic diagnostic;
-        const bool accepted = assets::parse_message(text.data(), text.size(), out, diagnostic);
+        std::uint8_t out[assets::message_field_bytes];
+        assets::Faults none(nullptr, 0);
+        const bool accepted = assets::parse_message(text.data(), text.size(), out, none);
         if (!accepted) state.SkipWithError("the message was refused");
         benchmark::DoNotOptimize(out);
     }
@@ -103,6 +102,7 @@ Bytes text_bomb() {
 
 // The captured picture with `chunk` repeated after its header up to `size`.
 Bytes png_of_size(std::size_t size, const Bytes& chunk) {
+    const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
     const image::IndexedImage image =
         image::scale_image(builtin.picture, assets::picture_width, assets::picture_height, 1, false);
     const Bytes picture = image::encode_png(image, builtin.palette);
@@ -122,9 +122,10 @@ Bytes png_of_size(std::size_t size, const Bytes& chunk) {
 void read_png(benchmark::State& state, const Bytes& file, bool accepted = true) {
     for (auto _ : state) {
         png::PictureTables tables;
-        assets::Diagnostic diagnostic;
-        if (png::read_picture_png(file.data(), file.size(), tables, diagnostic) != accepted)
-            state.SkipWithError(accepted ? diagnostic.rule : "accepted");
+        assets::Diagnostic first;
+        assets::Faults faults(&first, 1);
+        if (png::read_picture_png(file.data(), file.size(), tables, faults) != accepted)
+            state.SkipWithError(accepted ? first.rule : "accepted");
         benchmark::DoNotOptimize(tables);
     }
     report(state, file.size());
@@ -171,7 +172,7 @@ std::array<std::uint8_t, assets::packed_magic_bytes> packed_magic() {
 // built-in block at the end if `with_block`.
 Bytes program_of_size(std::size_t size, Filler filler, bool with_block) {
     const std::uint8_t* block = assets::builtin_block;
-    const std::size_t tail = with_block ? assets::advert_block_bytes : 0;
+    const std::size_t tail = with_block ? assets::block_v1.block_bytes : 0;
     const auto packed = packed_magic();
     const std::uint8_t* magic = filler == Filler::packed_magic ? packed.data() : block;
     Bytes out;
@@ -184,15 +185,15 @@ Bytes program_of_size(std::size_t size, Filler filler, bool with_block) {
             out.push_back(std::uint8_t((state = state * 1103515245u + 12345u) >> 24));
         }
     }
-    if (with_block) out.insert(out.end(), block, block + assets::advert_block_bytes);
+    if (with_block) out.insert(out.end(), block, block + assets::block_v1.block_bytes);
     return out;
 }
 
 // Whole blocks with a wrong CRC-32 filling `size`: the reader computes eight
 // CRC-32s, passes over the rest and refuses the file.
 Bytes decoys_of_size(std::size_t size) {
-    Bytes decoy(assets::builtin_block, assets::builtin_block + assets::advert_block_bytes);
-    decoy[assets::advert_crc_offset] ^= 1;
+    Bytes decoy(assets::builtin_block, assets::builtin_block + assets::block_v1.block_bytes);
+    decoy[assets::block_v1.crc_offset] ^= 1;
     Bytes out;
     out.reserve(size);
     while (out.size() + decoy.size() <= size) out.insert(out.end(), decoy.begin(), decoy.end());

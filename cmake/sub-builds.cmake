@@ -66,12 +66,51 @@ if(PHOSPHOR_DOS)
   endif()
 endif()
 
+# ---- The advert maker's page: npm packages of web/package.json ----------
+# The page (make.html) is built with the web page when its parts are here:
+# the DOS program it puts adverts into, and the npm packages it takes code
+# from (scripts/setup.sh installs them into web/node_modules). They are
+# looked for at every configure, and a build after npm has installed or
+# changed them configures again, so that the page appears without a new
+# build folder.
+set(PHOSPHOR_WEB_MODULES ${PROJECT_SOURCE_DIR}/web/node_modules)
+# LZ4 HC's C sources pack the advert as Debian's liblz4 does; zip.js writes
+# the archives' headers as libzip does, pako deflates as zlib does.
+set(PHOSPHOR_MAKER_PAGE_PARTS
+  ${PHOSPHOR_WEB_MODULES}/lz4/deps/lz4/lib/lz4hc.c
+  ${PHOSPHOR_WEB_MODULES}/@zip.js/zip.js/dist/zip-core.min.js
+  ${PHOSPHOR_WEB_MODULES}/pako/dist/pako_deflate.min.js)
+if(EXISTS ${PHOSPHOR_WEB_MODULES}/.package-lock.json)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PHOSPHOR_WEB_MODULES}/.package-lock.json)
+else()
+  # web/ changes when npm makes web/node_modules in it.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web)
+endif()
+set(PHOSPHOR_HAVE_MAKER_PAGE FALSE)
+set(missing_parts)
+foreach(part IN LISTS PHOSPHOR_MAKER_PAGE_PARTS)
+  if(NOT EXISTS ${part})
+    list(APPEND missing_parts ${part})
+  endif()
+endforeach()
+
 # ---- Web: Debian's emscripten -------------------------------------------
 if(PHOSPHOR_WEB)
   find_program(PHOSPHOR_EMCC emcc)
   if(PHOSPHOR_EMCC AND EXISTS ${PHOSPHOR_EMCC} AND EXISTS /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
     set(PHOSPHOR_HAVE_WEB TRUE)
     message(STATUS "Web page: built into ${PHOSPHOR_WEB_PAGE}")
+    if(NOT PHOSPHOR_HAVE_DOS)
+      message(STATUS "Web page: the advert maker (make.html) is not built: it needs the DOS program")
+    elseif(missing_parts)
+      list(JOIN missing_parts ", " missing_parts)
+      message(WARNING "Web page: the advert maker (make.html) is not built, and its test not run: "
+                      "its npm packages are not installed (${missing_parts}); scripts/setup.sh installs them "
+                      "(or scripts/install-web-test-driver.sh alone), and the next build then makes the page")
+    else()
+      set(PHOSPHOR_HAVE_MAKER_PAGE TRUE)
+      message(STATUS "Web page: the advert maker (make.html) built beside it")
+    endif()
     # emscripten's optimiser runs on node and needs the modules Debian ships
     # for it, which another Node.js build does not look for by itself.
     set(web_env ${CMAKE_COMMAND} -E env)
@@ -98,6 +137,8 @@ if(PHOSPHOR_WEB)
         -DCMAKE_BUILD_TYPE=Release
         -DPHOSPHOR_WERROR=${PHOSPHOR_WERROR}
         -DPHOSPHOR_WEB_DIST=${PHOSPHOR_WEB_PAGE}
+        # A change of this configures the page's build again.
+        -DPHOSPHOR_MAKER_PAGE=${PHOSPHOR_HAVE_MAKER_PAGE}
       BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR>
       BUILD_ALWAYS TRUE
       BUILD_BYPRODUCTS ${web_page_files}
@@ -126,13 +167,20 @@ if(PHOSPHOR_WEB)
 endif()
 
 # The advert maker's page (make.html) makes NAME.COM from the DOS program
-# the DOS build made, kept beside it.
-if(PHOSPHOR_HAVE_DOS AND PHOSPHOR_HAVE_WEB)
+# the DOS build made, kept beside it, and offers the built-in advert's
+# picture and message as templates (scripts/maker-templates.sh).
+if(PHOSPHOR_HAVE_MAKER_PAGE)
   add_custom_command(
     OUTPUT ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM
     COMMAND ${CMAKE_COMMAND} -E copy ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM
     DEPENDS phosphor_dos ${PHOSPHOR_DOS_PROGRAMS}/PHOSPHOR.COM
     COMMENT "Web page: PHOSPHOR.COM beside the advert maker")
-  add_custom_target(phosphor_web_dos_program ALL DEPENDS ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM)
+  list(TRANSFORM PHOSPHOR_WEB_MAKER_TEMPLATES PREPEND ${PHOSPHOR_WEB_PAGE}/ OUTPUT_VARIABLE templates)
+  add_custom_command(
+    OUTPUT ${templates}
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/maker-templates.sh ${PHOSPHOR_WEB_PAGE} $<TARGET_FILE:phosphor-capture>
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/maker-templates.sh phosphor-capture
+    COMMENT "Web page: the advert maker's templates from the built-in advert")
+  add_custom_target(phosphor_web_dos_program ALL DEPENDS ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM ${templates})
   add_dependencies(phosphor_web_dos_program phosphor_web)
 endif()

@@ -179,7 +179,7 @@ int replace_advert(const char* program_path, const char* advert_path, const char
 }
 
 int main(int argc, char** argv) {
-    std::memcpy(played.bytes.data(), assets::builtin_block, played.bytes.size());
+    played = advert::builtin_advert();
     if (argc > 2 && std::string(argv[1]) == "--advert") {
         if (!read_advert(argv[2], played)) return 1;
         argc -= 2;

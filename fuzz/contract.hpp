@@ -39,8 +39,9 @@ inline void expect_refusal(const assets::Diagnostic& diagnostic) {
     const std::size_t rule_length = strnlen(diagnostic.rule, sizeof diagnostic.rule);
     expect(rule_length < sizeof diagnostic.rule, "the rule is terminated");
     expect_one_line(diagnostic.rule, rule_length, "the rule is one non-empty line");
-    const int places = (diagnostic.line > 0) + (diagnostic.x >= 0) + (diagnostic.palette_entry >= 0);
+    const int places = (diagnostic.line > 0 || diagnostic.page > 0) + (diagnostic.x >= 0) + (diagnostic.palette_entry >= 0);
     expect(places <= 1, "at most one kind of place");
+    expect(diagnostic.page >= 0 && diagnostic.page <= assets::most_pages, "a page of a message");
     expect(diagnostic.x < 0 || (diagnostic.y >= 0 && diagnostic.x < assets::picture_width &&
                                 diagnostic.y < assets::picture_height),
            "a pixel inside the picture");
@@ -58,6 +59,32 @@ inline void expect_usage_fault(const arguments::Fault& fault) {
            "a refused command line is a fault of the command line");
     const std::string line = fault.what();
     expect_one_line(line.data(), line.size(), "a fault of the command line is one non-empty line");
+}
+
+// A program's command line read from fuzzer bytes by `parse`: it either
+// gives options that keep `within_limits` and that `written_back` as a
+// command line and read again give the `same` options, or it throws one
+// fault of the command line. Nothing else escapes.
+template <class Parse, class WithinLimits, class WrittenBack, class Same>
+void expect_options_round_trip(const std::vector<std::string>& arguments, Parse parse, WithinLimits within_limits,
+                               WrittenBack written_back, Same same) {
+    decltype(parse(arguments)) options;
+    try {
+        options = parse(arguments);
+    } catch (const arguments::Fault& fault) {
+        expect_usage_fault(fault);
+        return;
+    } catch (...) {
+        broken("only a fault of the command line leaves the option parser");
+    }
+    within_limits(options);
+    decltype(parse(arguments)) again;
+    try {
+        again = parse(written_back(options));
+    } catch (...) {
+        broken("options written back as a command line are accepted");
+    }
+    expect(same(options, again), "options written back as a command line read the same");
 }
 
 // An argument vector from fuzzer bytes: the arguments are the runs between

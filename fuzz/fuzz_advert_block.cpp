@@ -3,9 +3,10 @@
 // read_advert, which the player and the capture tool play, reads either form,
 // and the DOS program's own check of its header takes exactly what
 // find_packed takes.
-// read_block either hands out tables inside one whole block of the file that
-// keep every rule and that write_block gives back byte for byte, or refuses
-// the file with one line and leaves the tables alone. find_packed finds the
+// read_block either hands out tables inside one whole block of the file, of
+// either version, that keep every rule of their version and that
+// write_block gives back byte for byte, or refuses the file with one line
+// and leaves the tables alone. find_packed finds the
 // packed form only whole, and the DOS program's unpacking in place, from the
 // end of its room, gives what unpacking into a buffer of its own gives.
 #include <cstddef>
@@ -39,29 +40,41 @@ bool inside(const std::uint8_t* p, std::size_t bytes, const std::uint8_t* data, 
     return p >= data && bytes <= size && std::size_t(p - data) <= size - bytes;
 }
 
+const assets::BlockLayout& layout_of(const assets::Tables& tables) {
+    return tables.version == 1 ? assets::block_v1 : assets::block_v2;
+}
+
+// Accepted tables keep every rule of their version, and write_block gives
+// their block back byte for byte.
+void expect_whole_advert(const assets::Tables& tables, const std::uint8_t* block) {
+    assets::Faults faults(nullptr, 0);
+    assets::advert_faults(tables, faults);
+    expect(faults.count() == 0, "an accepted advert keeps every rule of its version");
+    std::uint8_t again[assets::advert_slot_bytes];
+    const std::size_t size = assets::write_block(tables, again);
+    expect(size == layout_of(tables).block_bytes && std::memcmp(again, block, size) == 0,
+           "the accepted block is what write_block writes");
+}
+
 void read_the_block(const std::uint8_t* data, std::size_t size) {
     std::uint8_t marker[1];
-    assets::Tables tables{marker, marker, marker};
+    assets::Tables tables{7, marker, marker, marker, marker};
     assets::BlockError error;
     if (!assets::read_block(data, size, "input", tables, error)) {
-        expect(tables.picture == marker && tables.palette == marker && tables.scroll_text == marker,
+        expect(tables.version == 7 && tables.picture == marker && tables.palette == marker &&
+                   tables.window == marker && tables.scroll_text == marker,
                "a refused file hands out no table");
         expect_block_error(error);
         return;
     }
-    const std::uint8_t* block = tables.picture - assets::advert_picture_offset;
-    expect(inside(block, assets::advert_block_bytes, data, size),
-           "the tables lie in one whole block of the file");
-    expect(tables.palette == block + assets::advert_palette_offset &&
-               tables.scroll_text == block + assets::advert_message_offset,
+    expect(tables.version == 1 || tables.version == 2, "a block of a version this program reads");
+    const assets::BlockLayout& layout = layout_of(tables);
+    const std::uint8_t* block = tables.picture - layout.picture_offset;
+    expect(inside(block, layout.block_bytes, data, size), "the tables lie in one whole block of the file");
+    expect(tables.palette == block + layout.palette_offset && tables.scroll_text == block + layout.message_offset &&
+               tables.window == (tables.version == 1 ? assets::red_window.bytes : block + layout.window_offset),
            "the tables are those of one block");
-    assets::Diagnostic diagnostic;
-    expect(assets::check_picture(tables.picture, diagnostic), "an accepted picture keeps its rules");
-    expect(assets::check_palette(tables.palette, diagnostic), "an accepted palette keeps its rules");
-    expect(assets::check_scroll_text(tables.scroll_text, diagnostic), "an accepted message keeps its rules");
-    std::uint8_t again[assets::advert_block_bytes];
-    assets::write_block(tables, again);
-    expect(std::memcmp(again, block, sizeof again) == 0, "the accepted block is what write_block writes");
+    expect_whole_advert(tables, block);
 }
 
 // As the DOS program does at start-up: the header at the start of a room of
@@ -74,19 +87,18 @@ void unpack_in_place(const assets::PackedBlock& packed) {
     std::memset(room.get(), 0xEE, room_bytes);
     std::uint8_t* const in = room.get() + room_bytes - packed.size;
     std::memcpy(in, packed.data, packed.size);
-    const bool unpacked = dos::unpack_lz4(in, packed.size, room.get(), assets::advert_block_bytes);
+    expect(assets::is_block_size(packed.unpacked), "a packed form unpacks into a block of either version");
+    const bool unpacked = dos::unpack_lz4(in, packed.size, room.get(), packed.unpacked);
 
-    std::unique_ptr<std::uint8_t[]> apart(new std::uint8_t[assets::advert_block_bytes]);
-    const bool unpacked_apart =
-        dos::unpack_lz4(packed.data, packed.size, apart.get(), assets::advert_block_bytes);
+    std::unique_ptr<std::uint8_t[]> apart(new std::uint8_t[packed.unpacked]);
+    const bool unpacked_apart = dos::unpack_lz4(packed.data, packed.size, apart.get(), packed.unpacked);
     expect(unpacked == unpacked_apart, "unpacking in place succeeds exactly when unpacking apart does");
     if (!unpacked) return;
-    expect(std::memcmp(room.get(), apart.get(), assets::advert_block_bytes) == 0,
+    expect(std::memcmp(room.get(), apart.get(), packed.unpacked) == 0,
            "the output never overtakes the packed bytes it is read from");
     assets::Tables tables;
     assets::BlockError error;
-    if (!assets::open_block(room.get(), assets::advert_block_bytes, "input", tables, error))
-        expect_block_error(error);
+    if (!assets::open_block(room.get(), packed.unpacked, "input", tables, error)) expect_block_error(error);
 }
 
 // As DOS loads the file: the bytes from the first copy of the packed
@@ -101,12 +113,13 @@ void check_as_dos_does(const std::uint8_t* data, std::size_t size, bool found, c
     std::memset(room.get(), 0xEE, room_bytes);
     const std::size_t loaded = size - at < room_bytes ? size - at : room_bytes;
     std::memcpy(room.get(), data + at, loaded);
-    assets::PackedBlock in_room{0, nullptr, 0};
+    assets::PackedBlock in_room{0, nullptr, 0, 0};
     assets::BlockError error;
     const bool taken = assets::open_packed(room.get(), room_bytes, "advert", in_room, error);
     if (!taken) expect_block_error_of(error, "advert:");
     if (found) {
-        expect(taken && in_room.size == packed.size && std::memcmp(in_room.data, packed.data, packed.size) == 0,
+        expect(taken && in_room.size == packed.size && in_room.unpacked == packed.unpacked &&
+                   std::memcmp(in_room.data, packed.data, packed.size) == 0,
                "DOS takes the packed form find_packed takes, byte for byte");
     } else if (taken) {
         expect(assets::packed_header_bytes + in_room.size > loaded,
@@ -115,7 +128,7 @@ void check_as_dos_does(const std::uint8_t* data, std::size_t size, bool found, c
 }
 
 void find_the_packed_form(const std::uint8_t* data, std::size_t size) {
-    assets::PackedBlock packed{0, nullptr, 0};
+    assets::PackedBlock packed{0, nullptr, 0, 0};
     assets::BlockError error;
     const bool found = assets::find_packed(data, size, "input", packed, error);
     check_as_dos_does(data, size, found, packed);
@@ -148,17 +161,12 @@ void read_any_advert(const std::uint8_t* data, std::size_t size, const std::stri
     const assets::Tables tables = block.tables();
     assets::Tables opened;
     assets::BlockError open_error;
-    expect(assets::open_block(block.bytes.data(), block.bytes.size(), "input", opened, open_error),
+    expect(block.size == layout_of(tables).block_bytes &&
+               assets::open_block(block.bytes.data(), block.size, "input", opened, open_error),
            "an accepted advert is a whole block");
-    assets::Diagnostic diagnostic;
-    expect(assets::check_picture(tables.picture, diagnostic) &&
-               assets::check_palette(tables.palette, diagnostic) &&
-               assets::check_scroll_text(tables.scroll_text, diagnostic),
-           "an accepted advert keeps every rule");
-    std::uint8_t again[assets::advert_block_bytes];
-    assets::write_block(tables, again);
-    expect(std::memcmp(again, block.bytes.data(), sizeof again) == 0,
-           "the accepted advert is what write_block writes");
+    for (std::size_t k = block.size; k < block.bytes.size(); ++k)
+        expect(block.bytes[k] == 0, "an accepted advert's slot is 0 after its block");
+    expect_whole_advert(tables, block.bytes.data());
 }
 
 // Any bytes as LZ4 input, into an output of exactly the block's size.
@@ -166,8 +174,8 @@ void unpack_anything(const std::uint8_t* data, std::size_t size) {
     if (size > assets::packed_max_bytes) return;
     std::unique_ptr<std::uint8_t[]> in(new std::uint8_t[size]);
     if (size > 0) std::memcpy(in.get(), data, size);
-    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[assets::advert_block_bytes]);
-    dos::unpack_lz4(in.get(), size, out.get(), assets::advert_block_bytes);
+    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[assets::advert_slot_bytes]);
+    dos::unpack_lz4(in.get(), size, out.get(), assets::advert_slot_bytes);
 }
 
 }  // namespace
@@ -183,9 +191,10 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     if (seed % 2 == 0) return size;
     for (std::size_t at = assets::find_magic(data, size, 0); at < size;
          at = assets::find_magic(data, size, at + 1)) {
-        if (size - at < assets::advert_block_bytes) break;
-        assets::write_u32(data + at + assets::advert_crc_offset,
-                          assets::crc32(data + at, assets::advert_crc_offset));
+        if (size - at < assets::advert_version_offset + 2) break;
+        const assets::BlockLayout* layout = assets::layout_of(assets::read_u16(data + at + assets::advert_version_offset));
+        if (layout == nullptr || size - at < layout->block_bytes) continue;
+        assets::write_u32(data + at + layout->crc_offset, assets::crc32(data + at, layout->crc_offset));
     }
     for (std::size_t at = 0; at + assets::packed_header_bytes <= size; ++at) {
         bool magic = true;

@@ -73,23 +73,7 @@ bool same(const capture::Options& a, const capture::Options& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::string> arguments = fuzz::arguments_of(data, size);
-    capture::Options options;
-    try {
-        options = capture::parse_arguments(arguments);
-    } catch (const arguments::Fault& fault) {
-        fuzz::expect_usage_fault(fault);
-        return 0;
-    } catch (const std::exception& error) {
-        fuzz::broken("only a fault of the command line leaves the option parser");
-    }
-    expect_within_limits(options);
-    capture::Options again;
-    try {
-        again = capture::parse_arguments(written_back(options));
-    } catch (const std::exception&) {
-        fuzz::broken("options written back as a command line are accepted");
-    }
-    fuzz::expect(same(options, again), "options written back as a command line read the same");
+    fuzz::expect_options_round_trip(fuzz::arguments_of(data, size), capture::parse_arguments, expect_within_limits,
+                                    written_back, same);
     return 0;
 }

@@ -25,6 +25,13 @@ void expect_within_limits(const make::Options& options) {
     expect(!options.out_dir.empty(), "an output folder");
     expect(!options.message_file || !options.message_file->empty(), "a message file's name is never empty");
     expect(!options.picture_file || !options.picture_file->empty(), "a picture file's name is never empty");
+    expect(!options.diz_file || !options.diz_file->empty(), "a description file's name is never empty");
+    for (const auto* text : {&options.board, &options.description}) {
+        if (!*text) continue;
+        expect(!(*text)->empty(), "a page's text is never empty");
+        for (const char c : **text)
+            expect(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a page's text holds no control character");
+    }
 }
 
 std::vector<std::string> written_back(const make::Options& options) {
@@ -34,40 +41,32 @@ std::vector<std::string> written_back(const make::Options& options) {
     if (options.message_file) out.push_back("--message=" + *options.message_file);
     if (options.picture_file) out.push_back("--picture=" + *options.picture_file);
     out.push_back("--name=" + options.name);
+    if (options.board) out.push_back("--board=" + *options.board);
+    if (options.description) out.push_back("--description=" + *options.description);
+    if (!options.credit) out.push_back("--no-credit");
+    if (options.diz_file) out.push_back("--diz=" + *options.diz_file);
+    if (options.zip) out.push_back("--zip");
+    if (options.video) out.push_back("--video");
+    if (options.gif) out.push_back("--gif");
     if (options.force) out.push_back("--force");
     out.push_back("--out=" + options.out_dir);
     return out;
 }
 
+// --help and --version are done instead of the work: what else was given
+// is of no use.
 bool same(const make::Options& a, const make::Options& b) {
+    if (a.action != make::Action::make) return a.action == b.action;
     return a.action == b.action && a.message_file == b.message_file && a.picture_file == b.picture_file &&
-           a.name == b.name && a.force == b.force && a.out_dir == b.out_dir;
+           a.name == b.name && a.board == b.board && a.description == b.description && a.credit == b.credit &&
+           a.diz_file == b.diz_file && a.zip == b.zip && a.video == b.video && a.gif == b.gif &&
+           a.force == b.force && a.out_dir == b.out_dir;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    make::Options options;
-    try {
-        options = make::parse_arguments(fuzz::arguments_of(data, size));
-    } catch (const arguments::Fault& fault) {
-        fuzz::expect_usage_fault(fault);
-        return 0;
-    } catch (const std::exception&) {
-        fuzz::broken("only a fault of the command line leaves the option parser");
-    }
-    expect_within_limits(options);
-    make::Options again;
-    try {
-        again = make::parse_arguments(written_back(options));
-    } catch (const std::exception&) {
-        fuzz::broken("options written back as a command line are accepted");
-    }
-    // --help and --version end the reading: what came before is of no use.
-    if (options.action != make::Action::make) {
-        fuzz::expect(again.action == options.action, "--help or --version written back reads the same");
-        return 0;
-    }
-    fuzz::expect(same(options, again), "options written back as a command line read the same");
+    fuzz::expect_options_round_trip(fuzz::arguments_of(data, size), make::parse_arguments, expect_within_limits,
+                                    written_back, same);
     return 0;
 }

@@ -1,14 +1,15 @@
 // A message in its text form, as anyone may write one: parse_message either
-// accepts it with bytes that keep every rule of the typewriter's table and
+// accepts it with bytes that keep every rule of a made advert's message and
 // that read the same again once the advert maker's advert::message_text has
-// written them back, or refuses it with one line naming a place inside the
-// text.
+// written them back, or refuses it with faults, each one line naming a
+// place inside the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "host/advert/message_text.hpp"
+#include "assets/advert.hpp"
 #include "assets/rules.hpp"
 #include "assets/layout.hpp"
 #include "contract.hpp"
@@ -31,20 +32,26 @@ std::size_t lines_in(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
-    std::uint8_t out[assets::scroll_text_bytes];
-    assets::Diagnostic diagnostic;
-    if (!assets::parse_message(text, size, out, diagnostic)) {
-        fuzz::expect_refusal(diagnostic);
-        fuzz::expect(diagnostic.line >= 1 && diagnostic.column >= 1,
-                     "a refused text is blamed at a line and column");
-        fuzz::expect(diagnostic.line <= lines_in(data, size), "the line blamed is a line of the text");
+    std::uint8_t out[assets::message_field_bytes];
+    assets::Diagnostic kept[8];
+    assets::Faults faults(kept, 8);
+    if (!assets::parse_message(text, size, out, faults)) {
+        fuzz::expect(faults.count() > 0, "a refused text has a fault");
+        for (int i = 0; i < faults.kept(); ++i) {
+            fuzz::expect_refusal(kept[i]);
+            fuzz::expect(kept[i].line >= 1 && kept[i].column >= 1, "a refused text is blamed at a line and column");
+            fuzz::expect(kept[i].line <= lines_in(data, size), "the line blamed is a line of the text");
+        }
         return 0;
     }
-    assets::Diagnostic check;
-    fuzz::expect(assets::check_scroll_text(out, check), "accepted bytes keep the typewriter's rules");
+    fuzz::expect(faults.count() == 0, "an accepted text has no fault");
+    const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
+    assets::Faults check(nullptr, 0);
+    assets::custom_message_faults(out, sizeof out, builtin.picture, check);
+    fuzz::expect(check.count() == 0, "accepted bytes keep the typewriter's rules");
 
-    const std::string again = advert::message_text(out);
-    std::uint8_t reread[assets::scroll_text_bytes];
+    const std::string again = advert::message_text(out, sizeof out);
+    std::uint8_t reread[assets::message_field_bytes];
     fuzz::expect(assets::parse_message(again.data(), again.size(), reread, check),
                  "accepted bytes written back are accepted");
     fuzz::expect(std::memcmp(out, reread, sizeof out) == 0, "accepted bytes written back read the same");

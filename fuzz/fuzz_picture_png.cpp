@@ -1,7 +1,7 @@
 // A picture as a PNG file from anyone's paint program, fed to libpng as raw
 // bytes: read_picture_png either accepts it with a picture and palette that
-// keep their rules and that the capture tool's own PNG form gives back
-// exactly, or refuses it with one line.
+// keep a made advert's rules and that the capture tool's own PNG form gives
+// back exactly, or refuses it with faults of one line each.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -13,15 +13,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     png::PictureTables tables;
-    assets::Diagnostic diagnostic;
-    if (!png::read_picture_png(data, size, tables, diagnostic)) {
-        fuzz::expect_refusal(diagnostic);
-        fuzz::expect(diagnostic.line == 0, "a PNG file has no lines to blame");
+    assets::Diagnostic kept[8];
+    assets::Faults faults(kept, 8);
+    if (!png::read_picture_png(data, size, tables, faults)) {
+        fuzz::expect(faults.count() > 0, "a refused file has a fault");
+        for (int i = 0; i < faults.kept(); ++i) {
+            fuzz::expect_refusal(kept[i]);
+            fuzz::expect(kept[i].line == 0 && kept[i].page == 0, "a PNG file has no lines to blame");
+        }
         return 0;
     }
-    assets::Diagnostic check;
-    fuzz::expect(assets::check_palette(tables.palette.data(), check), "an accepted palette keeps its rules");
-    fuzz::expect(assets::check_picture(tables.picture.data(), check), "an accepted picture keeps its rules");
+    assets::Faults check(nullptr, 0);
+    assets::custom_palette_faults(tables.palette.data(), check);
+    assets::custom_picture_faults(tables.picture.data(), check);
+    fuzz::expect(check.count() == 0, "an accepted picture and palette keep their rules");
 
     std::vector<std::uint8_t> again;
     try {

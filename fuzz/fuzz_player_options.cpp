@@ -45,27 +45,11 @@ std::vector<std::string> written_back(const player::PlayerOptions& options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    player::PlayerOptions options;
-    try {
-        options = player::parse_player_arguments(fuzz::arguments_of(data, size));
-    } catch (const arguments::Fault& fault) {
-        fuzz::expect_usage_fault(fault);
-        return 0;
-    } catch (const std::exception&) {
-        fuzz::broken("only a fault of the command line leaves the option parser");
-    }
-    expect_within_limits(options);
-    player::PlayerOptions again;
-    try {
-        again = player::parse_player_arguments(written_back(options));
-    } catch (const std::exception&) {
-        fuzz::broken("options written back as a command line are accepted");
-    }
     // --help and --version end the reading: what came before is of no use.
-    if (options.action != player::PlayerAction::play) {
-        fuzz::expect(again.action == options.action, "--help or --version written back reads the same");
-        return 0;
-    }
-    fuzz::expect(again == options, "options written back as a command line read the same");
+    const auto same = [](const player::PlayerOptions& a, const player::PlayerOptions& b) {
+        return a.action == player::PlayerAction::play ? a == b : a.action == b.action;
+    };
+    fuzz::expect_options_round_trip(fuzz::arguments_of(data, size), player::parse_player_arguments,
+                                    expect_within_limits, written_back, same);
     return 0;
 }

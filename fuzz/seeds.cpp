@@ -55,6 +55,15 @@ void message_seeds(const fs::path& folder, const std::string& text) {
     write(folder, "built_in.txt", plain);
     write(folder, "crlf_no_last_break.txt", replaced(replaced(plain, "\n", "\r\n"), "1994\n", "1994"));
     write(folder, "indented.txt", replaced(plain, "\ncathode\n", "\n  cathode\n"));
+    // Messages of other shapes, which a made advert may have.
+    write(folder, "one_line.txt", "== page 1 ==\n|kettle bbs\n");
+    write(folder, "short_pages.txt", "# a comment\n== page 1 ==\nkettle\n\n== page 2 ==\none\n== page 3 ==\na\nb\nc\n");
+    std::string sixteen;
+    for (int p = 1; p <= 16; ++p) {
+        sixteen += "== page " + std::to_string(p) + " ==\n";
+        for (int j = 1; j <= 6; ++j) sixteen += "page " + std::to_string(p) + " line " + std::to_string(j) + "\n";
+    }
+    write(folder, "sixteen_pages.txt", sixteen);
     // As other editors save it: after a UTF-8 byte-order mark, lines ended
     // by CR alone, and UTF-16, which is refused.
     write(folder, "byte_order_mark.txt", "\xEF\xBB\xBF" + plain);
@@ -77,6 +86,13 @@ void message_seeds(const fs::path& folder, const std::string& text) {
         {"phone_letter.txt", replaced(plain, "555-2049", "555-20a9")},
         {"credit_without_dots.txt", replaced(plain, "font........quill", "font quill")},
         {"bad_date.txt", replaced(plain, "24/11/1994", "24/13/1994")},
+        {"page_without_lines.txt", plain + "== page 5 ==\n"},
+        {"seven_lines.txt", replaced(plain, "afterglow\n", "afterglow\nand one more\n")},
+        {"seventeen_pages.txt", [] {
+             std::string text;
+             for (int p = 1; p <= 17; ++p) text += "== page " + std::to_string(p) + " ==\nline\n";
+             return text;
+         }()},
     };
     for (const auto& [name, bytes] : broken) write(folder, name, bytes);
 }
@@ -163,15 +179,21 @@ void png_seeds(const fs::path& folder) {
 // ---- Advert blocks ---------------------------------------------------------------
 
 Bytes block_of(const assets::Tables& tables) {
-    std::uint8_t block[assets::advert_block_bytes];
-    assets::write_block(tables, block);
-    return Bytes(block, block + sizeof block);
+    std::uint8_t slot[assets::advert_slot_bytes];
+    const std::size_t size = assets::write_block(tables, slot);
+    return Bytes(slot, slot + size);
 }
 
 // The packed form as the DOS programs end with it: header, then LZ4 HC.
-Bytes packed_of(const Bytes& block) {
-    return advert::pack_block(
-        std::span<const std::uint8_t, assets::advert_block_bytes>(block.data(), block.size()));
+Bytes packed_of(const Bytes& block) { return advert::pack_block(block); }
+
+// A block with one byte changed and its CRC-32 put right, so that the
+// fault lies behind the CRC check.
+Bytes with_byte(Bytes block, std::size_t at, std::uint8_t value) {
+    block[at] = value;
+    const assets::BlockLayout& layout = *assets::layout_of(assets::read_u16(&block[16]));
+    assets::write_u32(&block[layout.crc_offset], assets::crc32(block.data(), layout.crc_offset));
+    return block;
 }
 
 // Bytes that stand for the code of an executable around its block.
@@ -205,13 +227,34 @@ void advert_block_seeds(const fs::path& folder) {
         return bytes;
     };
     write(folder, "changed_byte.advert", damaged([](Bytes& b) { b[32 + 5000] ^= 1; }));
-    write(folder, "version_2.advert", damaged([](Bytes& b) { assets::write_u16(&b[16], 2); }));
+    write(folder, "version_3.advert", damaged([](Bytes& b) { assets::write_u16(&b[16], 3); }));
+    write(folder, "version_1_read_as_2.advert", damaged([](Bytes& b) { assets::write_u16(&b[16], 2); }));
     write(folder, "picture_size.advert", damaged([](Bytes& b) { assets::write_u32(&b[20], 32001); }));
     write(folder, "cut_short.advert", Bytes(block.begin(), block.begin() + 20000));
     write(folder, "magic_only.advert", magic);
     std::vector<std::uint8_t> picture(builtin.picture, builtin.picture + assets::picture_bytes);
     picture[320 * 30 + 100] = 0;  // index 0 inside the logo area, under a right CRC
-    write(folder, "broken_rule.advert", block_of({picture.data(), builtin.palette, builtin.scroll_text}));
+    write(folder, "broken_rule.advert",
+          block_of({1, picture.data(), builtin.palette, builtin.window, builtin.scroll_text}));
+
+    // A made advert: version 2, a green tint, a message of one page of one
+    // line; and broken ones behind a right CRC-32.
+    Bytes message(assets::message_field_bytes, 0);
+    const std::string line = "kettle bbs         ;+";
+    std::copy(line.begin(), line.end(), message.begin());
+    constexpr assets::WindowTable green = assets::window_of({{0, 63, 0}, {0, 32, 0}});
+    const Bytes made = block_of({2, builtin.picture, builtin.palette, green.bytes, message.data()});
+    const std::size_t window = assets::block_v2.window_offset, text = assets::block_v2.message_offset;
+    write(folder, "made.advert", made);
+    write(folder, "made_dos_program.com", joined({program_bytes(200, 8), packed_of(made)}));
+    write(folder, "made_in_a_program.bin", joined({program_bytes(300, 9), made, Bytes(50, 0), program_bytes(100, 10)}));
+    write(folder, "made_reserved_header.advert", with_byte(made, 40, 1));
+    write(folder, "made_reserved_window.advert", with_byte(made, window + 9, 5));
+    write(folder, "made_tint_too_far.advert", with_byte(made, window + 4, 65));
+    write(folder, "made_without_end.advert", with_byte(made, text + 20, ' '));
+    write(folder, "made_byte_after_end.advert", with_byte(made, text + 100, 'x'));
+    write(folder, "made_second_strip_without_glyphs.advert", with_byte(made, text + 3, 0x85));
+    write(folder, "made_index_above_31.advert", with_byte(made, assets::block_v2.picture_offset + 320 * 63, 40));
     Bytes packed = packed_of(block);
     packed[packed.size() / 2] ^= 0x10;
     write(folder, "damaged_packed.com", joined({program_bytes(200, 5), packed}));
@@ -296,6 +339,9 @@ void make_option_seeds(const fs::path& folder) {
         {"name_with_a_tab", "--out=a\0--name=a\tb"s},
         {"unknown_option", "--out=a\0--scale=2"s},
         {"stray_argument", "--out=a\0extra"s},
+        {"hand_outs", "--board=Kettle <BBS>\0--description\0Tea & files\0--no-credit\0--diz=k.diz\0--zip\0"
+                      "--video\0--gif\0--out=x"s},
+        {"board_with_a_newline", "--out=a\0--board=line\none"s},
     };
     for (const auto& [name, bytes] : lines) write(folder, name, bytes);
 }
@@ -314,6 +360,7 @@ int main(int argc, char** argv) {
         text << source.rdbuf();
         message_seeds(corpus / "fuzz_message", text.str());
         png_seeds(corpus / "fuzz_picture_png");
+        png_seeds(corpus / "fuzz_png_parts");
         capture_option_seeds(corpus / "fuzz_capture_options");
         advert_block_seeds(corpus / "fuzz_advert_block");
         player_option_seeds(corpus / "fuzz_player_options");

@@ -15,6 +15,9 @@ if [[ -d /usr/share/nodejs ]]; then
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 fi
 
+# The advert maker's page takes code from npm packages: installed first, so
+# that the page is built with the intro's.
+scripts/install-web-test-driver.sh
 cmake --preset web >/dev/null
 cmake --build --preset web
 # The favicon and the link preview are drawn from the intro by host tools.
@@ -22,7 +25,9 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target phosphor-capture phosphor-icon phosphor-preview
 scripts/web-images.sh web/dist build/default/bin/phosphor-capture build/default/bin/phosphor-icon \
   build/default/bin/phosphor-preview
-scripts/install-web-test-driver.sh
+if [[ -f web/dist/make.html ]]; then
+  scripts/maker-templates.sh web/dist build/default/bin/phosphor-capture
+fi
 
 bytes=$(cat web/dist/* | wc -c)
 echo "web/dist: $bytes bytes"

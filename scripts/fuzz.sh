@@ -27,9 +27,10 @@ declare -A max_len=(
   [fuzz_player_options]=4096   # a command line
   [fuzz_logo_file]=65536       # a small logo is a few KB of PNG or JPEG
   [fuzz_make_options]=4096     # a command line
+  [fuzz_png_parts]=65536       # as fuzz_picture_png
 )
 targets=(fuzz_message fuzz_picture_png fuzz_capture_options fuzz_advert_block fuzz_player_options fuzz_logo_file
-         fuzz_make_options)
+         fuzz_make_options fuzz_png_parts)
 
 build=build/fuzz
 echo "== fuzz build"
@@ -97,6 +98,7 @@ declare -A big_inputs=(
   [fuzz_player_options]=command_line
   [fuzz_logo_file]=file
   [fuzz_make_options]=command_line
+  [fuzz_png_parts]=file
 )
 for target in "${targets[@]}"; do
   echo "== $target: its largest inputs"

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need. Safe to run
-# again: it installs only what is missing.
+# Installs every Debian package the build and the tests need, then the npm
+# packages of web/package.json into web/node_modules, exactly as
+# web/package-lock.json locks them (the advert maker's page takes code from
+# them; scripts/install-web-test-driver.sh). Safe to run again: it installs
+# only what is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+
+# The npm packages go into the checkout as its owner, also when this runs
+# as root, so that later builds and installs by that owner can change them.
+npm_packages() {
+  local owner
+  owner=$(stat -c %U "$here/../web")
+  if [[ $(id -u) -eq 0 && $owner != root ]]; then
+    runuser -u "$owner" -- env HOME="$(getent passwd "$owner" | cut -d: -f6)" "$here/install-web-test-driver.sh"
+  else
+    "$here/install-web-test-driver.sh"
+  fi
+}
 
 missing=()
 while read -r package; do
@@ -17,7 +32,8 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 
 if ((${#missing[@]} == 0)); then
-  echo "setup: every package is installed"
+  echo "setup: every Debian package is installed"
+  npm_packages
   exit 0
 fi
 
@@ -31,3 +47,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
+npm_packages

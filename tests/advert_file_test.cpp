@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,27 +20,36 @@
 
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "host/advert/advert_file.hpp"
 #include "host/advert/pack_block.hpp"
+#include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using capture_testing::ScratchDirectory;
 
-// The built-in advert with another colour for the lettering.
+// The built-in advert with another colour for the lettering, as a block of
+// either version (version 2 with another tint too).
 struct OtherAdvert {
-    std::array<std::uint8_t, assets::advert_block_bytes> block{};
+    std::uint8_t slot[assets::advert_slot_bytes] = {};
+    std::size_t size = 0;
     std::array<std::uint8_t, platform::dac_bytes> palette{};
-    OtherAdvert() {
+    std::array<std::uint8_t, assets::message_field_bytes> message{};
+    explicit OtherAdvert(std::uint16_t version = 1) {
         const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
         std::memcpy(palette.data(), builtin.palette, palette.size());
         palette[3 * 8 + 0] = 10, palette[3 * 8 + 1] = 31, palette[3 * 8 + 2] = 5;
-        const assets::Tables tables{builtin.picture, palette.data(), builtin.scroll_text};
-        assets::write_block(tables, reinterpret_cast<std::uint8_t(&)[assets::advert_block_bytes]>(*block.data()));
+        std::memcpy(message.data(), builtin.scroll_text, assets::scroll_text_bytes);
+        static constexpr assets::WindowTable green = assets::window_of({{0, 63, 0}, {0, 32, 0}});
+        const assets::Tables tables{version, builtin.picture, palette.data(),
+                                    version == 1 ? builtin.window : green.bytes, message.data()};
+        size = assets::write_block(tables, slot);
     }
-    Bytes bytes() const { return Bytes(block.begin(), block.end()); }
+    Bytes bytes() const { return Bytes(slot, slot + size); }
+    std::span<const std::uint8_t> block() const { return {slot, size}; }
 };
 
 Bytes code(std::size_t size) {
@@ -60,33 +71,87 @@ void write(const std::string& path, const Bytes& bytes) {
 
 TEST(AdvertFile, FindsTheAdvertInAnAdvertFileAProgramsDataOrADosProgramsPackedEnd) {
     ScratchDirectory scratch;
-    const OtherAdvert advert;
     const Bytes magic_alone(assets::builtin_block, assets::builtin_block + assets::advert_magic_bytes);
-    const struct {
-        const char* what;
-        Bytes file;
-    } cases[] = {
-        {"a .advert file", advert.bytes()},
-        {"a program's data, after a stray copy of the magic", joined({code(5000), magic_alone, code(300),
-                                                                       advert.bytes(), code(7000)})},
-        {"a DOS program, packed at its end", joined({code(20000), advert::pack_block(advert.block)})},
-    };
-    for (const auto& c : cases) {
-        const std::string path = scratch / "advert";
-        write(path, c.file);
-        advert::Block read;
-        std::string error;
-        ASSERT_TRUE(advert::read_advert_file(path, read, error)) << c.what << ": " << error;
-        EXPECT_EQ(std::memcmp(read.tables().palette, advert.palette.data(), platform::dac_bytes), 0) << c.what;
-        const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
-        EXPECT_EQ(std::memcmp(read.tables().picture, builtin.picture, assets::picture_bytes), 0) << c.what;
-        EXPECT_EQ(std::memcmp(read.tables().scroll_text, builtin.scroll_text, assets::scroll_text_bytes), 0) << c.what;
+    for (const std::uint16_t version : {1, 2}) {
+        const OtherAdvert advert(version);
+        const struct {
+            const char* what;
+            Bytes file;
+        } cases[] = {
+            {"a .advert file", advert.bytes()},
+            {"a program's data, after a stray copy of the magic",
+             joined({code(5000), magic_alone, code(300), advert.bytes(), code(7000)})},
+            {"a DOS program, packed at its end", joined({code(20000), advert::pack_block(advert.block())})},
+        };
+        for (const auto& c : cases) {
+            const std::string path = scratch / "advert";
+            write(path, c.file);
+            advert::Block read;
+            std::string error;
+            ASSERT_TRUE(advert::read_advert_file(path, read, error)) << c.what << ": " << error;
+            EXPECT_EQ(read.block(), advert.bytes()) << "version " << version << ", " << c.what;
+            EXPECT_EQ(read.tables().version, version) << c.what;
+            EXPECT_EQ(std::memcmp(read.tables().palette, advert.palette.data(), platform::dac_bytes), 0) << c.what;
+            EXPECT_EQ(read.tables().window[1], version == 1 ? 0 : 63) << "the tint's green target, " << c.what;
+        }
     }
 }
 
+// A program's data as the build lays it out: its slot, the built-in block
+// and then 0 bytes, among other bytes.
+Bytes program_with_slot() {
+    return joined({code(3000), Bytes(assets::builtin_block, assets::builtin_block + assets::advert_slot_bytes),
+                   code(2000)});
+}
+
+TEST(AdvertFile, ABlockOfEitherVersionTakesTheSlotOfAProgramOrTheWholeOfAnAdvertFile) {
+    for (const std::uint16_t version : {2, 1}) {
+        const OtherAdvert other(version);
+        advert::Block block;
+        std::memcpy(block.bytes.data(), other.slot, sizeof other.slot);
+        block.size = other.size;
+        Bytes program = program_with_slot();
+        const Bytes before = program;
+        std::string error;
+        ASSERT_TRUE(advert::replace_block(program, block, "program", error)) << error;
+        ASSERT_EQ(program.size(), before.size()) << "version " << version;
+        EXPECT_TRUE(std::equal(program.begin() + 3000, program.begin() + 3000 + std::ptrdiff_t(other.size),
+                               other.slot))
+            << "version " << version;
+        EXPECT_TRUE(std::all_of(program.begin() + 3000 + std::ptrdiff_t(other.size),
+                                program.begin() + 3000 + std::ptrdiff_t(assets::advert_slot_bytes),
+                                [](std::uint8_t b) { return b == 0; }))
+            << "0 bytes to the slot's end, version " << version;
+        EXPECT_TRUE(std::equal(program.end() - 2000, program.end(), before.end() - 2000)) << "version " << version;
+        // And back: the built-in block into the slot the other one took.
+        ASSERT_TRUE(advert::replace_block(program, advert::builtin_advert(), "program", error)) << error;
+        EXPECT_EQ(program, before) << "version " << version;
+
+        Bytes file = builtin::block();
+        ASSERT_TRUE(advert::replace_block(file, block, "x.advert", error)) << error;
+        EXPECT_EQ(file, other.bytes()) << "a .advert file becomes the block, version " << version;
+    }
+}
+
+TEST(AdvertFile, ABlockWithoutItsSlotIsNotReplaced) {
+    // A version-1 block followed by other bytes: a longer block would
+    // overwrite them.
+    Bytes program = joined({code(3000), builtin::block(), code(2000)});
+    const Bytes before = program;
+    const OtherAdvert other(2);
+    advert::Block block;
+    std::memcpy(block.bytes.data(), other.slot, sizeof other.slot);
+    block.size = other.size;
+    std::string error;
+    EXPECT_FALSE(advert::replace_block(program, block, "program", error));
+    EXPECT_EQ(error, "program: the advert block at offset 3000 has no slot of 34772 bytes for another block (0 bytes "
+                     "after it)");
+    EXPECT_EQ(program, before);
+}
+
 TEST(AdvertFile, APackedBlockIsItsHeaderThenTheBlockAsOneLz4Block) {
-    const OtherAdvert advert;
-    const Bytes packed = advert::pack_block(advert.block);
+    const OtherAdvert advert(2);
+    const Bytes packed = advert::pack_block(advert.block());
     ASSERT_GT(packed.size(), 32u);
     const auto u32 = [&](std::size_t at) {
         return std::uint32_t(packed[at]) | std::uint32_t(packed[at + 1]) << 8 |
@@ -95,15 +160,15 @@ TEST(AdvertFile, APackedBlockIsItsHeaderThenTheBlockAsOneLz4Block) {
     EXPECT_EQ(std::string(packed.begin(), packed.begin() + 16), std::string("PHOSPHOR PACKED\x1a"));
     EXPECT_EQ(u32(16), 1u) << "version 1, then 0";
     EXPECT_EQ(u32(20), packed.size() - 32) << "the LZ4 bytes that follow";
-    EXPECT_EQ(u32(24), assets::advert_block_bytes);
+    EXPECT_EQ(u32(24), 34772u) << "the size of a version-2 block";
     EXPECT_EQ(u32(28), assets::crc32(packed.data() + 32, packed.size() - 32));
-    Bytes unpacked(assets::advert_block_bytes + 1);
+    Bytes unpacked(assets::advert_slot_bytes + 1);
     const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data() + 32),
                                          reinterpret_cast<char*>(unpacked.data()), int(packed.size() - 32),
                                          int(unpacked.size()));
     unpacked.resize(std::size_t(size < 0 ? 0 : size));
     EXPECT_EQ(unpacked, advert.bytes());
-    EXPECT_EQ(advert::pack_block(advert.block), packed) << "the same bytes on every run";
+    EXPECT_EQ(advert::pack_block(advert.block()), packed) << "the same bytes on every run";
 }
 
 TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
@@ -115,8 +180,8 @@ TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
         return bytes;
     };
     const auto with_crc = [](Bytes& bytes) {
-        assets::write_u32(bytes.data() + assets::advert_crc_offset,
-                          assets::crc32(bytes.data(), assets::advert_crc_offset));
+        const std::size_t crc_at = assets::block_v1.crc_offset;
+        assets::write_u32(bytes.data() + crc_at, assets::crc32(bytes.data(), crc_at));
     };
     const struct {
         const char* what;
@@ -126,20 +191,20 @@ TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
         {"an empty file", {}, "advert: no advert block"},
         {"a program without a block", code(100000), "advert: no advert block"},
         {"a later version", changed([&](Bytes& b) {
-             b[assets::advert_version_offset] = 2;
+             b[assets::advert_version_offset] = 3;
              with_crc(b);
          }),
-         "advert: unknown advert version 2"},
-        {"a damaged byte", changed([](Bytes& b) { b[assets::advert_palette_offset + 100] ^= 1; }),
+         "advert: unknown advert version 3"},
+        {"a damaged byte", changed([](Bytes& b) { b[assets::block_v1.palette_offset + 100] ^= 1; }),
          "advert: damaged advert block: its CRC-32 is "},
         {"a block cut short", changed([](Bytes& b) { b.resize(b.size() - 100); }), "advert: damaged advert block"},
         {"a colour too bright", changed([&](Bytes& b) {
-             b[assets::advert_palette_offset + 3 * 8] = 40;
+             b[assets::block_v1.palette_offset + 3 * 8] = 40;
              with_crc(b);
          }),
          "advert: palette entry 8: red 40 is above 31"},
         {"a damaged packed block", [&] {
-             Bytes dos = joined({code(20000), advert::pack_block(advert.block)});
+             Bytes dos = joined({code(20000), advert::pack_block(advert.block())});
              dos[dos.size() - 10] ^= 0x55;
              return dos;
          }(),
@@ -166,8 +231,8 @@ TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
 void write_file_ending_in_block(const std::string& path, std::size_t size) {
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.seekp(std::streamoff(size - assets::advert_block_bytes));
-        out.write(reinterpret_cast<const char*>(assets::builtin_block), assets::advert_block_bytes);
+        out.seekp(std::streamoff(size - assets::block_v1.block_bytes));
+        out.write(reinterpret_cast<const char*>(assets::builtin_block), assets::block_v1.block_bytes);
     }
     ASSERT_EQ(std::filesystem::file_size(path), size);
 }
@@ -206,7 +271,7 @@ struct DosProgram {
     std::string expected;  // "packed" for the packed advert, else the line after "FILE: "
 };
 
-void PrintTo(const DosProgram& program, std::ostream* out) { *out << program.name; }
+void PrintTo(const DosProgram& c, std::ostream* out) { testing_support::print_case(out, c.name, "file", c.file, "expected", c.expected); }
 
 Bytes with_u16(Bytes bytes, std::size_t at, std::uint16_t value) {
     assets::write_u16(bytes.data() + at, value);
@@ -217,9 +282,7 @@ Bytes with_u32(Bytes bytes, std::size_t at, std::uint32_t value) {
     return bytes;
 }
 
-Bytes packed_of(const std::uint8_t* block) {
-    return advert::pack_block(std::span<const std::uint8_t, assets::advert_block_bytes>(block, assets::advert_block_bytes));
-}
+Bytes packed_of(const std::uint8_t* block) { return advert::pack_block({block, assets::block_size(block)}); }
 
 class OneDosProgram : public testing::TestWithParam<DosProgram> {};
 
@@ -231,7 +294,7 @@ TEST_P(OneDosProgram, GivesWhatDosPlaysOrNothing) {
     std::string error;
     if (GetParam().expected == "packed") {
         ASSERT_TRUE(advert::read_advert_file(path, read, error)) << error;
-        EXPECT_EQ(std::memcmp(read.bytes.data(), assets::builtin_block, assets::advert_block_bytes), 0)
+        EXPECT_EQ(std::memcmp(read.bytes.data(), assets::builtin_block, assets::block_v1.block_bytes), 0)
             << "not the packed advert";
         return;
     }
@@ -279,12 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "unknown packed advert version 2"},
         DosProgram{"another_unpacked_size", "UNPACKED.COM",
                    [](const Bytes& c, const Bytes& p, const Bytes& o) {
-                       return joined({c, with_u32(p, 24, assets::advert_block_bytes + 1), o});
+                       return joined({c, with_u32(p, 24, assets::block_v1.block_bytes + 1), o});
                    },
-                   "damaged packed advert block: it says it unpacks into 33289 bytes, not 33288"},
+                   "damaged packed advert block: it says it unpacks into 33289 bytes, not 33288 or 34772"},
         DosProgram{"more_packed_bytes_than_lz4_makes", "PACKED.COM",
                    [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, with_u32(p, 20, 40000), o}); },
-                   "damaged packed advert block: it says 40000 packed bytes, more than LZ4 makes of a block (33434)"},
+                   "damaged packed advert block: it says 40000 packed bytes, more than LZ4 makes of a block (34924)"},
         DosProgram{"a_wrong_crc", "CRC.COM",
                    [](const Bytes& c, const Bytes& p, const Bytes& o) {
                        return joined({c, with_u32(p, 28, assets::read_u32(p.data() + 28) ^ 1), o});
@@ -296,6 +359,6 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "damaged packed advert block: cut short at " + std::to_string(packed_bytes - 10) + " of " +
                        std::to_string(packed_bytes) + " packed bytes"}),
-    [](const testing::TestParamInfo<DosProgram>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "assets/layout.hpp"
 #include "host/image/image.hpp"
 #include "platform/pc.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -89,15 +90,27 @@ Bytes encoded(PngFile file) {
     return out;
 }
 
-// "accepted", or the diagnostic as the advert maker prints it.
+// Every fault as the advert maker prints it, a line each, up to 4 and then
+// how many more.
+std::string lines_of(const assets::Faults& faults) {
+    std::string lines;
+    for (int i = 0; i < faults.kept(); ++i) {
+        char text[256];
+        assets::format_diagnostic("picture.png", faults[i], text, sizeof text);
+        if (i > 0) lines += '\n';
+        lines += text;
+    }
+    if (faults.count() > faults.kept()) lines.append("\nand ").append(std::to_string(faults.count() - faults.kept())).append(" more");
+    return lines;
+}
+
+// "accepted", or the faults as the advert maker prints them.
 std::string read(const Bytes& bytes, png::PictureTables* tables = nullptr) {
     png::PictureTables local;
-    assets::Diagnostic diagnostic;
-    if (png::read_picture_png(bytes.data(), bytes.size(), tables ? *tables : local, diagnostic))
-        return "accepted";
-    char text[256];
-    assets::format_diagnostic("picture.png", diagnostic, text, sizeof text);
-    return text;
+    assets::Diagnostic kept[4];
+    assets::Faults faults(kept, 4);
+    if (png::read_picture_png(bytes.data(), bytes.size(), tables ? *tables : local, faults)) return "accepted";
+    return lines_of(faults);
 }
 
 // The zlib stream inflated as the browser does it: all of it, or nothing
@@ -116,6 +129,8 @@ std::string read_by_parts(const Bytes& bytes, png::PictureTables* tables = nullp
     png::PictureTables local;
     png::PictureTables& out = tables ? *tables : local;
     assets::Diagnostic diagnostic;
+    assets::Diagnostic kept[4];
+    assets::Faults faults(kept, 4);
     png::Contents contents;
     Bytes stream(png::max_compressed_pixel_bytes), pixels;
     bool ok = png::check_file(bytes.data(), bytes.size(), diagnostic) &&
@@ -124,8 +139,9 @@ std::string read_by_parts(const Bytes& bytes, png::PictureTables* tables = nullp
         stream.resize(contents.stream_size);
         if (!inflate_stream(stream, pixels)) return "the stream does not inflate";
         ok = png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, out.picture.data(),
-                                   diagnostic) &&
-             png::picture_from_indices(contents.colours, contents.colour_count, out, diagnostic);
+                                   diagnostic);
+        if (ok) return png::picture_from_indices(contents.colours, contents.colour_count, out, faults) ? "accepted"
+                                                                                                       : lines_of(faults);
     }
     if (ok) return "accepted";
     char text[256];
@@ -141,6 +157,21 @@ TEST(PicturePng, ReadsTheCapturedPictureBackExactly) {
         std::equal(tables.palette.begin(), tables.palette.end(), builtin::palette.begin()));
 }
 
+TEST(PicturePng, TakesEntries0To31AsTheLogosColoursAndStoresTheRestBlack) {
+    // Entries 32-255 are made at start-up: whatever a file holds there (a
+    // paint program's own colours, the intro's ink) is left out.
+    PngFile file;
+    file.colours[0] = {255, 255, 255};
+    file.colours[31] = {0, 0, 255};
+    file.colours[32] = {123, 45, 67};
+    file.colours[128] = {255, 255, 255};
+    png::PictureTables tables;
+    ASSERT_EQ(read(encoded(file), &tables), "accepted");
+    EXPECT_EQ(std::vector<int>(tables.palette.begin(), tables.palette.begin() + 3), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(std::vector<int>(tables.palette.begin() + 93, tables.palette.begin() + 96), (std::vector<int>{0, 0, 63}));
+    for (int c = 3 * 32; c < 768; ++c) ASSERT_EQ(tables.palette[std::size_t(c)], 0) << "component " << c % 3 << " of entry " << c / 3;
+}
+
 // The first ink of the built-in picture, top row first: the first pixel
 // beyond a colour table too short for it.
 std::string first_ink_pixel() {
@@ -150,14 +181,17 @@ std::string first_ink_pixel() {
     return "no ink";
 }
 
+int ink_pixels() { return int(std::count(builtin::picture.begin(), builtin::picture.end(), 0x80)); }
+
 struct PngCase {
     const char* name;
     void (*change)(PngFile&);
     std::string expected;
 };
 
+void PrintTo(const PngCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+
 const PngCase png_cases[] = {
-    {"a colour table only as long as the ink needs", [](PngFile& f) { f.colours.resize(129); }, "accepted"},
     {"interlaced rows", [](PngFile& f) { f.interlaced = true; }, "accepted"},
     {"transparency and gamma", [](PngFile& f) { f.transparency = f.gamma = true; }, "accepted"},
     {"twice the size",
@@ -185,20 +219,38 @@ const PngCase png_cases[] = {
      "picture.png: colour table entry 5 (100, 20, 30) is not a DAC colour: each value must be one of 0, 4, "
      "8, 12, "
      "..., 255"},
-    {"a colour after the logo's",
-     [](PngFile& f) {
-         f.colours[30] = {4, 0, 0};
-     },
-     "picture.png: colour table entry 30 (4, 0, 0) must be black, like every entry after 21"},
-    {"a colour table without all the logo's colours", [](PngFile& f) { f.colours.resize(16); },
-     "picture.png: the colour table has 16 entries; it must hold the logo's colours, entries 0-21"},
+    {"a colour in entry 30, which a made advert may use", [](PngFile& f) { f.colours[30] = {4, 0, 0}; },
+     "accepted"},
+    {"a colour between two DAC levels after entry 31, which is left out",
+     [](PngFile& f) { f.colours[40] = {100, 20, 30}; }, "accepted"},
+    {"a colour table of only the colours the picture uses", [](PngFile& f) { f.colours.resize(129); }, "accepted"},
+    {"a colour brighter than the built-in advert's", [](PngFile& f) { f.colours[8].red = 255; }, "accepted"},
+    {"index 0 in the logo", [](PngFile& f) { f.pixels[320 * 30 + 200] = 0; }, "accepted"},
     {"ink beyond the colour table", [](PngFile& f) { f.colours.resize(22); },
-     "picture.png: " + first_ink_pixel() + ": index 128 is beyond the colour table's 22 entries"},
-    {"a colour too bright for the stored palette",
-     [](PngFile& f) { f.colours[8].red = platform::pc::dac_to_8bit(32); },
-     "picture.png: palette entry 8: red 32 is above 31, the brightest a stored colour may be"},
-    {"a pixel that breaks the picture's rules", [](PngFile& f) { f.pixels[320 * 30 + 200] = 0; },
-     "picture.png: pixel (200, 30): index 0 inside the logo area"},
+     "picture.png: " + first_ink_pixel() + ": index 128 is beyond the colour table's 22 entries\n"
+     "picture.png: pixel (3, 78): index 128 is beyond the colour table's 22 entries\n"
+     "picture.png: pixel (24, 78): index 128 is beyond the colour table's 22 entries\n"
+     "picture.png: pixel (32, 78): index 128 is beyond the colour table's 22 entries\n"
+     "and " + std::to_string(ink_pixels() - 4) + " more"},
+    {"an index above 31 where pixels reach the screen",
+     [](PngFile& f) {
+         f.pixels[320 * 30 + 200] = 40;
+         f.pixels[320 * 63 + 5] = 200;
+     },
+     "picture.png: pixel (200, 30): index 40 above 31 in rows 0-63, which reach the screen\n"
+     "picture.png: pixel (5, 63): index 200 above 31 in rows 0-63, which reach the screen"},
+    {"a colour in each font strip",
+     [](PngFile& f) {
+         f.pixels[320 * 80 + 3] = 1;
+         f.pixels[320 * 90 + 300] = 129;
+     },
+     "picture.png: pixel (3, 80): index 1 in the font strip, which holds only ink 128 and paper 0\n"
+     "picture.png: pixel (300, 90): index 129 in the second font strip, which holds only ink 128 and paper 0"},
+    {"any index in the rows that never reach the screen",
+     [](PngFile& f) {
+         for (int x = 0; x < 320; ++x) f.pixels[std::size_t(320 * 64 + x)] = f.pixels[std::size_t(320 * 99 + x)] = std::uint8_t(x);
+     },
+     "accepted"},
 };
 
 class PngFileCase : public testing::TestWithParam<PngCase> {};
@@ -215,16 +267,8 @@ TEST_P(PngFileCase, IsReadOrRefusedAlikeByTheWebPagesParts) {
     EXPECT_EQ(read_by_parts(encoded(file)), GetParam().expected);
 }
 
-std::string case_name(const char* name) {
-    std::string out;
-    for (const char* c = name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return out;
-}
 
-INSTANTIATE_TEST_SUITE_P(Files, PngFileCase, testing::ValuesIn(png_cases),
-                         [](const testing::TestParamInfo<PngCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngFileCase, testing::ValuesIn(png_cases), testing_support::case_name);
 
 TEST(PicturePng, RefusesWhatIsNoPngFile) {
     EXPECT_EQ(read({}), "picture.png: not a PNG file");
@@ -271,6 +315,15 @@ TEST(PicturePng, PassesOverTextAndPrivateChunksUnread) {
     png::PictureTables tables;
     ASSERT_EQ(read(file, &tables), "accepted");
     EXPECT_TRUE(std::equal(tables.picture.begin(), tables.picture.end(), builtin::picture.begin()));
+}
+
+TEST(PicturePng, RefusesAChunkTypeOfOtherBytesThanLettersAsLibpngDoes) {
+    // Found by fuzz/fuzz_png_parts: the page's chunk walk put the type's
+    // raw bytes (a carriage return) into its line, where libpng names it
+    // "PNG[0D]" and refuses the type before its CRC.
+    const Bytes file = with_chunk_before_end(captured_picture_png(), "PNG\r", {});
+    EXPECT_EQ(read(file), "picture.png: damaged PNG file: PNG[0D]: invalid chunk type");
+    EXPECT_EQ(read_by_parts(file), "picture.png: damaged PNG file: PNG[0D]: invalid chunk type");
 }
 
 TEST(PicturePng, RefusesMoreCompressedPixelDataThanAPictureCanNeed) {
@@ -359,6 +412,8 @@ struct FilterCase {
     bool interlaced;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "filters", c.filters, "interlaced", c.interlaced); }
+
 const FilterCase filter_cases[] = {
     {"unfiltered rows", PNG_FILTER_NONE, false},
     {"rows filtered by Sub", PNG_FILTER_SUB, false},
@@ -394,10 +449,7 @@ TEST_P(PngPartsFilterCase, GiveTheIndicesLibpngDecodes) {
         ASSERT_EQ(int(indices[i]), int(expected[i])) << "first differs at x " << i % 320 << ", y " << i / 320;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases),
-                         [](const testing::TestParamInfo<FilterCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases), testing_support::case_name);
 
 struct DamagedPixelsCase {
     const char* name;
@@ -406,10 +458,12 @@ struct DamagedPixelsCase {
     std::string expected;
 };
 
+void PrintTo(const DamagedPixelsCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "interlaced", c.interlaced, "expected", c.expected); }
+
 const DamagedPixelsCase damaged_pixels_cases[] = {
     {"one byte short", false, [](Bytes& p) { p.pop_back(); },
      "damaged PNG file: the pixel data ends after 32099 of its 32100 bytes"},
-    {"one pass short", true, [](Bytes& p) { p.resize(p.size() - 50 * 321); },
+    {"one pass short", true, [](Bytes& p) { p.erase(p.end() - 50 * 321, p.end()); },
      "damaged PNG file: the pixel data ends after 16138 of its 32188 bytes"},
     {"one byte too many", false, [](Bytes& p) { p.push_back(0); },
      "damaged PNG file: the pixel data runs on past its 32100 bytes"},
@@ -435,9 +489,6 @@ TEST_P(PngPartsDamagedPixels, AreRefusedAsDamaged) {
     EXPECT_EQ(diagnostic.rule, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases),
-                         [](const testing::TestParamInfo<DamagedPixelsCase>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases), testing_support::case_name);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The rules of an advert's tables: the built-in ones keep them, and each
-// broken table is refused with the place and the rule it breaks.
+// The rules of an advert's tables: the built-in ones keep the classic rules,
+// a made advert only the custom ones, and each broken table is refused with
+// every place and rule it breaks.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
+#include "support/made_advert.hpp"
 #include "assets/palette.hpp"
 #include "assets/layout.hpp"
 #include "assets/rules.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -44,37 +47,68 @@ std::string joined(const std::vector<std::string>& lines, const char* end = "\n"
     return text;
 }
 
-// "message.txt:LINE:COLUMN: RULE" from parsing the text, or "accepted".
-std::string parsed(const std::string& text,
-                   std::array<std::uint8_t, assets::scroll_text_bytes>* bytes = nullptr) {
-    std::uint8_t out[assets::scroll_text_bytes];
-    assets::Diagnostic diagnostic;
-    if (!assets::parse_message(text.data(), text.size(), out, diagnostic))
-        return formatted("message.txt", diagnostic);
+// Every fault as its line, one after another.
+std::string lines_of_faults(const char* file, const assets::Faults& faults) {
+    std::string text;
+    for (int i = 0; i < faults.kept(); ++i) {
+        if (i > 0) text += '\n';
+        text += formatted(file, faults[i]);
+    }
+    if (faults.count() > faults.kept()) text.append("\nand ").append(std::to_string(faults.count() - faults.kept())).append(" more");
+    return text;
+}
+
+using Field = std::array<std::uint8_t, assets::message_field_bytes>;
+
+// Every fault of parsing the text, each "message.txt:LINE:COLUMN: RULE",
+// or "accepted". With `classic`, the parsed message must keep the built-in
+// advert's rules too, each fault placed at the text's line.
+std::string parsed(const std::string& text, Field* bytes = nullptr, bool classic = false) {
+    std::uint8_t out[assets::message_field_bytes];
+    assets::Diagnostic kept[8];
+    assets::Faults faults(kept, 8);
+    assets::MessageOrigins origins;
+    if (assets::parse_message(text.data(), text.size(), out, faults, &origins) && classic) {
+        assets::classic_message_faults(out, sizeof out, faults);
+        for (int i = 0; i < faults.kept(); ++i) assets::place_in_text(origins, kept[i]);
+    }
+    if (faults.count() > 0) return lines_of_faults("message.txt", faults);
     if (bytes) std::copy(std::begin(out), std::end(out), bytes->begin());
     return "accepted";
 }
+std::string parsed_classic(const std::string& text) { return parsed(text, nullptr, true); }
+
+template <typename Check>
+std::string first_fault(const char* file, Check check) {
+    assets::Diagnostic first;
+    assets::Faults faults(&first, 1);
+    check(faults);
+    return faults.count() == 0 ? "kept" : formatted(file, first);
+}
 
 TEST(BuiltInPictureAndPalette, KeepEveryRule) {
-    assets::Diagnostic diagnostic;
-    EXPECT_TRUE(assets::check_picture(builtin::picture.data(), diagnostic))
-        << formatted("picture", diagnostic);
-    EXPECT_TRUE(assets::check_palette(builtin::palette.data(), diagnostic))
-        << formatted("palette", diagnostic);
+    EXPECT_EQ(first_fault("picture", [](assets::Faults& f) { assets::classic_picture_faults(builtin::picture.data(), f); }),
+              "kept");
+    EXPECT_EQ(first_fault("palette", [](assets::Faults& f) { assets::classic_palette_faults(builtin::palette.data(), f); }),
+              "kept");
+    EXPECT_EQ(first_fault("advert", [](assets::Faults& f) { assets::classic_faults(builtin::tables, f); }), "kept");
+    EXPECT_EQ(first_fault("advert", [](assets::Faults& f) { assets::custom_faults(builtin::tables, f); }), "kept")
+        << "what the built-in advert keeps is more than a made advert must";
 }
 
 TEST(ParseMessage, TurnsTheBuiltInTextIntoTheBuiltInBytes) {
-    std::array<std::uint8_t, assets::scroll_text_bytes> bytes{};
+    Field bytes{};
     ASSERT_EQ(parsed(built_in_message(), &bytes), "accepted");
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), builtin::scroll_text.begin()));
+    EXPECT_EQ(bytes, builtin::message_field());
+    EXPECT_EQ(parsed_classic(built_in_message()), "accepted");
 }
 
 TEST(ParseMessage, ReadsLinesEndedByCarriageReturnsAndALastLineWithoutABreak) {
-    std::array<std::uint8_t, assets::scroll_text_bytes> bytes{};
+    Field bytes{};
     std::string text = joined(lines_of(built_in_message()), "\r\n");
     text.resize(text.size() - 2);
     ASSERT_EQ(parsed(text, &bytes), "accepted");
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), builtin::scroll_text.begin()));
+    EXPECT_EQ(bytes, builtin::message_field());
 }
 
 // The message as editors save it: the line ends of each system, the
@@ -87,6 +121,8 @@ struct SavedText {
     const char* expected;  // what parsing gives
 };
 
+void PrintTo(const SavedText& c, std::ostream* out) { testing_support::print_case(out, c.name, "mark", c.mark, "line_end", c.line_end, "utf16", c.utf16, "expected", c.expected); }
+
 class MessageAsSaved : public testing::TestWithParam<SavedText> {};
 
 TEST_P(MessageAsSaved, IsReadOrNamedForWhatItIs) {
@@ -96,10 +132,10 @@ TEST_P(MessageAsSaved, IsReadOrNamedForWhatItIs) {
         text += c;
         if (saved.utf16) text += '\0';
     }
-    std::array<std::uint8_t, assets::scroll_text_bytes> bytes{};
+    Field bytes{};
     ASSERT_EQ(parsed(text, &bytes), saved.expected);
     if (std::string(saved.expected) == "accepted") {
-        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), builtin::scroll_text.begin()));
+        EXPECT_EQ(bytes, builtin::message_field());
     }
 }
 
@@ -113,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII"},
                     SavedText{"utf16_without_a_mark", "", "\n", true,
                               "message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII"}),
-    [](const testing::TestParamInfo<SavedText>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 // A line of 2^31 zero bytes, whose length an int would take for a negative
 // number and so for a blank line, is refused at its first byte. The pages
@@ -125,12 +161,15 @@ TEST(ParseMessage, TakesNoLineLongerThanAnIntCountsForABlankOne) {
     char* const text = static_cast<char*>(memory);
     const char header[] = "== page 1 ==\n";
     std::memcpy(text, header, sizeof header - 1);
-    std::uint8_t out[assets::scroll_text_bytes];
+    std::uint8_t out[assets::message_field_bytes];
     assets::Diagnostic diagnostic;
-    const bool accepted = assets::parse_message(text, size, out, diagnostic);
+    assets::Faults faults(&diagnostic, 1);
+    const bool accepted = assets::parse_message(text, size, out, faults);
     ::munmap(memory, size);
     ASSERT_FALSE(accepted);
     EXPECT_EQ(formatted("message.txt", diagnostic), "message.txt:2:1: 00h is not a character of the font");
+    // One for each column a text line may sensibly have, and its length.
+    EXPECT_EQ(faults.count(), 80 + 1);
 }
 
 TEST(ParseMessage, CentresPlainLinesAndPlacesIndentedOnesAsWritten) {
@@ -139,7 +178,7 @@ TEST(ParseMessage, CentresPlainLinesAndPlacesIndentedOnesAsWritten) {
         if (line == "raster jane") line = "   raster jane";
         if (line == "credits") line = "credit";  // six characters: the odd spare space goes right
     }
-    std::array<std::uint8_t, assets::scroll_text_bytes> bytes{};
+    Field bytes{};
     ASSERT_EQ(parsed(joined(lines), &bytes), "accepted");
     const auto line = [&](int page, int j) {
         return std::string(bytes.begin() + 121 * page + 20 * j, bytes.begin() + 121 * page + 20 * j + 20);
@@ -157,9 +196,11 @@ TEST(BoardName, IsTheSecondLineOfTheFirstPageWithoutItsSpaces) {
     for (std::string& line : lines) {
         if (line == "phosphor bbs") line = "  the dark side";
     }
-    std::array<std::uint8_t, assets::scroll_text_bytes> bytes{};
+    Field bytes{};
     ASSERT_EQ(parsed(joined(lines), &bytes), "accepted");
     EXPECT_EQ(name(assets::board_name(bytes.data())), "the dark side");
+    ASSERT_EQ(parsed("== page 1 ==\n  alone\n== page 2 ==\nsecond\nthird\n", &bytes), "accepted");
+    EXPECT_EQ(name(assets::board_name(bytes.data())), "alone") << "a first page of one line names the board there";
 }
 
 struct MessageFault {
@@ -168,8 +209,11 @@ struct MessageFault {
     const char* replacement;  // its new text, may be several lines; nullptr removes it
     bool cut;                 // and everything after it
     int line_offset;          // of the line blamed, from the line replaced
-    const char* expected;     // "COLUMN: RULE"
+    const char* expected;     // "COLUMN: RULE" at that line, or ": RULE" for the text as a whole
+    bool classic = false;     // a rule of the built-in advert only: the text form takes it
 };
+
+void PrintTo(const MessageFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "line", c.line, "replacement", c.replacement, "cut", c.cut, "line_offset", c.line_offset, "expected", c.expected); }
 
 const MessageFault message_faults[] = {
     {"a capital letter", "you got this from", "you got this From", false, 0,
@@ -179,66 +223,75 @@ const MessageFault message_faults[] = {
     {"an end-of-message byte inside a line", "never fades", "never+fades", false, 0,
      "6: '+' is not a character of the font"},
     {"a tab", "cathode", "\tcathode", false, 0, "1: 09h is not a character of the font"},
-    {"a letter outside ASCII", "afterglow", "aft\xc3\xa9rglow", false, 0,
-     "4: C3h is not a character of the font"},
     {"a centred line of 19 characters", "phosphor bbs", "phosphor bbs 24 hrs", false, 0,
      "18: line too long: 19 characters, at most 17 fit in the window"},
     {"an indented line of 20 positions", "where the glow", "  where the glow all", false, 0,
      "20: line too long: 20 positions, a line has 19"},
     {"an indented line reaching position 17", "and the lines", "     and the lines", false, 0,
      "18: positions 17-18 must be blank, the window does not show them"},
-    {"a page of five lines", "afterglow", nullptr, false, 1, "1: page 3 has 5 lines, not 6"},
     {"a page of seven lines", "raster jane", "raster jane\nthe night owl", false, 1,
-     "1: page 3 has 7 lines, not 6"},
-    {"a missing page header", "== page 4 ==", nullptr, false, 0, "1: page 3 has 7 lines, not 6"},
-    {"three pages", "== page 4 ==", nullptr, true, -1, "1: the message has 3 pages, not 4"},
-    {"five pages", "24/11/1994", "24/11/1994\n== page 5 ==", false, 1,
-     "1: the message has 4 pages, not more"},
+     "1: page 3 has more than 6 lines, at most 6 fit in the window"},
+    {"a missing page header", "== page 4 ==", nullptr, false, 0,
+     "1: page 3 has more than 6 lines, at most 6 fit in the window"},
+    {"seventeen pages", "24/11/1994",
+     "24/11/1994\n== page 5 ==\na\n== page 6 ==\na\n== page 7 ==\na\n== page 8 ==\na\n== page 9 ==\na\n"
+     "== page 10 ==\na\n== page 11 ==\na\n== page 12 ==\na\n== page 13 ==\na\n== page 14 ==\na\n"
+     "== page 15 ==\na\n== page 16 ==\na\n== page 17 ==\na",
+     false, 25, "1: a message has at most 16 pages"},
+    {"a page header without its lines", "24/11/1994", "24/11/1994\n== page 5 ==", false, 1,
+     "1: page 5 has no line: a page has 1 to 6"},
     {"pages out of order", "== page 2 ==", "== page 3 ==", false, 0,
+     "1: expected the page header '== page 2 =='"},
+    {"a page number with a leading zero", "== page 2 ==", "== page 02 ==", false, 0,
      "1: expected the page header '== page 2 =='"},
     {"text before the first page", "== page 1 ==", "stray\n== page 1 ==", false, 0,
      "1: text before the first page header '== page 1 =='"},
     {"a blank line before the first page", "== page 1 ==", "\n== page 1 ==", false, 0,
      "1: text before the first page header '== page 1 =='"},
-    {"text on page 1, line 3", "", "open all night", false, 0, "1: page 1, line 3 must be blank"},
+    {"a page of five lines", "afterglow", nullptr, false, 0,
+     ": the built-in message is 4 pages of 6 lines, not 4 pages of 6, 6, 5 and 6 lines", true},
+    {"three pages", "== page 4 ==", nullptr, true, 0,
+     ": the built-in message is 4 pages of 6 lines, not 3 pages of 6, 6 and 6 lines", true},
+    {"text on page 1, line 3", "", "open all night", false, 0, "1: page 1, line 3 must be blank", true},
     {"a blank where the board is named", "phosphor bbs", "", false, 0,
-     "1: page 1, line 2 must not be blank: it names the board"},
+     "1: page 1, line 2 must not be blank: it names the board", true},
     {"a letter in a phone number", "0311-555-2049", "0311-555-20a9", false, 0,
-     "12: page 1, line 5 must be a phone number, digit groups joined by hyphens"},
+     "12: page 1, line 5 must be a phone number, digit groups joined by hyphens", true},
     {"two hyphens in a phone number", "0311-555-7311", "0311--555-7311", false, 0,
-     "5: page 1, line 6 must be a phone number, digit groups joined by hyphens"},
+     "5: page 1, line 6 must be a phone number, digit groups joined by hyphens", true},
     {"a phone number of one group", "0311-555-2048", "03115552048", false, 0,
-     "1: page 1, line 4 must be a phone number, digit groups joined by hyphens"},
+     "1: page 1, line 4 must be a phone number, digit groups joined by hyphens", true},
     {"a phone number ending in a hyphen", "0311-555-2048", "0311-555-", false, 0,
-     "9: page 1, line 4 must be a phone number, digit groups joined by hyphens"},
+     "9: page 1, line 4 must be a phone number, digit groups joined by hyphens", true},
     {"a blank line in the slogan", "never fades", "", false, 0,
-     "1: page 2, line 2 must not be blank: the slogan and the call to action fill the page"},
+     "1: page 2, line 2 must not be blank: the slogan and the call to action fill the page", true},
     {"a rule broken by a dot", "----------------", "--------.-------", false, 0,
-     "9: page 3, line 3 must be a rule of hyphens"},
+     "9: page 3, line 3 must be a rule of hyphens", true},
     {"a missing operator", "raster jane", "", false, 0,
-     "1: page 3, line 6 must not be blank: it names an operator of the board"},
-    {"a missing heading on page 4", "credits", "", false, 0,
-     "1: page 4, line 1 must not be blank: it is a heading"},
-    {"a missing rule on page 4", "-----------------", "", false, 0,
-     "1: page 4, line 2 must be a rule of hyphens"},
+     "1: page 3, line 6 must not be blank: it names an operator of the board", true},
+    {"a missing heading on page 4", "credits", "", false, 0, "1: page 4, line 1 must not be blank: it is a heading",
+     true},
+    {"a missing rule on page 4", "-----------------", "", false, 0, "1: page 4, line 2 must be a rule of hyphens", true},
     {"a credit for something else", "logo........pixie", "art.........pixie", false, 0,
-     "1: page 4, line 4 must credit the logo: 'logo', a run of dots and a name"},
+     "1: page 4, line 4 must credit the logo: 'logo', a run of dots and a name", true},
     {"a credit without dots", "font........quill", "font quill", false, 0,
-     "5: page 4, line 5 must credit the font: 'font', a run of dots and a name"},
+     "5: page 4, line 5 must credit the font: 'font', a run of dots and a name", true},
     {"a credit without a name", "code.......vector", "code.............", false, 0,
-     "18: page 4, line 3 must credit the code: 'code', a run of dots and a name"},
+     "18: page 4, line 3 must credit the code: 'code', a run of dots and a name", true},
     {"a credit with a dot in its name", "logo........pixie", "logo.......pixie.", false, 0,
-     "17: page 4, line 4 must credit the logo: 'logo', a run of dots and a name"},
+     "17: page 4, line 4 must credit the logo: 'logo', a run of dots and a name", true},
     {"a thirteenth month", "24/11/1994", "24/13/1994", false, 0,
-     "4: page 4, line 6 must be a date, day/month/year such as 24/11/1994"},
+     "4: page 4, line 6 must be a date, day/month/year such as 24/11/1994", true},
     {"a two-digit year", "24/11/1994", "24/11/94", false, 0,
-     "9: page 4, line 6 must be a date, day/month/year such as 24/11/1994"},
+     "9: page 4, line 6 must be a date, day/month/year such as 24/11/1994", true},
     {"a date joined by hyphens", "24/11/1994", "24-11-1994", false, 0,
-     "3: page 4, line 6 must be a date, day/month/year such as 24/11/1994"},
+     "3: page 4, line 6 must be a date, day/month/year such as 24/11/1994", true},
 };
 
 class BrokenMessage : public testing::TestWithParam<MessageFault> {};
 
+// The text form refuses what no advert may hold; the built-in advert's own
+// rules refuse the rest, which a made advert may hold.
 TEST_P(BrokenMessage, IsRefusedAtTheLineThatBreaksItsRule) {
     const MessageFault& fault = GetParam();
     std::vector<std::string> lines = lines_of(built_in_message());
@@ -253,26 +306,85 @@ TEST_P(BrokenMessage, IsRefusedAtTheLineThatBreaksItsRule) {
         lines.erase(lines.begin() + std::ptrdiff_t(index));
     }
     const int blamed = int(index) + 1 + fault.line_offset;
-    EXPECT_EQ(parsed(joined(lines)), "message.txt:" + std::to_string(blamed) + ":" + fault.expected);
+    const std::string expected = fault.expected[0] == ':' ? std::string("message.txt") + fault.expected
+                                                          : "message.txt:" + std::to_string(blamed) + ":" + fault.expected;
+    EXPECT_EQ(parsed_classic(joined(lines)), expected);
+    EXPECT_EQ(parsed(joined(lines)), fault.classic ? "accepted" : expected);
 }
 
-std::string case_name(const char* name) {
-    std::string out;
-    for (const char* c = name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return out;
-}
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenMessage, testing::ValuesIn(message_faults),
-                         [](const testing::TestParamInfo<MessageFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenMessage, testing::ValuesIn(message_faults), testing_support::case_name);
 
 TEST(ParseMessage, RefusesAnEmptyText) {
-    EXPECT_EQ(parsed("# only a comment\n"), "message.txt:1:1: the message has 0 pages, not 4");
+    EXPECT_EQ(parsed("# only a comment\n"),
+              "message.txt:1:1: the message has no page: it starts with the header '== page 1 =='");
 }
 
-// The 484 bytes with one changed, as a block read from a file could hold
-// them: line L of the 24 and column C of its 20 bytes (21 for the end of a page).
+TEST(ParseMessage, ListsEveryFaultOfTheTextAtOnce) {
+    const std::string text =
+        "stray\n"
+        "== page 1 ==\n"
+        "Caps and \xc3\xa9\n"
+        "a line far too long for the window\n"
+        "== page 3 ==\n"
+        "== page 4 ==\n"
+        "1\n2\n3\n4\n5\n6\n7\n8\n";
+    EXPECT_EQ(parsed(text),
+              "message.txt:1:1: text before the first page header '== page 1 =='\n"
+              "message.txt:3:1: 'C' is not a character of the font (the font has no capitals)\n"
+              "message.txt:3:10: C3h is not a character of the font\n"
+              "message.txt:3:11: A9h is not a character of the font\n"
+              "message.txt:4:18: line too long: 34 characters, at most 17 fit in the window\n"
+              "message.txt:5:1: expected the page header '== page 2 =='\n"
+              "message.txt:6:1: expected the page header '== page 3 =='\n"
+              "message.txt:6:1: page 2 has no line: a page has 1 to 6\n"
+              "and 1 more");
+}
+
+TEST(ParseMessage, TakesOneToSixteenPagesOfOneToSixLines) {
+    struct Case {
+        const char* name;
+        std::vector<int> lines;
+    };
+    const Case cases[] = {{"one page of one line", {1}},
+                          {"short pages", {3, 1, 6, 2}},
+                          {"sixteen pages of six lines", std::vector<int>(16, 6)}};
+    for (const Case& c : cases) {
+        std::string text = "# a comment\n";
+        for (std::size_t p = 0; p < c.lines.size(); ++p) {
+            text += "== page " + std::to_string(p + 1) + " ==\n";
+            for (int j = 0; j < c.lines[p]; ++j) text += j == 1 ? "\n" : "|p" + std::to_string(p + 1) + " l" + std::to_string(j + 1) + "\n";
+        }
+        Field bytes{};
+        ASSERT_EQ(parsed(text, &bytes), "accepted") << c.name;
+        // Page after page, each line's 20 bytes, DBh after each page but the
+        // last, '+' after it, then 0 bytes.
+        std::string want;
+        for (std::size_t p = 0; p < c.lines.size(); ++p) {
+            for (int j = 0; j < c.lines[p]; ++j) {
+                std::string line = j == 1 ? "" : "p" + std::to_string(p + 1) + " l" + std::to_string(j + 1);
+                want += line + std::string(19 - line.size(), ' ') + ";";
+            }
+            want += p + 1 == c.lines.size() ? '+' : '\xDB';
+        }
+        want.resize(bytes.size(), '\0');
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), want) << c.name;
+        const assets::MessageShape shape = assets::message_shape(bytes.data(), bytes.size());
+        EXPECT_TRUE(shape.whole) << c.name;
+        EXPECT_EQ(std::vector<int>(shape.lines, shape.lines + shape.pages), c.lines) << c.name;
+        // The text form of those bytes reads back to them.
+        char form[assets::message_text_max_bytes];
+        const std::size_t length = assets::format_message(bytes.data(), bytes.size(), form, sizeof form);
+        ASSERT_LT(length, sizeof form) << c.name;
+        Field again{};
+        ASSERT_EQ(parsed(std::string(form, length), &again), "accepted") << c.name << ":\n" << form;
+        EXPECT_EQ(again, bytes) << c.name;
+    }
+}
+
+// The 484 bytes with one changed, as a version-1 block read from a file
+// could hold them: page P, line L and column C of its 20 bytes (21 for the
+// end of a page).
 struct ByteFault {
     const char* name;
     int offset;
@@ -280,19 +392,23 @@ struct ByteFault {
     const char* expected;
 };
 
+void PrintTo(const ByteFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "offset", c.offset, "value", c.value, "expected", c.expected); }
+
 const ByteFault byte_faults[] = {
     {"a line without its end", 121 + 40 + 19, 'x',
-     "9:20: position 19 must be ';', the end of the line, not 'x'"},
+     "page 2, line 3, column 20: position 19 must be ';', the end of the line, not 'x'"},
     {"a first page ended like the message", 120, '+',
-     "6:21: page 1 must end with DBh, the end of a page, not '+'"},
-    {"a message ended like a page", 483, 0xDB, "24:21: the message must end with '+', not DBh"},
+     "page 1, line 6, column 21: page 1 must end with DBh, the end of a page, not '+'"},
+    {"a message ended like a page", 483, 0xDB, "page 4, line 6, column 21: the message must end with '+', not DBh"},
     {"a character in position 17", 17, 'a',
-     "1:18: positions 17-18 must be blank, the window does not show them"},
-    {"a capital letter", 242, 'Q', "13:1: 'Q' is not a character of the font (the font has no capitals)"},
-    {"a zero byte", 363 + 20 + 3, 0, "20:4: 00h is not a character of the font"},
-    {"text on page 1, line 3", 40 + 5, 'x', "3:6: page 1, line 3 must be blank"},
+     "page 1, line 1, column 18: positions 17-18 must be blank, the window does not show them"},
+    {"a capital letter", 242, 'Q',
+     "page 3, line 1, column 1: 'Q' is not a character of the font (the font has no capitals)"},
+    {"a zero byte", 363 + 20 + 3, 0, "page 4, line 2, column 4: 00h is not a character of the font"},
+    {"a byte of the second strip", 363 + 20 + 3, 0x85, "page 4, line 2, column 4: 85h is not a character of the font"},
+    {"text on page 1, line 3", 40 + 5, 'x', "page 1, line 3, column 6: page 1, line 3 must be blank"},
     {"a letter in a date", 363 + 100 + 5, 'o',
-     "24:6: page 4, line 6 must be a date, day/month/year such as 24/11/1994"},
+     "page 4, line 6, column 6: page 4, line 6 must be a date, day/month/year such as 24/11/1994"},
 };
 
 class BrokenScrollText : public testing::TestWithParam<ByteFault> {};
@@ -301,15 +417,12 @@ TEST_P(BrokenScrollText, IsRefusedAtTheLineAndPositionOfTheFault) {
     const ByteFault& fault = GetParam();
     std::array<std::uint8_t, assets::scroll_text_bytes> bytes = builtin::scroll_text_copy();
     bytes[std::size_t(fault.offset)] = fault.value;
-    assets::Diagnostic diagnostic;
-    ASSERT_FALSE(assets::check_scroll_text(bytes.data(), diagnostic));
-    EXPECT_EQ(formatted("advert", diagnostic), std::string("advert:") + fault.expected);
+    EXPECT_EQ(first_fault("advert",
+                          [&](assets::Faults& f) { assets::classic_message_faults(bytes.data(), bytes.size(), f); }),
+              std::string("advert: ") + fault.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneByteEach, BrokenScrollText, testing::ValuesIn(byte_faults),
-                         [](const testing::TestParamInfo<ByteFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneByteEach, BrokenScrollText, testing::ValuesIn(byte_faults), testing_support::case_name);
 
 // ---- The picture --------------------------------------------------------------
 
@@ -348,6 +461,8 @@ struct PictureFault {
     void (*change)(Picture&);
     std::string expected;
 };
+
+void PrintTo(const PictureFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
 
 const PictureFault picture_faults[] = {
     {"index 0 in the lettering", [](Picture& p) { at(p, 200, 30) = 0; },
@@ -401,15 +516,11 @@ class BrokenPicture : public testing::TestWithParam<PictureFault> {};
 TEST_P(BrokenPicture, IsRefusedAtThePixelThatBreaksItsRule) {
     Picture picture = builtin::picture_copy();
     GetParam().change(picture);
-    assets::Diagnostic diagnostic;
-    ASSERT_FALSE(assets::check_picture(picture.data(), diagnostic));
-    EXPECT_EQ(formatted("", diagnostic), GetParam().expected);
+    EXPECT_EQ(first_fault("", [&](assets::Faults& f) { assets::classic_picture_faults(picture.data(), f); }),
+              GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_faults),
-                         [](const testing::TestParamInfo<PictureFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_faults), testing_support::case_name);
 
 // Everything broken at once, as an editor shows it: every pixel that breaks
 // a rule in reading order, then every glyph of the wrong shape; the count
@@ -420,10 +531,12 @@ TEST(PictureFaults, ListsEveryBrokenPixelThenEveryBrokenGlyph) {
     at(picture, 5, 90) = 7;
     at(picture, 302, 81) = 128;
     at(picture, 313, 80) = 0;
-    assets::Diagnostic faults[8];
-    ASSERT_EQ(assets::picture_faults(picture.data(), faults, 8), 4);
+    assets::Diagnostic kept[8];
+    assets::Faults faults(kept, 8);
+    assets::classic_picture_faults(picture.data(), faults);
+    ASSERT_EQ(faults.count(), 4);
     std::vector<std::string> lines;
-    for (int i = 0; i < 4; ++i) lines.push_back(formatted("", faults[i]));
+    for (int i = 0; i < 4; ++i) lines.push_back(formatted("", kept[i]));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "pixel (100, 30): index 0 inside the logo area",
                          "pixel (5, 90): index 7 in rows 84-99, which must be 0",
@@ -432,12 +545,15 @@ TEST(PictureFaults, ListsEveryBrokenPixelThenEveryBrokenGlyph) {
                      }));
 
     assets::Diagnostic first;
-    EXPECT_EQ(assets::picture_faults(picture.data(), &first, 1), 4);
-    EXPECT_EQ(formatted("", first), lines[0]);
-    EXPECT_FALSE(assets::check_picture(picture.data(), first));
+    assets::Faults one(&first, 1);
+    assets::classic_picture_faults(picture.data(), one);
+    EXPECT_EQ(one.count(), 4);
+    EXPECT_EQ(one.kept(), 1);
     EXPECT_EQ(formatted("", first), lines[0]);
 
-    EXPECT_EQ(assets::picture_faults(builtin::picture.data(), faults, 8), 0);
+    assets::Faults none(kept, 8);
+    assets::classic_picture_faults(builtin::picture.data(), none);
+    EXPECT_EQ(none.count(), 0);
 }
 
 // ---- The palette --------------------------------------------------------------
@@ -448,6 +564,8 @@ struct PaletteFault {
     std::uint8_t value;
     const char* expected;
 };
+
+void PrintTo(const PaletteFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "component", c.component, "value", c.value, "expected", c.expected); }
 
 const PaletteFault palette_faults[] = {
     {"a stored colour above 31", 3 * 8 + 0, 32,
@@ -465,15 +583,191 @@ class BrokenPalette : public testing::TestWithParam<PaletteFault> {};
 TEST_P(BrokenPalette, IsRefusedAtTheEntryThatBreaksItsRule) {
     assets::Palette palette = builtin::stored_palette();
     palette.rgb[GetParam().component] = GetParam().value;
-    assets::Diagnostic diagnostic;
-    ASSERT_FALSE(assets::check_palette(palette.rgb, diagnostic));
-    EXPECT_EQ(formatted("palette", diagnostic), GetParam().expected);
+    EXPECT_EQ(first_fault("palette", [&](assets::Faults& f) { assets::classic_palette_faults(palette.rgb, f); }),
+              GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_faults),
-                         [](const testing::TestParamInfo<PaletteFault>& info) {
-                             return case_name(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_faults), testing_support::case_name);
+
+// ---- A made advert's rules -------------------------------------------------------
+
+// A made advert's tables to change: the built-in ones in a version-2 block.
+struct Made {
+    Picture picture = builtin::picture_copy();
+    assets::Palette palette = builtin::stored_palette();
+    assets::WindowTable window = assets::red_window;
+    Field message = builtin::message_field();
+    assets::Tables tables() const { return {2, picture.data(), palette.rgb, window.bytes, message.data()}; }
+};
+
+// Every fault of the tables by `check`, a line each, or "kept".
+std::string all_faults(const assets::Tables& tables, void (*check)(const assets::Tables&, assets::Faults&)) {
+    assets::Diagnostic kept[6];
+    assets::Faults faults(kept, 6);
+    check(tables, faults);
+    return faults.count() == 0 ? "kept" : lines_of_faults("x.advert", faults);
+}
+
+// A message field of pages of lines, each line's text from position 0.
+Field message_of(const std::vector<std::vector<std::string>>& pages) {
+    const std::vector<std::uint8_t> bytes = made::message_of(pages);
+    Field field{};
+    std::copy(bytes.begin(), bytes.end(), field.begin());
+    return field;
+}
+
+struct MadeChange {
+    const char* name;
+    void (*change)(Made&);
+    const char* expected;  // every fault of a made advert's rules
+};
+
+void PrintTo(const MadeChange& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+
+// What only describes the built-in artwork: the built-in advert's rules
+// refuse it, a made advert's take it.
+const MadeChange artwork_only[] = {
+    {"index 0 in the logo", [](Made& m) { at(m.picture, 100, 30) = 0; }, "kept"},
+    {"indices 22-31 in the logo", [](Made& m) { at(m.picture, 100, 30) = 22, at(m.picture, 101, 30) = 31; }, "kept"},
+    {"lettering outside the built-in logo's bounds", [](Made& m) { at(m.picture, 0, 0) = 9; }, "kept"},
+    {"anything in the rows that never reach the screen",
+     [](Made& m) {
+         for (const int y : {64, 76, 84, 85, 92, 99}) at(m.picture, 5, y) = 200;
+     },
+     "kept"},
+    {"a glyph inking its spacing column", [](Made& m) { at(m.picture, 15, 81) = 128; }, "kept"},
+    {"a glyph of another shape", [](Made& m) { move_glyph(m.picture, 1, 0, -1); }, "kept"},
+    {"a colour brighter than 31", [](Made& m) { m.palette.rgb[3 * 8] = 63; }, "kept"},
+    {"colours in entries 22-31", [](Made& m) { m.palette.rgb[3 * 30 + 2] = 40; }, "kept"},
+    {"a message of one page of one line", [](Made& m) { m.message = message_of({{"bobs bbs"}}); }, "kept"},
+    {"a message of sixteen pages",
+     [](Made& m) { m.message = message_of(std::vector<std::vector<std::string>>(16, std::vector<std::string>(6, "line"))); },
+     "kept"},
+    {"pages of other roles", [](Made& m) { m.message = message_of({{"open all night", "", "telnet only"}, {"x"}}); },
+     "kept"},
+};
+
+class ArtworkRule : public testing::TestWithParam<MadeChange> {};
+
+TEST_P(ArtworkRule, RefusesNoMadeAdvert) {
+    Made made;
+    GetParam().change(made);
+    EXPECT_EQ(all_faults(made.tables(), assets::custom_faults), GetParam().expected);
+    EXPECT_NE(all_faults(made.tables(), assets::classic_faults), "kept") << "the built-in advert's rules take it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArtworkRule, testing::ValuesIn(artwork_only),
+                         testing_support::case_name);
+
+// What the intro needs to draw a made advert right, each broken.
+const MadeChange broken_made[] = {
+    {"an index above 31 where the logo reaches the screen",
+     [](Made& m) {
+         at(m.picture, 100, 30) = 32;
+         at(m.picture, 319, 63) = 255;
+     },
+     "x.advert: pixel (100, 30): index 32 above 31 in rows 0-63, which reach the screen\n"
+     "x.advert: pixel (319, 63): index 255 above 31 in rows 0-63, which reach the screen"},
+    {"a colour in each font strip",
+     [](Made& m) {
+         at(m.picture, 3, 80) = 1;
+         at(m.picture, 300, 91) = 0x81;
+     },
+     "x.advert: pixel (3, 80): index 1 in the font strip, which holds only ink 128 and paper 0\n"
+     "x.advert: pixel (300, 91): index 129 in the second font strip, which holds only ink 128 and paper 0"},
+    {"a level beyond the DAC and a stored colour where the intro makes its own",
+     [](Made& m) {
+         m.palette.rgb[3 * 31 + 1] = 64;
+         m.palette.rgb[3 * 32] = 1;
+         m.palette.rgb[3 * 255 + 2] = 63;
+     },
+     "x.advert: palette entry 31: green 64 is above 63, the DAC's highest level\n"
+     "x.advert: palette entry 32: (1, 0, 0) is not black: entries 32-255 are made at start-up and stored black\n"
+     "x.advert: palette entry 255: (0, 0, 63) is not black: entries 32-255 are made at start-up and stored black"},
+    {"a tint beyond the DAC and past its target, and a reserved byte",
+     [](Made& m) {
+         m.window.bytes[0] = 64;
+         m.window.bytes[5] = 65;
+         m.window.bytes[15] = 1;
+     },
+     "x.advert: the window's tint: red target 64 is above 63, the DAC's highest level\n"
+     "x.advert: the window's tint: blue amount 65 is above 64, all the way to the target\n"
+     "x.advert: the window table's reserved bytes 6-15 must be 0, byte 15 is 1"},
+    {"a character of no glyph and capitals",
+     [](Made& m) { m.message = message_of({{"Q:q", std::string(1, char(0x85)) + "\xA8"}}); },
+     "x.advert: page 1, line 1, column 1: 'Q' is not a character of the font (the font has no capitals)\n"
+     "x.advert: page 1, line 1, column 2: ':' is not a character of the font\n"
+     "x.advert: page 1, line 2, column 1: 85h has no glyph: its cell in the second font strip (columns 40-47, rows "
+     "86-91) holds no ink, so it would be typed as nothing\n"
+     "x.advert: page 1, line 2, column 2: A8h is not a character of the font"},
+    {"a glyph wiped from the first strip",
+     [](Made& m) {
+         for (int y = 78; y < 84; ++y)
+             for (int x = 0; x < 8; ++x) at(m.picture, x, y) = 0;
+         m.message = message_of({{"abba"}});
+     },
+     "x.advert: page 1, line 1, column 1: 'a' has no glyph: its cell in the font strip (columns 0-7, rows 78-83) "
+     "holds no ink, so it would be typed as nothing\n"
+     "x.advert: page 1, line 1, column 4: 'a' has no glyph: its cell in the font strip (columns 0-7, rows 78-83) "
+     "holds no ink, so it would be typed as nothing"},
+    {"text in positions 17 and 18", [](Made& m) { m.message = message_of({{"                  x"}}); },
+     "x.advert: page 1, line 1, column 19: positions 17-18 must be blank, the window does not show them"},
+    {"a line without its end",
+     [](Made& m) {
+         m.message = message_of({{"a", "b"}});
+         m.message[19] = 'c';
+     },
+     "x.advert: page 1, line 1, column 20: position 19 must be ';', the end of the line, not 'c'"},
+    {"a page of seven lines",
+     [](Made& m) {
+         m.message = message_of({std::vector<std::string>(7, "a")});
+     },
+     "x.advert: page 1, line 6, column 21: page 1 must end after its 6 lines with DBh or '+', not 'a'"},
+    {"a page without lines", [](Made& m) { m.message = message_of({{"a"}, {}, {"b"}}); },
+     "x.advert: page 2: page 2 has no line: a page has 1 to 6"},
+    {"seventeen pages", [](Made& m) { m.message = [] {
+                              Field field{};
+                              for (int p = 0; p < 17; ++p) {
+                                  std::fill(field.begin() + 21 * p, field.begin() + 21 * p + 19, ' ');
+                                  field[std::size_t(21 * p + 19)] = ';';
+                                  field[std::size_t(21 * p + 20)] = p == 16 ? '+' : 0xDB;
+                              }
+                              return field;
+                          }(); },
+     "x.advert: page 16: page 16 must end with '+', the end of the message: a message has at most 16 pages\n"
+     "x.advert: the message's field holds 0 bytes after the '+' that ends it: 21 bytes are not 0, the first at byte 336"},
+    {"a message without its end",
+     [](Made& m) {
+         m.message = message_of({{"a"}, {"b"}});
+         m.message[41] = 0;
+     },
+     "x.advert: page 2: the message must end with '+', but from byte 41 on its field holds only 0 bytes"},
+    {"a byte after the end", [](Made& m) { m.message[1000] = 'x'; },
+     "x.advert: the message's field holds 0 bytes after the '+' that ends it: 1 byte is not 0, the first at byte 1000"},
+};
+
+class BrokenMadeAdvert : public testing::TestWithParam<MadeChange> {};
+
+TEST_P(BrokenMadeAdvert, IsRefusedWithEveryFaultAtItsPlace) {
+    Made made;
+    GetParam().change(made);
+    EXPECT_EQ(all_faults(made.tables(), assets::custom_faults), GetParam().expected);
+    EXPECT_EQ(all_faults(made.tables(), assets::advert_faults), GetParam().expected) << "a version-2 block's rules";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenMadeAdvert, testing::ValuesIn(broken_made),
+                         testing_support::case_name);
+
+TEST(MadeAdvert, OfTheBuiltInTablesKeepsTheBuiltInAdvertsRulesToo) {
+    // The classic rules on a version-2 block: its message field holds the
+    // four pages, then 0 bytes.
+    Made made;
+    EXPECT_EQ(all_faults(made.tables(), assets::classic_faults), "kept");
+    made.message[600] = 'x';
+    EXPECT_EQ(all_faults(made.tables(), assets::classic_faults),
+              "x.advert: the built-in message is 4 pages, and the 1936-byte field holds 0 bytes after them: 1 byte is "
+              "not 0, the first at byte 600");
+}
 
 // ---- The diagnostic as text -----------------------------------------------------
 
@@ -484,10 +778,15 @@ TEST(FormatDiagnostic, NamesThePlaceItHolds) {
     std::snprintf(message.rule, sizeof message.rule, "a rule");
     assets::Diagnostic unplaced = message;
     unplaced.line = unplaced.column = 0;
+    assets::Diagnostic in_bytes = message, in_a_page = unplaced;
+    in_bytes.page = in_a_page.page = 5;
     EXPECT_EQ(formatted("message.txt", message), "message.txt:14:3: a rule");
     EXPECT_EQ(formatted("message.txt", unplaced), "message.txt: a rule");
     EXPECT_EQ(formatted(nullptr, message), "14:3: a rule");
     EXPECT_EQ(formatted(nullptr, unplaced), "a rule");
+    EXPECT_EQ(formatted("x.advert", in_bytes), "x.advert: page 5, line 14, column 3: a rule");
+    EXPECT_EQ(formatted("x.advert", in_a_page), "x.advert: page 5: a rule");
+    EXPECT_EQ(formatted(nullptr, in_bytes), "page 5, line 14, column 3: a rule");
 }
 
 TEST(FormatDiagnostic, CutsToFitAndAlwaysTerminates) {

@@ -1,4 +1,4 @@
-// The built-in message keeps the rules of every message (the layout the
+// The built-in message keeps the built-in advert's rules (the layout the
 // typewriter walks and the roles of the four pages), and it advertises this
 // board.
 #include <gtest/gtest.h>
@@ -16,12 +16,13 @@ std::string line(int page, int j) {
     return std::string(start, start + 19);
 }
 
-TEST(ScrollText, KeepsTheRulesOfEveryMessage) {
-    assets::Diagnostic diagnostic;
+TEST(ScrollText, KeepsTheRulesOfTheBuiltInMessage) {
+    assets::Diagnostic first;
+    assets::Faults faults(&first, 1);
+    assets::classic_message_faults(builtin::scroll_text.data(), builtin::scroll_text.size(), faults);
     char text[256] = {};
-    const bool kept = assets::check_scroll_text(builtin::scroll_text.data(), diagnostic);
-    assets::format_diagnostic("scroll_text", diagnostic, text, sizeof text);
-    EXPECT_TRUE(kept) << text;
+    assets::format_diagnostic("scroll_text", first, text, sizeof text);
+    EXPECT_EQ(faults.count(), 0) << text;
 }
 
 TEST(ScrollText, NamesThisBoardOnItsFirstPage) {

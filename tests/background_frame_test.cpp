@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
+#include "support/capture_support.hpp"
 #include "assets/layout.hpp"
 #include "platforms/virtual_pc/machine.hpp"
 #include "support/background_reference.hpp"
@@ -76,6 +77,39 @@ TEST(WholeFrame, ShowsTheReferenceBackgroundOutsideTheWindowInEveryFrameChecked)
                 }
             }
     }
+}
+
+// Which rows of the picture reach the screen: a made advert may hold
+// anything in the others (layout.hpp, shown_picture_rows), and nothing of
+// them may show in any frame of the zoom's and the waves' cycles.
+TEST(PictureRows, OnlyRows0To63ReachTheScreen) {
+    constexpr std::uint64_t frames = 400;  // the zoom's cycle of 180 frames and the waves' of 180, twice over
+    const auto frames_of = [&](const std::vector<std::uint8_t>& picture) {
+        const assets::Tables tables{1, picture.data(), builtin::tables.palette, builtin::tables.window,
+                                    builtin::tables.scroll_text};
+        return capture_testing::frame_crcs(&tables, frames);
+    };
+    const std::vector<std::uint8_t> builtin_picture(builtin::picture.begin(), builtin::picture.end());
+    const std::vector<std::uint32_t> builtin_frames = frames_of(builtin_picture);
+    ASSERT_EQ(builtin_frames.size(), frames);
+
+    // Every row but the font strips, which the typewriter reads, filled from
+    // row 64 down with indices of every range.
+    std::vector<std::uint8_t> below = builtin_picture;
+    for (int y = assets::shown_picture_rows; y < assets::picture_height; ++y) {
+        const bool strip = (y >= assets::font_strip_row && y < assets::font_strip_row + assets::glyph_height) ||
+                           (y >= assets::second_strip_row && y < assets::second_strip_row + assets::glyph_height);
+        if (strip) continue;
+        for (int x = 0; x < assets::picture_width; ++x) below[std::size_t(y * assets::picture_width + x)] = std::uint8_t(x + 7 * y);
+    }
+    const std::vector<std::uint32_t> below_frames = frames_of(below);
+    for (std::uint64_t n = 0; n < frames; ++n)
+        ASSERT_EQ(below_frames[n], builtin_frames[n]) << "frame " << n + 1 << " shows a row below row 63";
+
+    // Row 63 does reach it: the row wave runs row 62 on into its first pixels.
+    std::vector<std::uint8_t> last = builtin_picture;
+    for (int x = 0; x < assets::picture_width; ++x) last[std::size_t(63 * assets::picture_width + x)] = 1;
+    EXPECT_NE(frames_of(last), builtin_frames) << "no frame shows row 63";
 }
 
 }  // namespace

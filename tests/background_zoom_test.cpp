@@ -9,6 +9,7 @@
 #include "background/zoom.hpp"
 #include "support/background_reference.hpp"
 #include "support/background_testing.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -88,6 +89,8 @@ struct MosaicCase {
     std::string name;
 };
 
+void PrintTo(const MosaicCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "zoom_whole", c.zoom.zoom_whole, "zoom_tenths", c.zoom.zoom_tenths, "zoom_shrinking", c.zoom.zoom_shrinking); }
+
 class RenderMosaic : public ::testing::TestWithParam<MosaicCase> {};
 
 TEST_P(RenderMosaic, MatchesTheBlockGridRuleAndWritesOnlyRows0To99) {
@@ -112,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MosaicCase{{7, 10, 1}, "V80_as_7_and_10"}, MosaicCase{{8, 0, 1}, "V80_as_8_and_0"},
                       MosaicCase{{8, 1, 1}, "V81"}, MosaicCase{{9, 10, 1}, "V100"},
                       MosaicCase{{10, 1, 1}, "V101"}),
-    [](const ::testing::TestParamInfo<MosaicCase>& info) { return info.param.name; });
+    testing_support::case_name);
 
 TEST(RenderMosaic, AtPitch10CopiesThePicture) {
     const std::vector<std::uint8_t> picture = patterned_picture();

@@ -8,7 +8,8 @@
 #include <filesystem>
 
 #include "programs/capture/writers.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -25,9 +26,7 @@ struct FaultCase {
     std::vector<std::string> left;    // the scratch directory afterwards
 };
 
-void PrintTo(const FaultCase& fault, std::ostream* out) {
-    for (const std::string& argument : fault.arguments) *out << argument << ' ';
-}
+void PrintTo(const FaultCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "arguments", c.arguments, "code", c.code, "message", c.message); }
 
 class CaptureFault : public testing::TestWithParam<FaultCase> {};
 
@@ -88,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"two_outputs_in_one_folder", {"--frames", "1", "--png", "@d", "--assets", "@d"}, 0, "",
                   {"d", "d/frame_00001.png", "d/message.txt", "d/palette.raw", "d/picture.png", "d/picture.raw",
                    "d/scroll_text.raw"}}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    testing_support::case_name);
 
 // A link is written through, even one to a file not there yet, and is the
 // same output as the file it names.

@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "programs/capture/options.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -51,9 +52,7 @@ struct BadInput {
     std::string problem;                 // what the message must name
 };
 
-void PrintTo(const BadInput& input, std::ostream* out) {
-    for (const std::string& argument : input.arguments) *out << argument << ' ';
-}
+void PrintTo(const BadInput& c, std::ostream* out) { testing_support::print_case(out, "", "arguments", c.arguments, "problem", c.problem); }
 
 class CaptureBadInput : public testing::TestWithParam<BadInput> {};
 
@@ -120,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--gif", "@a/palette.raw", "--assets", "@a"}, "--gif and --assets would both write"},
         BadInput{{"--gif", "@a", "--png", "@a"}, "--gif and --png would both write"}),
     [](const testing::TestParamInfo<BadInput>& info) {
-        return std::to_string(info.index) + "_" + capture_testing::name_part(info.param.problem);
+        return std::to_string(info.index) + "_" + testing_support::identifier(info.param.problem);
     });
 
 TEST(CaptureOptions, HelpExplainsTheGifRateAndVersionGivesTheProjectVersion) {

@@ -11,8 +11,9 @@
 #include "assets/rules.hpp"
 #include "host/image/image.hpp"
 #include "programs/capture/writers.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "platform/pc.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -207,7 +208,7 @@ struct KeyCase {
     std::string summary;    // the line on standard error, but for the dump's size
 };
 
-void PrintTo(const KeyCase& key, std::ostream* out) { *out << "--keys " << key.keys << " --frames " << key.frames; }
+void PrintTo(const KeyCase& c, std::ostream* out) { testing_support::print_case(out, "", "keys", c.keys, "frames", c.frames, "recorded", c.recorded, "summary", c.summary); }
 
 class CaptureKeys : public testing::TestWithParam<KeyCase> {};
 
@@ -219,7 +220,7 @@ TEST_P(CaptureKeys, EndTheRunAfterTheFrameWhosePollReadsEscAndTheSummarySaysSo) 
     EXPECT_EQ(read_bytes(path).size(), GetParam().recorded * record_bytes);
     EXPECT_EQ(run.err, "phosphor-capture: " + GetParam().summary + " written to " + path + " (" +
                            std::to_string(GetParam().recorded) + (GetParam().recorded == 1 ? " frame, " : " frames, ") +
-                           capture::byte_size(GetParam().recorded * record_bytes) + ")\n");
+                           recording::byte_size(GetParam().recorded * record_bytes) + ")\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"2:0x1C,4:0x01", "1-6", 4, "Esc from --keys ended the intro after frame 4; frames 1-4"},
                     KeyCase{"5:1", "1-5", 5, "frames 1-5"}),
     [](const testing::TestParamInfo<KeyCase>& info) {
-        return "keys_" + capture_testing::name_part(info.param.keys) + "_frames_" + capture_testing::name_part(info.param.frames);
+        return "keys_" + testing_support::identifier(info.param.keys) + "_frames_" + testing_support::identifier(info.param.frames);
     });
 
 TEST(CaptureSummary, NamesEveryOutputWithItsSizeOnOneLineAndQuietLeavesItOut) {
@@ -248,9 +249,9 @@ TEST(CaptureSummary, NamesEveryOutputWithItsSizeOnOneLineAndQuietLeavesItOut) {
     std::uint64_t asset_bytes = 0;
     for (const char* name : capture::asset_file_names) asset_bytes += read_bytes(scratch / "data" + "/" + name).size();
     EXPECT_EQ(run.err, "phosphor-capture: frames 1-3 written to " + (scratch / "frames") + "/ (3 PNGs, " +
-                           capture::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (5 files, " +
-                           capture::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") + " (2 frames, " +
-                           capture::byte_size(read_bytes(scratch / "intro.gif").size()) + ")\n");
+                           recording::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (5 files, " +
+                           recording::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") + " (2 frames, " +
+                           recording::byte_size(read_bytes(scratch / "intro.gif").size()) + ")\n");
 
     const capture_testing::ToolRun quiet = run_tool({"--quiet", "--frames", "1", "--dump", scratch / "quiet.raw"});
     EXPECT_EQ(quiet.code, 0);
@@ -263,7 +264,7 @@ TEST(CaptureSummary, GivesSizesInThePowersOfAThousandThatPeopleRead) {
         {64768, "64.8 kB"},     {999949, "999.9 kB"},   {999950, "1.0 MB"},     {20113724, "20.1 MB"},
         {4'500'000'000, "4.5 GB"},
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(capture::byte_size(bytes), text) << bytes;
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(recording::byte_size(bytes), text) << bytes;
 }
 
 TEST(CaptureKeysBeforeTheRange, FailWithNothingRecordedAndNoFile) {
@@ -309,7 +310,7 @@ TEST_F(CaptureRecording, GifKeepsEverySecondFrameWithItsOwnColoursAndExactDelays
 }
 
 TEST(CaptureGifClock, KeepsTheDisplaysRateExactInTheLongRunWithDelaysOfTwoOrThree) {
-    capture::GifClock clock;
+    recording::GifClock clock;
     std::uint64_t total = 0;
     for (std::uint64_t written = 1; written <= 100'000; ++written) {
         const std::uint16_t delay = clock.next_delay();
@@ -324,7 +325,7 @@ struct FullDiskCase {
     std::string option;
 };
 
-void PrintTo(const FullDiskCase& output, std::ostream* out) { *out << output.option; }
+void PrintTo(const FullDiskCase& c, std::ostream* out) { testing_support::print_case(out, c.option); }
 
 class CaptureWriteError : public testing::TestWithParam<FullDiskCase> {};
 
@@ -340,7 +341,7 @@ TEST_P(CaptureWriteError, OnAFullDiskIsReportedWithExitOne) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, CaptureWriteError, testing::Values(FullDiskCase{"--dump"}, FullDiskCase{"--gif"}),
                          [](const testing::TestParamInfo<FullDiskCase>& info) {
-                             return capture_testing::name_part(info.param.option);
+                             return testing_support::identifier(info.param.option);
                          });
 
 TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {
@@ -354,10 +355,11 @@ TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {
     ASSERT_EQ(scroll_text.size(), 484u);
     // message.txt is the message in the advert maker's text form.
     const std::vector<std::uint8_t> message = read_bytes(scratch / "assets/message.txt");
-    std::uint8_t parsed[assets::scroll_text_bytes];
+    std::uint8_t parsed[assets::message_field_bytes];
     assets::Diagnostic diagnostic;
+    assets::Faults faults(&diagnostic, 1);
     ASSERT_TRUE(assets::parse_message(reinterpret_cast<const char*>(message.data()), message.size(), parsed,
-                                      diagnostic))
+                                      faults))
         << diagnostic.rule;
     EXPECT_TRUE(std::equal(scroll_text.begin(), scroll_text.end(), parsed));
     const PngImage image = read_png(scratch / "assets/picture.png");

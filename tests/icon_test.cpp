@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "assets/layout.hpp"
@@ -16,7 +17,7 @@ std::uint8_t at(const std::vector<std::uint8_t>& crop, int x, int y) {
 // A shape cut by the crop's edge would be dropped whole: the letter must
 // stand clear of every edge, and be there.
 TEST(Icon, ShowsTheFirstLetterWholeWithBackgroundAtEveryEdge) {
-    const std::vector<std::uint8_t> crop = drawing::whole_shapes_in_crop();
+    const std::vector<std::uint8_t> crop = drawing::whole_shapes_in_crop(builtin::picture.data());
     int lettering = 0;
     for (int y = 0; y < drawing::icon_crop_height; ++y) {
         for (int x = 0; x < drawing::icon_crop_width; ++x) {
@@ -30,12 +31,13 @@ TEST(Icon, ShowsTheFirstLetterWholeWithBackgroundAtEveryEdge) {
 }
 
 TEST(Icon, LeavesOutTheSecondLetterThatReachesIntoTheCrop) {
-    const std::vector<std::uint8_t> crop = drawing::whole_shapes_in_crop();
+    const std::vector<std::uint8_t> crop = drawing::whole_shapes_in_crop(builtin::picture.data());
+    const drawing::IconCrop place = drawing::icon_crop(builtin::picture.data());
     int cut = 0;
     for (int y = 0; y < drawing::icon_crop_height; ++y) {
         for (int x = 0; x < drawing::icon_crop_width; ++x) {
-            const std::uint8_t logo = builtin::picture[std::size_t(y + drawing::icon_crop_y) * assets::picture_width +
-                                                      std::size_t(x + drawing::icon_crop_x)];
+            const std::uint8_t logo = builtin::picture[std::size_t(y + place.y) * assets::picture_width +
+                                                      std::size_t(x + place.x)];
             if (logo != at(crop, x, y)) {
                 EXPECT_EQ(at(crop, x, y), assets::logo_background);
                 ++cut;
@@ -43,6 +45,45 @@ TEST(Icon, LeavesOutTheSecondLetterThatReachesIntoTheCrop) {
         }
     }
     EXPECT_GT(cut, 0);
+}
+
+// The crop follows the lettering: the built-in logo's first letter stays
+// where the installed icons have always shown it, and a board whose logo
+// stands elsewhere in the area gets the same icon of its own first letter.
+TEST(Icon, TheCropFollowsTheLogoWhereverItStands) {
+    const drawing::IconCrop builtin_place = drawing::icon_crop(builtin::picture.data());
+    EXPECT_EQ(builtin_place.x, 4);
+    EXPECT_EQ(builtin_place.y, 6);
+    const drawing::RgbaImage builtin_icon = drawing::render_icon(48, builtin::tables);
+
+    const struct {
+        int right, down;
+    } shifts[] = {{1, 0}, {0, 1}, {-3, 7}, {-4, -6}};
+    for (const auto& shift : shifts) {
+        SCOPED_TRACE("logo moved " + std::to_string(shift.right) + " right, " + std::to_string(shift.down) + " down");
+        std::vector<std::uint8_t> moved(assets::picture_bytes, assets::logo_background);
+        for (int y = 0; y < assets::logo_rows; ++y)
+            for (int x = 0; x < assets::picture_width; ++x) {
+                const int from_x = x - shift.right, from_y = y - shift.down;
+                if (from_x >= 0 && from_x < assets::picture_width && from_y >= 0 && from_y < assets::logo_rows)
+                    moved[std::size_t(y) * assets::picture_width + std::size_t(x)] =
+                        builtin::picture[std::size_t(from_y) * assets::picture_width + std::size_t(from_x)];
+            }
+        const drawing::IconCrop place = drawing::icon_crop(moved.data());
+        EXPECT_EQ(place.x, builtin_place.x + shift.right);
+        EXPECT_EQ(place.y, builtin_place.y + shift.down);
+        const drawing::RgbaImage icon =
+            drawing::render_icon(48, {1, moved.data(), builtin::tables.palette, builtin::tables.window, builtin::tables.scroll_text});
+        std::size_t first = 0;
+        while (first < icon.pixels.size() && icon.pixels[first] == builtin_icon.pixels[first]) ++first;
+        EXPECT_EQ(first, icon.pixels.size()) << "first difference at x " << first / 4 % 48 << " y " << first / 4 / 48;
+    }
+
+    // Without lettering, the area's top left corner: background only.
+    const std::vector<std::uint8_t> blank(assets::picture_bytes, assets::logo_background);
+    const drawing::IconCrop corner = drawing::icon_crop(blank.data());
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
 }
 
 struct Mean {

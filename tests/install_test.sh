@@ -43,7 +43,14 @@ metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 [[ -f $metainfo ]] || fail "no metainfo $metainfo"
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
 [[ -z $out ]] || fail "desktop-file-validate: $out"
-grep -qx "Exec=phosphor" "$desktop" || fail "the desktop entry does not start phosphor"
+# The entry opens a file it is given: an advert, or a DOS program carrying one.
+grep -qx "Exec=phosphor %f" "$desktop" || fail "the desktop entry does not start phosphor with the file (%f)"
+mime_types=$(sed -n 's/^MimeType=//p' "$desktop")
+for type in application/x-phosphor-advert application/x-msdos-program; do
+  [[ ";$mime_types" == *";$type;"* ]] || fail "the desktop entry does not open $type (MimeType=$mime_types)"
+  grep -q "<mime-type type=\"$type\">" "$prefix/share/mime/packages/$app_id.xml" ||
+    fail "share/mime/packages/$app_id.xml does not describe $type"
+done
 grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry does not name the icon $app_id"
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate --no-net: $out"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo does not list release $version"
@@ -79,8 +86,8 @@ export DISPLAY=:$(head -n 1 "$scratch/display")
 env -u SDL_VIDEO_X11_WMCLASS -u SDL_VIDEO_WAYLAND_WMCLASS SDL_VIDEODRIVER=x11 "$prefix/bin/phosphor" \
   >/dev/null 2>"$scratch/player.err" &
 player=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Phosphor$' | head -n 1) ||
-  fail "no window named Phosphor appeared: $(<"$scratch/player.err")"
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^phosphor bbs$' | head -n 1) ||
+  fail "no window named after the board (phosphor bbs) appeared: $(<"$scratch/player.err")"
 shown=$(xprop -id "$window" WM_CLASS)
 # WM_CLASS(STRING) = "instance", "class": the class is the second.
 class=$(sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p' <<<"$shown")
@@ -102,7 +109,10 @@ PYTHON
 done
 
 doc=$prefix/share/doc/phosphor
-for file in README.md LICENSE docs/capture.md docs/typing.png docs/fading.png; do
+# The README beside every file of docs/ it names.
+cited=$(grep -o 'docs/[A-Za-z0-9_.-]*[A-Za-z0-9]' "$doc/README.md" | sort -u)
+[[ -n $cited ]] || fail "the installed README.md names no file of docs/"
+for file in README.md LICENSE $cited; do
   [[ -f $doc/$file ]] || fail "$doc/$file not installed"
 done
 grep -q "MIT License" "$doc/LICENSE" || fail "LICENSE is not the MIT licence"

@@ -7,6 +7,7 @@
 
 #include "control/intro.hpp"
 #include "platforms/virtual_pc/machine.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -161,6 +162,8 @@ struct KeyScript {
     int frames;                       // frames presented before Esc ends the loop
 };
 
+void PrintTo(const KeyScript& c, std::ostream* out) { testing_support::print_case(out, c.name, "polls", c.polls, "frames", c.frames); }
+
 class EscPoll : public testing::TestWithParam<KeyScript> {};
 
 TEST_P(EscPoll, EndsTheLoopOnlyWhenTheLastByteIsEscsMakeCode) {
@@ -179,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyScript{"ReleaseOfEnterThatStartedTheProgram", {enter_up, enter_up, esc}, 3},
                     KeyScript{"EscReleasedBetweenPollsKeepsRunning", {esc_up, esc_up, esc_up, esc}, 4},
                     KeyScript{"AnotherKeyPressedWhileEscIsHeldUntilEscRepeats", {0x1E, 0x1E, esc}, 3}),
-    [](const testing::TestParamInfo<KeyScript>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 TEST(Intro, KeysTypedDuringTheRunStayInTheKeyboardBuffer) {
     Machine machine;

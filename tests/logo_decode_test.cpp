@@ -12,6 +12,7 @@
 
 #include "host/logo/decode.hpp"
 #include "host/logo/png_stream.hpp"
+#include "support/case_names.hpp"
 #include "support/logo_cases.hpp"
 #include "support/logo_files.hpp"
 
@@ -77,7 +78,7 @@ struct PngCase {
     int width, height;
 };
 void PrintTo(const PngCase& c, std::ostream* out) {
-    *out << logo_files::describe(c.kind) << " " << c.width << " x " << c.height;
+    testing_support::print_case(out, logo_files::describe(c.kind), "width", c.width, "height", c.height);
 }
 
 std::vector<PngCase> png_cases() {
@@ -226,7 +227,9 @@ struct Refusal {
     std::string says;  // the command line's reason
     bool page_too;     // a PNG the page's reader must refuse as well
 };
-void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
+void PrintTo(const Refusal& r, std::ostream* out) {
+    testing_support::print_case(out, r.name, "says", r.says, "page_too", r.page_too);
+}
 
 Bytes small_png() {
     return logo_files::encode_png(logo_cases::canvas(8, 8, {1, 2, 3, 255}), {PNG_COLOR_TYPE_RGB, 8});
@@ -289,7 +292,6 @@ TEST_P(Refusals, AreRefusedWithTheirReason) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logo, Refusals, testing::ValuesIn(refusals()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Logo, Refusals, testing::ValuesIn(refusals()), testing_support::case_name);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/logo/logo.hpp"
 #include "host/logo/palette.hpp"
 #include "host/logo/scale.hpp"
+#include "support/case_names.hpp"
 #include "support/logo_cases.hpp"
 #include "support/logo_result.hpp"
 
@@ -27,7 +28,8 @@ struct SizeCase {
     Size fitted;
 };
 void PrintTo(const SizeCase& c, std::ostream* out) {
-    *out << c.width << " x " << c.height << (c.squash ? " squashed" : " pixel for pixel");
+    testing_support::print_case(out, c.squash ? "squashed" : "pixel for pixel", "width", c.width, "height", c.height,
+                                "fitted", std::to_string(c.fitted.width) + "x" + std::to_string(c.fitted.height));
 }
 
 class FittedSizes : public testing::TestWithParam<SizeCase> {};
@@ -202,7 +204,7 @@ TEST_P(Logos, GiveTheSameBytesEachTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Logo, Logos, testing::ValuesIn(logo_cases::all()),
-                         [](const auto& info) { return info.param.name; });
+                         testing_support::case_name);
 
 // The logos of no more colours than the advert holds.
 class FlatLogos : public Logos {};
@@ -243,7 +245,7 @@ TEST_P(FlatLogos, KeepTheirOwnColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Logo, FlatLogos, testing::ValuesIn(flat_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         testing_support::case_name);
 
 // Dithering is worth having only if it brings a gradient's colours, seen
 // from a step back, closer than the nearest colours alone do.

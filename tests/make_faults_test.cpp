@@ -20,10 +20,11 @@
 #include <stdexcept>
 
 #include "host/advert/message_text.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "programs/make/output_folder.hpp"
 #include "make_support.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -45,9 +46,7 @@ struct MakeFault {
     Needs needs = Needs::nothing;
 };
 
-void PrintTo(const MakeFault& fault, std::ostream* out) {
-    for (const std::string& argument : fault.arguments) *out << argument << ' ';
-}
+void PrintTo(const MakeFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "arguments", c.arguments, "code", c.code, "line", c.line); }
 
 std::string in(const ScratchDirectory& scratch, const std::string& text) {
     std::string out = text;
@@ -66,6 +65,8 @@ std::vector<std::string> made_tree(const std::string& folder, const std::string&
             folder + "/" + name + ".COM",
             folder + "/" + name + ".advert",
             folder + "/web",
+            folder + "/web/favicon.png",
+            folder + "/web/icon-192.png",
             folder + "/web/index.html",
             folder + "/web/og-image.png",
             folder + "/web/phosphor.wasm"};
@@ -211,7 +212,7 @@ const std::string name_255(255, 'n');
 const std::string name_248(248, 'n');
 
 // The message of the built-in advert as an editor may save it.
-std::string built_in_text() { return advert::message_text(builtin::scroll_text.data()); }
+std::string built_in_text() { return advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size()); }
 std::string with_line_ends(const char* end) {
     std::string text;
     for (const char c : built_in_text()) text += c == '\n' ? std::string(end) : std::string(1, c);
@@ -321,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"--out", "@/made", "--force"}, 2,
                   "--out @/made: holds web, a link, which phosphor-make did not write there" + std::string(only_ours),
-                  {"elsewhere", "elsewhere/index.html", "elsewhere/og-image.png", "elsewhere/phosphor.wasm", "made",
+                  {"elsewhere", "elsewhere/favicon.png", "elsewhere/icon-192.png", "elsewhere/index.html", "elsewhere/og-image.png", "elsewhere/phosphor.wasm", "made",
                    "made/.phosphor-make", "made/FILE_ID.DIZ", "made/PHOSPHOR.COM", "made/PHOSPHOR.advert", "made/web"}},
         MakeFault{"never_through_a_link_to_a_made_folder",
                   [](const ScratchDirectory& s) { made(s), fs::create_directory_symlink("made", s / "link"); },
@@ -405,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         MakeFault{"replacing_a_folder_named_with_255_bytes",
                   [](const ScratchDirectory& s) { make_into(s, name_255); }, {"--out", "@/" + name_255, "--force"}, 0,
                   "", made_tree(name_255)}),
-    [](const testing::TestParamInfo<MakeFault>& info) { return info.param.name; });
+    testing_support::case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MakeFaultTest,
@@ -445,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"--message", "@/message.txt", "--out", "@/out"}, 2,
                   "@/message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII", {"message.txt"}}),
-    [](const testing::TestParamInfo<MakeFault>& info) { return info.param.name; });
+    testing_support::case_name);
 
 // Help and version are the tool's output: one that cannot be written is a failure.
 TEST(MakeHelp, ThatCannotBeWrittenIsAFailure) {

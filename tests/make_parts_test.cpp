@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "support/builtin_advert.hpp"
-#include "capture_support.hpp"
-#include "host/advert/file_id.hpp"
+#include "support/capture_support.hpp"
 #include "programs/make/options.hpp"
 #include "programs/make/output_folder.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -36,6 +36,19 @@ TEST(MakeOptions, TakeEveryInputAndUppercaseTheName) {
     const make::Options plain = make::parse_arguments({"--out", "x"});
     EXPECT_EQ(plain.name, "PHOSPHOR");
     EXPECT_FALSE(plain.message_file || plain.picture_file || plain.force);
+    EXPECT_FALSE(plain.board || plain.description || plain.diz_file || plain.zip || plain.video || plain.gif);
+    EXPECT_TRUE(plain.credit);
+}
+
+TEST(MakeOptions, TakeWhatIsHandedOut) {
+    const make::Options options =
+        make::parse_arguments({"--board", "Kettle & Co's BBS", "--description=Tea, <cake> and files", "--no-credit",
+                               "--diz", "my.diz", "--zip", "--video", "--gif", "--out", "x"});
+    EXPECT_EQ(options.board, "Kettle & Co's BBS");
+    EXPECT_EQ(options.description, "Tea, <cake> and files");
+    EXPECT_FALSE(options.credit);
+    EXPECT_EQ(options.diz_file, "my.diz");
+    EXPECT_TRUE(options.zip && options.video && options.gif);
 }
 
 struct BadLine {
@@ -43,9 +56,7 @@ struct BadLine {
     std::string message;
 };
 
-void PrintTo(const BadLine& line, std::ostream* out) {
-    for (const std::string& argument : line.arguments) *out << argument << ' ';
-}
+void PrintTo(const BadLine& c, std::ostream* out) { testing_support::print_case(out, "", "arguments", c.arguments, "message", c.message); }
 
 class MakeBadCommandLine : public testing::TestWithParam<BadLine> {};
 
@@ -76,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"--out", "a", "extra"}, "unexpected argument 'extra'"},
                     BadLine{{"--version", "--bogus"}, "unknown option '--bogus'"},
                     BadLine{{"--help", "--out"}, "--out needs a value"},
+                    BadLine{{"--out", "a", "--board", ""}, "--board needs a value"},
+                    BadLine{{"--out", "a", "--board", "a", "--board", "b"}, "--board given twice"},
+                    BadLine{{"--out", "a", "--description", "line one\nline two"},
+                            "--description 'line one\\x0Aline two': a control character cannot be in the page's text"},
+                    BadLine{{"--out", "a", "--zip=yes"}, "--zip takes no value"},
+                    BadLine{{"--out", "a", "--no-credit=1"}, "--no-credit takes no value"},
+                    BadLine{{"--out", "a", "--diz"}, "--diz needs a value"},
                     BadLine{{"--out", "a", "--name", "TOOLONGNAME"},
                             "--name 'TOOLONGNAME' has 11 characters; a DOS name has 1 to 8"},
                     BadLine{{"--out", "a", "--name", "a.b"},
@@ -92,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadLine>& info) {
         std::string words;
         for (const std::string& argument : info.param.arguments) words += argument + " ";
-        return std::to_string(info.index) + "_" + capture_testing::name_part(words);
+        return std::to_string(info.index) + "_" + testing_support::identifier(words);
     });
 
 TEST(MakeOptions, TakeNamesThatOnlyLookLikeDevices) {
@@ -218,26 +236,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, MakeOutputFolderSignal, testing::Values(SIGINT
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
-
-// ---- FILE_ID.DIZ --------------------------------------------------------------
-
-TEST(MakeFileId, IsTheFirstPageTrimmedWithDosLineEnds) {
-    EXPECT_EQ(advert::file_id_diz(builtin::scroll_text.data()),
-              "you got this from\r\nphosphor bbs\r\n\r\n0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
-}
-
-TEST(MakeFileId, KeepsNoBlankLineAtTheEndsNorTwoInARow) {
-    std::array<std::uint8_t, assets::scroll_text_bytes> message = builtin::scroll_text_copy();
-    auto set_line = [&](int line, const char* text) {
-        std::memset(message.data() + 20 * line, ' ', 19);
-        std::memcpy(message.data() + 20 * line, text, std::strlen(text));
-    };
-    set_line(0, "");
-    set_line(1, "    off centre");
-    set_line(3, "");
-    set_line(4, "12-34");
-    set_line(5, "");
-    EXPECT_EQ(advert::file_id_diz(message.data()), "off centre\r\n\r\n12-34\r\n");
-}
 
 }  // namespace

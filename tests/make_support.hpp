@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,31 +18,32 @@ namespace make_testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline advert::Block builtin_block() {
-    advert::Block block;
-    std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
-    return block;
+inline Bytes intro_page() {
+    std::ifstream in(PHOSPHOR_SOURCE_DIR "/programs/page/index.html", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Stand-ins for the carried files, laid out like the real ones: a DOS
-// program ends in the packed form, the web module holds the plain block
-// among other bytes.
+// program ends in the packed form, the web module holds the plain block in
+// its slot among other bytes; the page is the intro's own.
 struct Fixture {
-    Bytes dos_program, wasm, page = {'<', 'p', '>'}, preview = {'o', 'l', 'd'};
+    Bytes dos_program, wasm, page = intro_page(), preview = {'o', 'l', 'd'}, icon = {'i', 'c', 'o', 'n'};
     Fixture() {
+        const advert::Block builtin = advert::builtin_advert();
         dos_program.assign(300, 0x90);
-        const Bytes packed = advert::pack_block(builtin_block().bytes);
+        const Bytes packed = advert::pack_block(builtin.block());
         dos_program.insert(dos_program.end(), packed.begin(), packed.end());
         wasm.assign(100, 0);
-        const advert::Block block = builtin_block();
-        wasm.insert(wasm.end(), block.bytes.begin(), block.bytes.end());
+        wasm.insert(wasm.end(), assets::builtin_block, assets::builtin_block + assets::advert_slot_bytes);
         wasm.insert(wasm.end(), 50, 7);
     }
     make::Carried carried() const {
         return {{"PHOSPHOR.COM", dos_program.data(), dos_program.size()},
                 {{"index.html", page.data(), page.size()},
                  {"phosphor.wasm", wasm.data(), wasm.size()},
-                 {"og-image.png", preview.data(), preview.size()}}};
+                 {"og-image.png", preview.data(), preview.size()},
+                 {"favicon.png", icon.data(), icon.size()},
+                 {"icon-192.png", icon.data(), icon.size()}}};
     }
 };
 

@@ -15,17 +15,20 @@
 #include "host/advert/message_text.hpp"
 #include "host/advert/pack_block.hpp"
 #include "assets/crc32.hpp"
+#include "host/drawing/icon.hpp"
 #include "host/image/image.hpp"
-#include "capture_support.hpp"
+#include "host/recording/recorder.hpp"
+#include "support/capture_support.hpp"
 #include "programs/make/maker.hpp"
 #include "make_support.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
+#include "support/made_advert.hpp"
 
 namespace {
 
 using capture_testing::read_bytes;
 using capture_testing::ScratchDirectory;
-using make_testing::builtin_block;
 using make_testing::Bytes;
 using make_testing::Fixture;
 using make_testing::make_tool;
@@ -37,7 +40,7 @@ Bytes picture_png(const std::uint8_t* picture, const std::uint8_t* palette) {
         image::scale_image(picture, assets::picture_width, assets::picture_height, 1, false), palette);
 }
 
-std::string builtin_message() { return advert::message_text(builtin::scroll_text.data()); }
+std::string builtin_message() { return advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size()); }
 
 // The exported message with one line of text replaced.
 std::string message_with(const std::string& line, const std::string& replacement) {
@@ -56,33 +59,53 @@ struct BrokenInput {
     const char* name;
     std::string message;   // message.txt's text, or empty for the built-in one
     Bytes picture;         // picture.png's bytes, or empty for the built-in one
-    std::string expected;  // the line, with @ for the scratch folder
+    std::string expected;  // every line, with @ for the scratch folder
 };
+
+void PrintTo(const BrokenInput& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
 
 std::vector<BrokenInput> broken_inputs() {
     const std::string text = builtin_message();
     const std::string board = std::to_string(line_of(text, "phosphor bbs"));
     const std::string slogan = std::to_string(line_of(text, "where the glow"));
-    auto picture = builtin::picture_copy();
-    picture[30 * assets::picture_width + 200] = 0;
+    const std::string date = std::to_string(line_of(text, "24/11/1994"));
+    auto index_40 = builtin::picture_copy();
+    index_40[30 * assets::picture_width + 200] = 40;
     auto ink_in_logo = builtin::picture_copy();
     ink_in_logo[5 * assets::picture_width + 3] = 0x80;
-    std::string one_page_short = text.substr(0, text.find("== page 4 =="));
+    // The glyph of 'q' wiped from the strip, where a message needs it.
+    auto without_q = builtin::picture_copy();
+    for (int dy = 0; dy < assets::glyph_height; ++dy)
+        for (int dx = 0; dx < assets::glyph_width; ++dx)
+            without_q[std::size_t((assets::font_strip_row + dy) * assets::picture_width + 16 * 8 + dx)] = 0;
     return {
         {"capital_letter", message_with("phosphor bbs", "phosphor BBS"), {},
-         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)"},
+         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)\n"
+         "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n"
+         "@/message.txt:" + board + ":12: 'S' is not a character of the font (the font has no capitals)"},
         {"line_too_long", message_with("where the glow", "where the glow never fades"), {},
          "@/message.txt:" + slogan + ":18: line too long: 26 characters, at most 17 fit in the window"},
-        {"blank_board_name", message_with("phosphor bbs", ""), {},
-         "@/message.txt:" + board + ":1: page 1, line 2 must not be blank: it names the board"},
-        {"three_pages", one_page_short, {},
-         "@/message.txt:" + std::to_string(line_of(text, "== page 4 ==") - 1) +
-             ":1: the message has 3 pages, not 4"},
-        {"index_0_in_the_logo", {}, picture_png(picture.data(), builtin::palette.data()),
-         "@/picture.png: pixel (200, 30): index 0 inside the logo area"},
+        {"seven_lines_on_a_page", message_with("phosphor bbs", "phosphor bbs\nopen all night"), {},
+         "@/message.txt:" + std::to_string(line_of(text, "0311-555-7311") + 1) +
+             ":1: page 1 has more than 6 lines, at most 6 fit in the window"},
+        {"a_page_without_lines", message_with("24/11/1994", "24/11/1994\n== page 5 =="), {},
+         "@/message.txt:" + std::to_string(std::stoi(date) + 1) + ":1: page 5 has no line: a page has 1 to 6"},
+        {"index_40_in_the_logo", {}, picture_png(index_40.data(), builtin::palette.data()),
+         "@/picture.png: pixel (200, 30): index 40 above 31 in rows 0-63, which reach the screen"},
         {"ink_in_the_logo", {}, picture_png(ink_in_logo.data(), builtin::palette.data()),
-         "@/picture.png: pixel (3, 5): index 128 above 21 inside the logo area"},
+         "@/picture.png: pixel (3, 5): index 128 above 31 in rows 0-63, which reach the screen"},
         {"not_a_png", {}, Bytes{'G', 'I', 'F', '8', '9', 'a'}, "@/picture.png: not a PNG file"},
+        {"both_inputs_broken", message_with("phosphor bbs", "phosphor BBs"),
+         picture_png(ink_in_logo.data(), builtin::palette.data()),
+         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)\n"
+         "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n"
+         "@/picture.png: pixel (3, 5): index 128 above 31 in rows 0-63, which reach the screen"},
+        {"a_character_without_its_glyph", message_with("phosphor bbs", "quiet bbs"),
+         picture_png(without_q.data(), builtin::palette.data()),
+         "@/message.txt:" + board + ":1: 'q' has no glyph: its cell in the font strip (columns 128-135, rows 78-83) "
+         "holds no ink, so it would be typed as nothing\n"
+         "@/message.txt:" + std::to_string(line_of(text, "font........quill")) + ":13: 'q' has no glyph: its cell in "
+         "the font strip (columns 128-135, rows 78-83) holds no ink, so it would be typed as nothing"},
     };
 }
 
@@ -103,7 +126,7 @@ TEST_P(MakeBrokenInput, IsRefusedWithItsPlaceAndRuleAndNothingIsWritten) {
     const MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
     std::string expected = input.expected;
-    expected.replace(expected.find('@'), 1, scratch.path());
+    for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, scratch.path());
     EXPECT_EQ(run.err, expected + "\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
     EXPECT_EQ(scratch.entries().size(), std::size_t(!input.message.empty()) + std::size_t(!input.picture.empty()))
@@ -111,13 +134,15 @@ TEST_P(MakeBrokenInput, IsRefusedWithItsPlaceAndRuleAndNothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MakeBrokenInput, testing::ValuesIn(broken_inputs()),
-                         [](const testing::TestParamInfo<BrokenInput>& info) { return std::string(info.param.name); });
+                         testing_support::case_name);
 
 struct BadPlace {
     const char* name;
     std::vector<std::string> arguments;  // @ is the scratch folder
     std::string expected;
 };
+
+void PrintTo(const BadPlace& c, std::ostream* out) { testing_support::print_case(out, c.name, "arguments", c.arguments, "expected", c.expected); }
 
 class MakeBadPlace : public testing::TestWithParam<BadPlace> {};
 
@@ -152,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "@/none.txt: cannot read: No such file or directory"},
                     BadPlace{"long_name", {"--out", "@/out", "--name", "LONGERTHAN8"},
                              "phosphor-make: --name 'LONGERTHAN8' has 11 characters; a DOS name has 1 to 8"}),
-    [](const testing::TestParamInfo<BadPlace>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 // ---- What it writes -----------------------------------------------------------
 
@@ -169,6 +194,8 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     write_file(scratch / "message.txt", text);
     auto picture = builtin::picture_copy();
     picture[20 * assets::picture_width + 100] = 9;
+    // ... and one of the first letter, which the page's icons show.
+    picture[25 * assets::picture_width + 20] = 10;
     write_file(scratch / "picture.png", picture_png(picture.data(), builtin::palette.data()));
     const MakeRun run = make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name",
                                "other", "--out", scratch / "out"});
@@ -176,7 +203,9 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     EXPECT_EQ(run.err, "");
 
     const advert::Block block = read_advert(scratch / "out/OTHER.advert");
-    EXPECT_EQ(std::filesystem::file_size(scratch / "out/OTHER.advert"), assets::advert_block_bytes);
+    EXPECT_EQ(std::filesystem::file_size(scratch / "out/OTHER.advert"), assets::block_v2.block_bytes);
+    EXPECT_EQ(block.tables().version, 2);
+    EXPECT_EQ(std::memcmp(block.tables().window, assets::red_window.bytes, assets::window_table_bytes), 0);
     EXPECT_EQ(std::memcmp(block.tables().picture, picture.data(), picture.size()), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.tables().scroll_text) + 20, 19),
               "the other board    ");
@@ -185,8 +214,17 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     // The programs change in their advert only.
     const Fixture fixture;
     EXPECT_EQ(std::filesystem::file_size(scratch / "out/web/phosphor.wasm"), fixture.wasm.size());
+    // The page is the board's: its words and its icons, drawn from its logo.
     std::ifstream page(scratch / "out/web/index.html");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "<p>");
+    const std::string made_page(std::istreambuf_iterator<char>(page), {});
+    EXPECT_NE(made_page.find("<title>the other board</title>"), std::string::npos) << made_page;
+    for (const auto& [file, size] : {std::pair{"favicon.png", 32}, std::pair{"icon-192.png", 192}}) {
+        const drawing::RgbaImage icon = drawing::render_icon(size, block.tables());
+        const Bytes made_icon = read_bytes(scratch / (std::string("out/web/") + file));
+        EXPECT_EQ(made_icon, image::encode_rgba_png(size, size, icon.pixels.data())) << file;
+        const drawing::RgbaImage builtin_icon = drawing::render_icon(size);
+        EXPECT_NE(made_icon, image::encode_rgba_png(size, size, builtin_icon.pixels.data())) << file << " is the built-in's";
+    }
     // The link preview is drawn again, from a frame of this advert.
     const Bytes preview = read_bytes(scratch / "out/web/og-image.png");
     ASSERT_GT(preview.size(), 24u);
@@ -197,16 +235,58 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     std::filesystem::remove_all(scratch / "builtin");
     std::ifstream diz(scratch / "out/FILE_ID.DIZ", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(diz), {}),
-              "you got this from\r\nthe other board\r\n\r\n0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
+              "An advert for the other board: a DOS program\r\nfor a 386 with VGA. Esc leaves it.\r\n\r\n"
+              "0311-555-2048\r\n0311-555-2049\r\n0311-555-7311\r\n");
     std::vector<std::string> entries = scratch.entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"message.txt", "out", "picture.png"}));
 }
 
-TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvert) {
+std::string text_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(MakeTool, NamesTheBoardItIsToldAndTakesADescriptionWrittenByHand) {
+    ScratchDirectory scratch;
+    write_file(scratch / "kettle.diz", "KETTLE BBS - the advert\n\ncall 0311-555-1234\n");
+    ASSERT_EQ(make_tool({"--board", "Kettle <BBS>", "--description", "Tea & files", "--no-credit", "--diz",
+                         scratch / "kettle.diz", "--out", scratch / "told"})
+                  .code,
+              0);
+    const std::string page = text_of(scratch / "told/web/index.html");
+    EXPECT_NE(page.find("<title>Kettle &lt;BBS&gt;</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<meta name=\"description\" content=\"Tea &amp; files\">"), std::string::npos) << page;
+    EXPECT_EQ(page.find("made with Phosphor"), std::string::npos) << "--no-credit";
+    EXPECT_EQ(text_of(scratch / "told/FILE_ID.DIZ"), "KETTLE BBS - the advert\r\n\r\ncall 0311-555-1234\r\n");
+
+    // The board's name is FILE_ID.DIZ's too when it is made.
+    ASSERT_EQ(make_tool({"--board", "Kettle BBS", "--out", scratch / "named"}).code, 0);
+    EXPECT_EQ(text_of(scratch / "named/FILE_ID.DIZ").rfind("An advert for Kettle BBS: a DOS program", 0), 0u);
+    EXPECT_NE(text_of(scratch / "named/web/index.html").find("made with Phosphor"), std::string::npos);
+
+    // A description that breaks its limits is refused with its place.
+    std::string eleven;
+    for (int line = 1; line <= 11; ++line) eleven += "line " + std::to_string(line) + "\n";
+    write_file(scratch / "long.diz", eleven);
+    const MakeRun refused = make_tool({"--diz", scratch / "long.diz", "--out", scratch / "refused"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err, scratch / "long.diz" + ":11:1: a description has at most 10 lines\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "refused"));
+}
+
+TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvertAsAMadeOne) {
+    // A version-2 block of the built-in tables, which the intro plays as it
+    // plays the built-in block.
     ScratchDirectory scratch;
     ASSERT_EQ(make_tool({"--out", scratch / "out"}).code, 0);
-    EXPECT_EQ(read_advert(scratch / "out/PHOSPHOR.advert").bytes, builtin_block().bytes);
+    const advert::Block block = read_advert(scratch / "out/PHOSPHOR.advert");
+    const assets::Tables made = block.tables();
+    EXPECT_EQ(made.version, 2);
+    EXPECT_EQ(std::memcmp(made.picture, builtin::tables.picture, assets::picture_bytes), 0);
+    EXPECT_EQ(std::memcmp(made.palette, builtin::tables.palette, platform::dac_bytes), 0);
+    EXPECT_EQ(std::memcmp(made.scroll_text, builtin::message_field().data(), assets::message_field_bytes), 0);
+    EXPECT_EQ(capture_testing::first_differing_frame(&made, &builtin::tables, recording::message_frames + 1), "the same");
 }
 
 TEST(MakeTool, ReplacesAFolderOnlyWithForce) {
@@ -234,9 +314,15 @@ Bytes remade_advert(const ScratchDirectory& scratch, const std::vector<std::stri
     return read_bytes(scratch / "remade/PHOSPHOR.advert");
 }
 
-TEST(MakeRoundTrip, OfTheBuiltInAdvertGivesTheBuiltInBlock) {
+TEST(MakeRoundTrip, OfTheBuiltInAdvertGivesABlockThatShowsTheSameFrames) {
+    // The built-in block is version 1; made again it is version 2, which
+    // looks the same frame for frame.
     ScratchDirectory scratch;
-    EXPECT_EQ(remade_advert(scratch, {}), Bytes(assets::builtin_block, assets::builtin_block + assets::advert_block_bytes));
+    const Bytes remade = remade_advert(scratch, {});
+    ASSERT_EQ(remade.size(), assets::block_v2.block_bytes);
+    const assets::Tables tables = assets::tables_of_block(remade.data());
+    EXPECT_EQ(capture_testing::first_differing_frame(&tables, &builtin::tables, recording::message_frames + 1),
+              "the same");
 }
 
 TEST(MakeRoundTrip, OfAMadeAdvertGivesItsBlockFromEveryFileThatCarriesIt) {
@@ -254,6 +340,19 @@ TEST(MakeRoundTrip, OfAMadeAdvertGivesItsBlockFromEveryFileThatCarriesIt) {
         ScratchDirectory again;
         EXPECT_EQ(remade_advert(again, {"--advert", scratch / file}), made) << file;
     }
+}
+
+TEST(MakeRoundTrip, OfAMadeAdvertOfOtherShapesGlyphsAndColoursGivesItsBlock) {
+    // What only a made advert holds, and the text form and picture.png can
+    // carry today: pages of 2, 1 and 5 lines, the second font strip, logo
+    // colours brighter than the built-in advert's in entries 22-31 and
+    // index 0, and rows that never reach the screen filled; the red tint.
+    made::Advert advert = made::based_on_builtin("other", assets::red_tint);
+    advert.message = made::message_of({{"kettle bbs", ""}, {"telnet only"}, {"a", "  b", "c", "d", "e"}});
+    const advert::Block block = advert::block_of(advert.tables());
+    ScratchDirectory scratch;
+    write_file(scratch / "other.advert", block.block());
+    EXPECT_EQ(remade_advert(scratch, {"--advert", scratch / "other.advert"}), block.block());
 }
 
 TEST(CaptureAdvert, RecordsTheFramesOfTheAdvertTheFileCarries) {
@@ -293,21 +392,23 @@ struct BadAdvert {
     std::string expected;  // after "FILE: "
 };
 
+void PrintTo(const BadAdvert& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+
 void set_u16(Bytes& bytes, std::size_t at, std::uint16_t value) { assets::write_u16(bytes.data() + at, value); }
 
 // A block whose tables break a rule but whose header and CRC are whole.
 void rewrite_block(Bytes& bytes, std::size_t at, std::uint8_t value) {
     bytes[at] = value;
-    std::uint8_t block[assets::advert_block_bytes];
-    assets::write_block(assets::tables_of_block(bytes.data()), block);
-    bytes.assign(block, block + sizeof block);
+    std::uint8_t block[assets::advert_slot_bytes];
+    const std::size_t size = assets::write_block(assets::tables_of_block(bytes.data()), block);
+    bytes.assign(block, block + size);
 }
 
 class CaptureBadAdvert : public testing::TestWithParam<BadAdvert> {};
 
 TEST_P(CaptureBadAdvert, IsRefusedWithOneLineAndExitCode2BeforeAnythingIsWritten) {
     ScratchDirectory scratch;
-    Bytes bytes(assets::builtin_block, assets::builtin_block + assets::advert_block_bytes);
+    Bytes bytes = builtin::block();
     GetParam().change(bytes);
     write_file(scratch / "bad.advert", bytes);
     const capture_testing::ToolRun run =
@@ -324,13 +425,14 @@ std::string hex(std::uint32_t value) {
     return text;
 }
 
-void flip_picture_bit(Bytes& bytes) { bytes[assets::advert_picture_offset + 5] ^= 1; }
+void flip_picture_bit(Bytes& bytes) { bytes[assets::block_v1.picture_offset + 5] ^= 1; }
 
 std::string crc_fault() {
-    Bytes bytes(assets::builtin_block, assets::builtin_block + assets::advert_block_bytes);
+    Bytes bytes = builtin::block();
     flip_picture_bit(bytes);
-    return "damaged advert block: its CRC-32 is " + hex(assets::crc32(bytes.data(), assets::advert_crc_offset)) +
-           "h, the block says " + hex(assets::read_u32(bytes.data() + assets::advert_crc_offset)) + "h";
+    const std::size_t crc_at = assets::block_v1.crc_offset;
+    return "damaged advert block: its CRC-32 is " + hex(assets::crc32(bytes.data(), crc_at)) +
+           "h, the block says " + hex(assets::read_u32(bytes.data() + crc_at)) + "h";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -340,13 +442,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadAdvert{"bad_crc", flip_picture_bit, crc_fault()},
         BadAdvert{"wrong_size", [](Bytes& b) { assets::write_u32(b.data() + assets::advert_sizes_offset + 4, 767); },
                   "damaged advert block: the palette is said to be 767 bytes, not 768"},
-        BadAdvert{"unknown_version", [](Bytes& b) { set_u16(b, assets::advert_version_offset, 2); },
-                  "unknown advert version 2 (this program reads version 1)"},
+        BadAdvert{"unknown_version", [](Bytes& b) { set_u16(b, assets::advert_version_offset, 3); },
+                  "unknown advert version 3 (this program reads versions 1 and 2)"},
         BadAdvert{"cut_short", [](Bytes& b) { b.resize(1000); },
                   "damaged advert block: cut short at 1000 of 33288 bytes"},
         BadAdvert{"broken_rule",
-                  [](Bytes& b) { rewrite_block(b, assets::advert_picture_offset + 30 * assets::picture_width + 200, 0); },
+                  [](Bytes& b) { rewrite_block(b, assets::block_v1.picture_offset + 30 * assets::picture_width + 200, 0); },
                   "pixel (200, 30): index 0 inside the logo area"}),
-    [](const testing::TestParamInfo<BadAdvert>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/image/image.hpp"
-#include "capture_support.hpp"
+#include "support/capture_support.hpp"
 #include "programs/player/screenshot.hpp"
 
 namespace {

@@ -27,45 +27,23 @@
 #include <vector>
 
 #include "assets/advert.hpp"
+#include "assets/rules.hpp"
 #include "host/drawing/icon.hpp"
 #include "phosphor_version.hpp"
 #include "platforms/sdl/scan_out.hpp"
 #include "platforms/virtual_pc/machine.hpp"
+#include "support/x_server.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::spawn;
+using testing_support::wait_for;
+using testing_support::XServer;
 using namespace std::chrono_literals;
 
 constexpr int screen_w = 1920;
 constexpr int screen_h = 1080;
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd = -1,
-            int err_fd = -1, int keep_fd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (out_fd >= 0) dup2(out_fd, 1);
-    if (err_fd >= 0) dup2(err_fd, 2);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keep_fd) close(fd);
-    for (const std::string& setting : env) putenv(strdup(setting.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Waits for the child up to `limit`; its exit code, or -1 while it runs on.
-int wait_for(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (Clock::now() > end) return -1;
-        std::this_thread::sleep_for(1ms);
-    }
-}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
@@ -73,48 +51,6 @@ std::string read_file(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// One X server for the whole suite, on a display number it picks itself.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      std::to_string(screen_w) + "x" + std::to_string(screen_h) + "x24", "-nolisten", "tcp"},
-                     {}, -1, open("/dev/null", O_WRONLY), fds[1]);
-        close(fds[1]);
-        // The server writes the number and the line feed one after the
-        // other; it dies if the pipe is gone before the line feed.
-        std::string number;
-        char c = 0;
-        while (number.size() < 16) {
-            const ssize_t got = read(fds[0], &c, 1);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict)
-        // about ":" + std::string.
-        if (c == '\n' && !number.empty()) name_ = std::string(":").append(number);
-        if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
-    }
-    ~XServer() {
-        if (display_) XCloseDisplay(display_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Display* display() const { return display_; }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-    Display* display_ = nullptr;
-};
 
 Window find_window(Display* display, const char* title) {
     Window root_return, parent, *children = nullptr;
@@ -241,7 +177,7 @@ std::vector<std::string> files_in(const std::string& directory) {
 
 class PlayerWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new XServer; }
+    static void SetUpTestSuite() { server_ = new XServer(screen_w, screen_h); }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -253,7 +189,11 @@ protected:
     }
 
     // Starts the player and waits for its window.
-    void launch(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {}) {
+    // The title names the board of the advert played; the built-in one's
+    // unless told.
+    void launch(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {},
+                const std::string& title = "phosphor bbs") {
+        title_ = title;
         const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         started_ = Clock::now();
         std::vector<std::string> argv{PHOSPHOR_BINARY};
@@ -263,9 +203,9 @@ protected:
         pid_ = spawn(argv, env, open("/dev/null", O_WRONLY), err);
         close(err);
         const auto end = started_ + 5s;
-        while (!(window_ = find_window(server_->display(), "Phosphor")) && Clock::now() < end)
+        while (!(window_ = find_window(server_->display(), title.c_str())) && Clock::now() < end)
             std::this_thread::sleep_for(2ms);
-        ASSERT_NE(window_, 0u) << "no window named Phosphor appeared";
+        ASSERT_NE(window_, 0u) << "no window named '" << title << "' appeared";
     }
 
     void TearDown() override {
@@ -325,7 +265,7 @@ protected:
     // frame to reach the screen: two looks 100 ms apart that agree.
     void pause() {
         key("Pause");
-        ASSERT_TRUE(wait_until([&] { return title_of(server_->display(), window_) == "Phosphor (paused)"; }))
+        ASSERT_TRUE(wait_until([&] { return title_of(server_->display(), window_) == title_ + " (paused)"; }))
             << "title " << title_of(server_->display(), window_);
         Shot last = grab_window();
         ASSERT_TRUE(wait_until([&] {
@@ -357,11 +297,42 @@ protected:
         return read_file(err_path_);
     }
 
+    // The window's icon (_NET_WM_ICON) is `expected`, pixel for pixel.
+    void expect_icon(const drawing::RgbaImage& expected) {
+        Display* display = server_->display();
+        const Atom icon_atom = XInternAtom(display, "_NET_WM_ICON", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(display, window_, icon_atom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                                     &count, &after, &data),
+                  Success);
+        ASSERT_NE(data, nullptr) << "no icon";
+        // 32-bit properties come as longs: width, height, then 0xAARRGGBB.
+        const auto* words = reinterpret_cast<const unsigned long*>(data);
+        ASSERT_GE(count, 2u);
+        EXPECT_EQ(words[0], unsigned(expected.width));
+        EXPECT_EQ(words[1], unsigned(expected.height));
+        ASSERT_EQ(count, 2 + expected.pixels.size() / 4);
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = 0; i < count - 2; ++i) {
+            const std::uint8_t* rgba = expected.pixels.data() + 4 * i;
+            const unsigned long argb = std::uint32_t(rgba[3]) << 24 | std::uint32_t(rgba[0]) << 16 |
+                                       std::uint32_t(rgba[1]) << 8 | rgba[2];
+            if ((words[2 + i] & 0xFFFFFFFFu) != argb && differ++ == 0) first = i;
+        }
+        XFree(data);
+        EXPECT_EQ(differ, 0u) << "first at x " << first % std::size_t(expected.width) << " y "
+                              << first / std::size_t(expected.width);
+    }
+
     static XServer* server_;
     std::string err_path_;
     Clock::time_point started_;
     pid_t pid_ = -1;
     Window window_ = 0;
+    std::string title_;
 };
 
 XServer* PlayerWindow::server_ = nullptr;
@@ -486,7 +457,7 @@ TEST_F(PlayerWindow, PauseHoldsTheFrameAndTheIntroGoesOnWithoutSkippingOrCatchin
 
     // Alt+P starts the clock again, as Pause does.
     key("alt+p");
-    ASSERT_TRUE(wait_until([&] { return title_of(display, window_) == "Phosphor"; })) << title_of(display, window_);
+    ASSERT_TRUE(wait_until([&] { return title_of(display, window_) == title_; })) << title_of(display, window_);
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(grab_window() == held) << "the intro did not go on";
     const std::string stats = end_with_esc();
@@ -614,32 +585,7 @@ TEST_F(PlayerWindow, OptionsSizeTheWindowAndIntegerScalingDrawsEveryPixelAsAWhol
 
 TEST_F(PlayerWindow, TheWindowsIconIsTheDesktopIconsDrawingOfTheLogo) {
     launch();
-    Display* display = server_->display();
-    const Atom icon_atom = XInternAtom(display, "_NET_WM_ICON", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(display, window_, icon_atom, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count,
-                                 &after, &data),
-              Success);
-    ASSERT_NE(data, nullptr) << "no icon";
-    // 32-bit properties come as longs: width, height, then 0xAARRGGBB.
-    const auto* words = reinterpret_cast<const unsigned long*>(data);
-    const drawing::RgbaImage expected = drawing::render_icon(64);
-    ASSERT_GE(count, 2u);
-    EXPECT_EQ(words[0], 64u);
-    EXPECT_EQ(words[1], 64u);
-    ASSERT_EQ(count, 2 + expected.pixels.size() / 4);
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < count - 2; ++i) {
-        const std::uint8_t* rgba = expected.pixels.data() + 4 * i;
-        const unsigned long argb = std::uint32_t(rgba[3]) << 24 | std::uint32_t(rgba[0]) << 16 |
-                                   std::uint32_t(rgba[1]) << 8 | rgba[2];
-        differ += (words[2 + i] & 0xFFFFFFFFu) != argb;
-    }
-    XFree(data);
-    EXPECT_EQ(differ, 0u);
+    expect_icon(drawing::render_icon(64));
     end_with_esc();
 }
 
@@ -651,24 +597,37 @@ TEST_F(PlayerWindow, PlaysTheAdvertOfAFileGivenOnTheCommandLine) {
     std::uint8_t palette[platform::dac_bytes];
     std::memcpy(palette, builtin.palette, sizeof palette);
     for (int entry = 8; entry <= 13; ++entry) palette[3 * entry + 1] = 31;
-    const assets::Tables other{builtin.picture, palette, builtin.scroll_text};
-    static std::uint8_t block[assets::advert_block_bytes];
-    assets::write_block(other, block);
+    // ... and another board's name, which the window's title gives.
+    std::uint8_t scroll_text[assets::scroll_text_bytes];
+    std::memcpy(scroll_text, builtin.scroll_text, sizeof scroll_text);
+    std::uint8_t board_line[assets::line_positions];
+    assets::Diagnostic diagnostic;
+    assets::Faults faults(&diagnostic, 1);
+    ASSERT_TRUE(assets::place_message_line("kettle bbs", 10, board_line, faults)) << diagnostic.rule;
+    // Line 2 of page 1: bytes 20-38, after line 1 and its ";".
+    std::memcpy(scroll_text + assets::line_bytes, board_line, sizeof board_line);
+    const assets::Tables other{1, builtin.picture, palette, builtin.window, scroll_text};
+    static std::uint8_t block[assets::advert_slot_bytes];
+    const std::size_t size = assets::write_block(other, block);
     const std::string path = testing::TempDir() + "player_other_" + std::to_string(getpid()) + ".advert";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(block), sizeof block);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(block), std::streamsize(size));
 
     const struct {
         std::string file;
         assets::Tables advert;
+        std::string title;
     } cases[] = {
-        {path, other},
-        {PHOSPHOR_BINARY, builtin},
+        {path, other, "kettle bbs"},
+        {PHOSPHOR_BINARY, builtin, "phosphor bbs"},
 #if defined(PHOSPHOR_DOS_COM)
-        {PHOSPHOR_DOS_COM, builtin},
+        {PHOSPHOR_DOS_COM, builtin, "phosphor bbs"},
 #endif
     };
     for (const auto& c : cases) {
-        launch({c.file});
+        SCOPED_TRACE(c.file);
+        ASSERT_NO_FATAL_FAILURE(launch({c.file}, {}, c.title));
+        // Its icon is its own logo's, in its own colours.
+        expect_icon(drawing::render_icon(64, c.advert));
         std::this_thread::sleep_for(400ms);
         pause();
         const Shot shot = grab_window();

@@ -54,7 +54,7 @@ assets::Rgb entry(const assets::Palette& palette, int i) {
 
 TEST(DerivedPalette, TintsTheLogoColoursAndFillsTheWhiteAndInkRanges) {
     assets::Palette palette = builtin::stored_palette();
-    derive_palette(palette);
+    derive_palette(palette, assets::red_tint);
 
     struct Range {
         int first, last;
@@ -90,7 +90,7 @@ TEST(DerivedPalette, RaisesEveryTintedRedHalfwayToFullRoundingDown) {
         palette.rgb[3 * i + 2] = static_cast<std::uint8_t>(63 - i);
     }
     palette.rgb[3 * 31] = 63;
-    derive_palette(palette);
+    derive_palette(palette, assets::red_tint);
     for (int i = 0; i < range_entries; ++i) {
         const assets::Rgb source = entry(palette, i);
         const assets::Rgb tinted = entry(palette, tinted_first + i);
@@ -99,6 +99,43 @@ TEST(DerivedPalette, RaisesEveryTintedRedHalfwayToFullRoundingDown) {
         EXPECT_EQ(tinted.blue, source.blue) << "entry " << tinted_first + i;
     }
     EXPECT_EQ(entry(palette, 63).red, 63);
+}
+
+TEST(DerivedPalette, MovesEachComponentItsTintsAmountOfTheWayToItsTargetRoundingDown) {
+    // Background colours (60, 10, 20), (0, 63, 1) and (63, 0, 62) under
+    // targets (0, 40, 63), moved 48, 16 and 64 64ths of the way: all the way
+    // leaves only the target, none of the way the colour itself.
+    struct Case {
+        const char* name;
+        assets::Tint tint;
+        assets::Rgb tinted[3];
+    };
+    const Case cases[] = {
+        {"three amounts", {{0, 40, 63}, {48, 16, 64}}, {{15, 17, 63}, {0, 57, 63}, {15, 10, 63}}},
+        {"no way at all", {{63, 63, 63}, {0, 0, 0}}, {{60, 10, 20}, {0, 63, 1}, {63, 0, 62}}},
+        {"all the way", {{5, 6, 7}, {64, 64, 64}}, {{5, 6, 7}, {5, 6, 7}, {5, 6, 7}}},
+        {"green glass", {{0, 63, 0}, {0, 32, 0}}, {{60, 36, 20}, {0, 63, 1}, {63, 31, 62}}},
+    };
+    for (const Case& c : cases) {
+        assets::Palette palette{};
+        const assets::Rgb colours[3] = {{60, 10, 20}, {0, 63, 1}, {63, 0, 62}};
+        for (int i = 0; i < 3; ++i) {
+            palette.rgb[3 * i] = colours[i].red;
+            palette.rgb[3 * i + 1] = colours[i].green;
+            palette.rgb[3 * i + 2] = colours[i].blue;
+        }
+        derive_palette(palette, c.tint);
+        for (int i = 0; i < 3; ++i) {
+            const assets::Rgb got = entry(palette, tinted_first + i), want = c.tinted[i];
+            EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue)
+                << c.name << ": entry " << tinted_first + i << " is (" << int(got.red) << ", " << int(got.green)
+                << ", " << int(got.blue) << "), not (" << int(want.red) << ", " << int(want.green) << ", "
+                << int(want.blue) << ")";
+        }
+        // The border and the ink stay white whatever the tint.
+        EXPECT_EQ(entry(palette, border_first).green, 63) << c.name;
+        EXPECT_EQ(entry(palette, ink_first).blue, 63) << c.name;
+    }
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
+#include "support/made_advert.hpp"
 #include "assets/layout.hpp"
 #include "control/intro.hpp"
 #include "platforms/virtual_pc/machine.hpp"
@@ -59,7 +62,7 @@ struct Frame {
 // on both sides of the frame's text step, the layer as it is overlaid.
 class Recorder : public virtual_pc::Observer {
 public:
-    explicit Recorder(Machine& machine) : machine_(machine) {}
+    explicit Recorder(Machine& machine, int last_frame = frames_run) : machine_(machine), last_frame_(last_frame) {}
 
     std::array<std::uint8_t, platform::dac_bytes> start_up_palette{};
     std::vector<Frame> frames = std::vector<Frame>(1);  // frames[n] is frame n
@@ -100,11 +103,12 @@ public:
         }
     }
     void before_keyboard_read(std::uint64_t) override {
-        if (int(frames.size()) - 1 >= frames_run) machine_.receive_scan_code(platform::pc::esc_make_code);
+        if (int(frames.size()) - 1 >= last_frame_) machine_.receive_scan_code(platform::pc::esc_make_code);
     }
 
 private:
     Machine& machine_;
+    int last_frame_;
     bool started_ = false;
     bool in_frame_ = false;
 };
@@ -275,5 +279,71 @@ TEST_F(TextWindowRun, ComposesTheWindowAsBackgroundPlusTheLayerValue) {
         EXPECT_GT(inked, 0) << "frame " << n << " shows some ink";
     }
 }
+
+// ---- Messages of other shapes --------------------------------------------------
+
+// A message field of pages of the given numbers of lines, each line a
+// letter of its page and line in position 0.
+std::vector<std::uint8_t> message_of(const std::vector<int>& shape) {
+    std::vector<std::vector<std::string>> pages;
+    for (std::size_t p = 0; p < shape.size(); ++p) {
+        pages.emplace_back();
+        for (int j = 0; j < shape[p]; ++j) pages.back().push_back(std::string(1, char('a' + (int(p) + j) % 26)));
+    }
+    return made::message_of(pages);
+}
+
+struct Shape {
+    const char* name;
+    std::vector<int> lines;  // each page's lines
+};
+
+void PrintTo(const Shape& c, std::ostream* out) { testing_support::print_case(out, c.name, "lines", c.lines); }
+
+class MessageOfAnyShape : public testing::TestWithParam<Shape> {};
+
+TEST_P(MessageOfAnyShape, TypesEachPageOfLLinesIn20LPlus1FramesThenFadesItIn63) {
+    const std::vector<int>& lines = GetParam().lines;
+    const std::vector<std::uint8_t> field = message_of(lines);
+    // Frame by frame: the byte typed (or -1) and whether the page fades. A
+    // page's last fade frame also types the next page's first byte.
+    std::vector<int> want_byte(1, -1);
+    std::vector<bool> want_fade(1, false);
+    for (int pass = 0; pass < 2; ++pass) {
+        int byte = 0;
+        for (const int l : lines) {
+            const bool after_a_fade = want_byte.size() > 1;
+            for (int k = 0; k < 20 * l + 1; ++k) {
+                if (k == 0 && after_a_fade) {
+                    want_byte.back() = byte++;
+                    continue;
+                }
+                want_byte.push_back(byte++);
+                want_fade.push_back(false);
+            }
+            for (int k = 0; k < 63; ++k) want_byte.push_back(-1), want_fade.push_back(true);
+        }
+    }
+    const int last = int(want_byte.size()) - 1;
+    Machine machine;
+    Recorder recorder(machine, last);
+    machine.set_observer(&recorder);
+    const assets::Tables tables{2, builtin::tables.picture, builtin::tables.palette, assets::red_window.bytes,
+                                field.data()};
+    ASSERT_EQ(virtual_pc::run_intro(machine, tables), 0);
+    ASSERT_EQ(int(recorder.frames.size()) - 1, last);
+    for (int n = 1; n < last; ++n) {
+        ASSERT_EQ(typed_byte(recorder.frames[std::size_t(n)]), want_byte[std::size_t(n)]) << "byte typed in frame " << n;
+        ASSERT_EQ(recorder.frames[std::size_t(n)].before.typing_enabled == 0, bool(want_fade[std::size_t(n)]))
+            << "fading in frame " << n;
+    }
+    EXPECT_EQ(typed_byte(recorder.frames[std::size_t(last)]), 0) << "the last frame types byte 0 again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MessageOfAnyShape,
+                         testing::Values(Shape{"one_page_of_one_line", {1}}, Shape{"one_page_of_six_lines", {6}},
+                                         Shape{"short_pages", {2, 1, 5, 3}},
+                                         Shape{"sixteen_pages_of_six_lines", std::vector<int>(16, 6)}),
+                         testing_support::case_name);
 
 }  // namespace

@@ -21,18 +21,26 @@ std::uint8_t strip(int cell_x, int dx, int dy) {
     return builtin::picture[std::size_t(assets::font_strip_offset + assets::picture_width * dy + cell_x + dx)];
 }
 
-TEST(GlyphColumn, GivesEachFontCharacterItsCellInTheStrip) {
+TEST(GlyphOffset, GivesEachFontCharacterItsCellInTheFirstStrip) {
     const std::string order = "abcdefghijklmnopqrstuvwxyz0123456789!-/.";
     for (std::size_t k = 0; k < order.size(); ++k) {
         Typewriter typewriter = initial_typewriter;
-        EXPECT_EQ(glyph_column(typewriter, std::uint8_t(order[k])), std::int16_t(8 * k)) << "'" << order[k] << "'";
+        EXPECT_EQ(glyph_offset(typewriter, std::uint8_t(order[k])), std::int16_t(78 * 320 + 8 * k))
+            << "'" << order[k] << "'";
     }
 }
 
-TEST(GlyphColumn, GivesNoGlyphForControlBytesSpacesCapitalsAndOtherBytes) {
-    for (int byte : std::initializer_list<int>{';', 0xDB, '+', ' ', 'A', 'Z', 0x00, 0x7F, 0xFF, ',', ':'}) {
+TEST(GlyphOffset, GivesBytes80hToA7hTheCellsOfTheSecondStrip) {
+    for (int k = 0; k < 40; ++k) {
+        Typewriter typewriter = initial_typewriter;
+        EXPECT_EQ(glyph_offset(typewriter, std::uint8_t(0x80 + k)), std::int16_t(86 * 320 + 8 * k)) << "byte " << 0x80 + k;
+    }
+}
+
+TEST(GlyphOffset, GivesNoGlyphForControlBytesSpacesCapitalsAndOtherBytes) {
+    for (int byte : std::initializer_list<int>{';', 0xDB, '+', ' ', 'A', 'Z', 0x00, 0x7F, 0x7F, 0xA8, 0xFF, ',', ':'}) {
         Typewriter typewriter{4000, 50, 63, 1};
-        EXPECT_EQ(glyph_column(typewriter, std::uint8_t(byte)), no_glyph) << "byte " << byte;
+        EXPECT_EQ(glyph_offset(typewriter, std::uint8_t(byte)), no_glyph) << "byte " << byte;
     }
 }
 
@@ -40,6 +48,7 @@ struct Typing : ::testing::Test {
     std::vector<std::uint8_t> layer = std::vector<std::uint8_t>(80000, 0);
     Typewriter typewriter = initial_typewriter;
     std::vector<std::uint8_t> message;
+    const std::uint8_t* picture = builtin::picture.data();
 
     void SetUp() override {
         build_text_box(layer.data());
@@ -48,7 +57,7 @@ struct Typing : ::testing::Test {
     // Appends the bytes to the message and types them.
     void type(const std::string& bytes) {
         message.insert(message.end(), bytes.begin(), bytes.end());
-        for (std::size_t i = 0; i < bytes.size(); ++i) type_next_byte(typewriter, layer.data(), message.data(), builtin::picture.data());
+        for (std::size_t i = 0; i < bytes.size(); ++i) type_next_byte(typewriter, layer.data(), message.data(), picture);
     }
     // The first layer byte that differs from a freshly built box, or -1.
     int first_ink() const {
@@ -67,6 +76,25 @@ TEST_F(Typing, DrawsTheFirstByteAtXTwoYTenOverTheInterior) {
     for (int dy = 0; dy < 6; ++dy) {
         for (int dx = 0; dx < 8; ++dx) {
             const std::uint8_t want = std::uint8_t(interior_value | strip(0, dx, dy));
+            ASSERT_EQ(layer[first_cell + 320 * dy + dx], want) << "first differing x " << 2 + dx << ", y " << 10 + dy;
+        }
+    }
+}
+
+TEST_F(Typing, DrawsTheGlyphOfASecondStripByteFromRows86To91) {
+    // A cell of the second strip inked as a frame: its first and last rows,
+    // and its first and seventh columns.
+    std::vector<std::uint8_t> with_strip(builtin::picture.begin(), builtin::picture.end());
+    constexpr int cell = 5;
+    for (int dy = 0; dy < 6; ++dy)
+        for (int dx = 0; dx < 7; ++dx)
+            if (dy == 0 || dy == 5 || dx == 0 || dx == 6) with_strip[320 * (86 + dy) + 8 * cell + dx] = 0x80;
+    picture = with_strip.data();
+    type(std::string(1, char(0x80 + cell)));
+    for (int dy = 0; dy < 6; ++dy) {
+        for (int dx = 0; dx < 8; ++dx) {
+            const bool ink = dx < 7 && (dy == 0 || dy == 5 || dx == 0 || dx == 6);
+            const std::uint8_t want = std::uint8_t(interior_value | (ink ? 0x80 : 0));
             ASSERT_EQ(layer[first_cell + 320 * dy + dx], want) << "first differing x " << 2 + dx << ", y " << 10 + dy;
         }
     }
@@ -143,7 +171,7 @@ TEST_F(Typing, ShowsOnlyTheFirstTwoColumnsOfAGlyphAtPositionSeventeen) {
 
 TEST(FadeStep, MovesEachInkComponentOneStepTowardItsTintAndNoFurther) {
     assets::Palette palette = builtin::stored_palette();
-    derive_palette(palette);
+    derive_palette(palette, assets::red_tint);
     std::vector<std::uint8_t> layer(80000, 0);
     Typewriter typewriter{first_cell, 121, fade_frames, 0};
     for (int step = 1; step < fade_frames; ++step) {
@@ -159,7 +187,7 @@ TEST(FadeStep, MovesEachInkComponentOneStepTowardItsTintAndNoFurther) {
 
 TEST(FadeStep, EndsWithWhiteInkAnErasedLayerAndTypingOn) {
     assets::Palette palette = builtin::stored_palette();
-    derive_palette(palette);
+    derive_palette(palette, assets::red_tint);
     std::vector<std::uint8_t> layer(80000, 0);
     build_text_box(layer.data());
     const std::vector<std::uint8_t> box = layer;

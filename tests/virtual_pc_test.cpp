@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platforms/virtual_pc/machine.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -48,6 +49,8 @@ struct RetraceCase {
     bool in_retrace;
     std::uint64_t next;
 };
+
+void PrintTo(const RetraceCase& c, std::ostream* out) { testing_support::print_case(out, "", "dot", c.dot, "in_retrace", c.in_retrace, "next", c.next); }
 
 class RetraceClock : public testing::TestWithParam<RetraceCase> {};
 
@@ -91,6 +94,8 @@ struct DeliveryCase {
     const char* name;
     std::vector<Delivery> reads;
 };
+
+void PrintTo(const DeliveryCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "reads", c.reads.size()); }
 
 class KeyboardDelivery : public testing::TestWithParam<DeliveryCase> {};
 
@@ -144,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{{0xE0, 0x4B, 0xE0, 0xCB}, 0xE0}, {{}, 0x4B}, {{}, 0xE0}, {{}, 0xCB}}},
         DeliveryCase{"SentWhileTheLatchIsUnreadWaitsForTheRead", {{{a}, a}, {{a_up}, a_up}, {{}, a_up}}},
         DeliveryCase{"OverflowLosesTheNewestAndSaysSo", overflow_reads()}),
-    [](const testing::TestParamInfo<DeliveryCase>& info) { return std::string(info.param.name); });
+    testing_support::case_name);
 
 TEST(VirtualPc, KeyboardLatchCanBeLookedAtWithoutTakingIt) {
     Machine machine;

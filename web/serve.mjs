@@ -13,6 +13,7 @@ const types = {
   ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm",
   ".png": "image/png",
+  ".txt": "text/plain; charset=utf-8",
 };
 
 const inside = (folder, file) => file === folder || file.startsWith(folder + sep);

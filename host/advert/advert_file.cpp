@@ -2,6 +2,7 @@
 
 #include <lz4.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/advert/pack_block.hpp"
@@ -14,7 +15,15 @@ namespace {
 
 // Where the block that `tables` points into starts in `bytes`.
 std::size_t offset_of(const std::uint8_t* bytes, const assets::Tables& tables) {
-    return std::size_t(tables.picture - bytes) - assets::advert_picture_offset;
+    const assets::BlockLayout& layout = tables.version == 1 ? assets::block_v1 : assets::block_v2;
+    return std::size_t(tables.picture - bytes) - layout.picture_offset;
+}
+
+Block block_at(const std::uint8_t* bytes) {
+    Block block;
+    block.size = assets::block_size(bytes);
+    std::memcpy(block.bytes.data(), bytes, block.size);
+    return block;
 }
 
 // A file DOS runs as a program: NAME.COM, in any case.
@@ -47,7 +56,7 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
             error = plain.message;
             return false;
         }
-        std::memcpy(block.bytes.data(), bytes + offset_of(bytes, tables), assets::advert_block_bytes);
+        block = block_at(bytes + offset_of(bytes, tables));
         return true;
     }
     assets::PackedBlock packed;
@@ -59,22 +68,33 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
     Block unpacked;
     const int length = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data),
                                            reinterpret_cast<char*>(unpacked.bytes.data()), int(packed.size),
-                                           int(unpacked.bytes.size()));
-    if (length != int(unpacked.bytes.size())) {
+                                           int(packed.unpacked));
+    if (length != int(packed.unpacked)) {
         char line[sizeof assets::BlockError::message];
         assets::BoundedText(line, sizeof line)
             .text(file.c_str())
             .text(": damaged packed advert block: it does not unpack into ")
-            .number(assets::advert_block_bytes)
+            .number(packed.unpacked)
             .text(" bytes");
         error = line;
         return false;
     }
     assets::BlockError inner;
-    if (!assets::read_block(unpacked.bytes.data(), unpacked.bytes.size(), file.c_str(), tables, inner)) {
+    if (!assets::read_block(unpacked.bytes.data(), packed.unpacked, file.c_str(), tables, inner)) {
         error = inner.message;
         return false;
     }
+    if (assets::block_size(unpacked.bytes.data()) != packed.unpacked || tables.picture != unpacked.tables().picture) {
+        char line[sizeof assets::BlockError::message];
+        assets::BoundedText(line, sizeof line)
+            .text(file.c_str())
+            .text(": damaged packed advert block: it unpacks into ")
+            .number(packed.unpacked)
+            .text(" bytes that are not one whole block");
+        error = line;
+        return false;
+    }
+    unpacked.size = packed.unpacked;
     block = unpacked;
     return true;
 }
@@ -93,7 +113,7 @@ bool replace_packed(std::vector<std::uint8_t>& program, const Block& block, cons
         error = fault.message;
         return false;
     }
-    const std::vector<std::uint8_t> form = pack_block(block.bytes);
+    const std::vector<std::uint8_t> form = pack_block({block.bytes.data(), block.size});
     program.resize(packed.offset);
     program.insert(program.end(), form.begin(), form.end());
     return true;
@@ -107,8 +127,43 @@ bool replace_block(std::vector<std::uint8_t>& program, const Block& block, const
         error = fault.message;
         return false;
     }
-    std::memcpy(program.data() + offset_of(program.data(), tables), block.bytes.data(), block.bytes.size());
+    const std::size_t at = offset_of(program.data(), tables);
+    const std::size_t old_size = assets::block_size(program.data() + at);
+    if (at + old_size == program.size()) {
+        // A .advert file: the block is the whole of it.
+        program.resize(at);
+        program.insert(program.end(), block.bytes.begin(), block.bytes.begin() + std::ptrdiff_t(block.size));
+        return true;
+    }
+    // A program's slot: the block, then 0 bytes to the largest block's size.
+    const bool slot = program.size() - at >= assets::advert_slot_bytes &&
+                      std::all_of(program.begin() + std::ptrdiff_t(at + old_size),
+                                  program.begin() + std::ptrdiff_t(at + assets::advert_slot_bytes),
+                                  [](std::uint8_t byte) { return byte == 0; });
+    if (!slot) {
+        char line[sizeof assets::BlockError::message];
+        assets::BoundedText(line, sizeof line)
+            .text(file.c_str())
+            .text(": the advert block at offset ")
+            .number(at)
+            .text(" has no slot of ")
+            .number(assets::advert_slot_bytes)
+            .text(" bytes for another block (0 bytes after it)");
+        error = line;
+        return false;
+    }
+    std::memcpy(program.data() + at, block.bytes.data(), assets::advert_slot_bytes);
     return true;
+}
+
+Block builtin_advert() { return block_at(assets::builtin_block); }
+
+Block block_of(const assets::Tables& tables) {
+    Block block;
+    std::uint8_t slot[assets::advert_slot_bytes];
+    block.size = assets::write_block(tables, slot);
+    std::memcpy(block.bytes.data(), slot, sizeof slot);
+    return block;
 }
 
 }  // namespace advert

@@ -14,16 +14,24 @@
 
 namespace advert {
 
-// One whole block that passed every check and every rule.
+// One whole block that passed every check and every rule of its version:
+// its `size` bytes, then 0 bytes to the end of a slot.
 struct Block {
-    std::array<std::uint8_t, assets::advert_block_bytes> bytes{};
+    std::array<std::uint8_t, assets::advert_slot_bytes> bytes{};
+    std::size_t size = 0;
     assets::Tables tables() const { return assets::tables_of_block(bytes.data()); }
+    std::vector<std::uint8_t> block() const { return {bytes.data(), bytes.data() + size}; }
 };
+
+// The block of `tables`, in their version, which the caller checked.
+Block block_of(const assets::Tables& tables);
+// The block this program carries (assets::builtin_block).
+Block builtin_advert();
 
 // Finds and reads the advert in the bytes of a file named `file`: the plain
 // block, else the packed form, unpacked. False with one line in `error`
 // ("FILE: no advert block", "FILE: damaged advert block: ...", "FILE:
-// unknown advert version 2", a rule's line), and then `block` is left alone.
+// unknown advert version 3", a rule's line), and then `block` is left alone.
 bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string& file, Block& block,
                  std::string& error);
 // The same for a file on disk ("FILE: cannot read: ..." if it cannot be
@@ -56,8 +64,9 @@ bool read_file_up_to(const std::string& path, std::size_t limit, const char* mor
 bool replace_packed(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,
                     std::string& error);
 // A desktop or web program or a .advert file carrying `block` instead of
-// its own: the new block written over the old one. False with `error` when
-// the file holds no whole block.
+// its own: the new block written at the start of the old one's slot, 0
+// bytes to the slot's end (a .advert file becomes the new block). False with
+// `error` when the file holds no whole block, or no slot for it.
 bool replace_block(std::vector<std::uint8_t>& program, const Block& block, const std::string& file,
                    std::string& error);
 

@@ -3,13 +3,15 @@
 // Host only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace advert {
 
-// The whole text of message.txt for the 484 bytes of a message that keeps
-// its rules; assets::parse_message reads it back to the same bytes.
-std::string message_text(const std::uint8_t* scroll_text);
+// The whole text of message.txt for a message (`bytes` of it, the message
+// of a block of either version) that keeps its shape; assets::parse_message
+// reads it back to the same pages.
+std::string message_text(const std::uint8_t* message, std::size_t bytes);
 
 }  // namespace advert

@@ -7,7 +7,7 @@
 
 namespace advert {
 
-std::vector<std::uint8_t> pack_block(std::span<const std::uint8_t, assets::advert_block_bytes> block) {
+std::vector<std::uint8_t> pack_block(std::span<const std::uint8_t> block) {
     std::vector<std::uint8_t> packed(assets::packed_header_bytes + assets::packed_max_bytes);
     std::uint8_t* data = packed.data() + assets::packed_header_bytes;
     const int size =
@@ -20,7 +20,7 @@ std::vector<std::uint8_t> pack_block(std::span<const std::uint8_t, assets::adver
     assets::write_u16(header + assets::packed_version_offset, assets::packed_version);
     assets::write_u16(header + assets::packed_version_offset + 2, 0);
     assets::write_u32(header + assets::packed_size_offset, std::uint32_t(size));
-    assets::write_u32(header + assets::packed_unpacked_size_offset, assets::advert_block_bytes);
+    assets::write_u32(header + assets::packed_unpacked_size_offset, std::uint32_t(block.size()));
     assets::write_u32(header + assets::packed_crc_offset, assets::crc32(data, std::size_t(size)));
     return packed;
 }

@@ -11,18 +11,14 @@ namespace drawing {
 
 namespace {
 
-static_assert(icon_crop_x >= 0 && icon_crop_x + icon_crop_width <= assets::picture_width);
-static_assert(icon_crop_y >= 0 && icon_crop_y + icon_crop_height <= assets::logo_rows);
+static_assert(icon_crop_width <= assets::picture_width && icon_crop_height <= assets::logo_rows);
 
-// The built-in advert's logo and colours.
-constexpr assets::Tables advert = assets::tables_of_block(assets::builtin_block);
-
-std::uint8_t logo_pixel(int x, int y) {
-    return advert.picture[std::size_t(y) * assets::picture_width + std::size_t(x)];
+std::uint8_t logo_pixel(const std::uint8_t* picture, int x, int y) {
+    return picture[std::size_t(y) * assets::picture_width + std::size_t(x)];
 }
 
-bool inside_crop(int x, int y) {
-    return x >= icon_crop_x && x < icon_crop_x + icon_crop_width && y >= icon_crop_y && y < icon_crop_y + icon_crop_height;
+bool inside_crop(const IconCrop& crop, int x, int y) {
+    return x >= crop.x && x < crop.x + icon_crop_width && y >= crop.y && y < crop.y + icon_crop_height;
 }
 
 // Fraction of the pixel at (x, y) of a size x size square that lies inside
@@ -45,18 +41,33 @@ double rounded_square_coverage(int x, int y, int size, double r) {
 
 }  // namespace
 
-std::vector<std::uint8_t> whole_shapes_in_crop() {
+IconCrop icon_crop(const std::uint8_t* picture) {
+    int left = assets::picture_width, top = assets::logo_rows;
+    for (int y = 0; y < assets::logo_rows; ++y)
+        for (int x = 0; x < assets::picture_width; ++x)
+            if (logo_pixel(picture, x, y) != assets::logo_background) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    if (top == assets::logo_rows) return {};
+    return {std::clamp(left - icon_margin_x, 0, assets::picture_width - icon_crop_width),
+            std::clamp(top - icon_margin_y, 0, assets::logo_rows - icon_crop_height)};
+}
+
+std::vector<std::uint8_t> whole_shapes_in_crop(const std::uint8_t* picture) {
     // Flood-fill every shape that touches the crop across the whole logo
     // area; one that reaches a pixel outside the crop is left out.
+    const IconCrop place = icon_crop(picture);
     const int width = assets::picture_width;
+    const auto lettering = [picture](int x, int y) { return logo_pixel(picture, x, y) != assets::logo_background; };
     std::vector<std::uint8_t> seen(std::size_t(width) * assets::logo_rows, 0);
     std::vector<std::uint8_t> crop(std::size_t(icon_crop_width) * icon_crop_height, assets::logo_background);
     std::vector<int> stack;
     std::vector<int> shape;
-    for (int y = icon_crop_y; y < icon_crop_y + icon_crop_height; ++y) {
-        for (int x = icon_crop_x; x < icon_crop_x + icon_crop_width; ++x) {
+    for (int y = place.y; y < place.y + icon_crop_height; ++y) {
+        for (int x = place.x; x < place.x + icon_crop_width; ++x) {
             const int start = y * width + x;
-            if (seen[std::size_t(start)] || logo_pixel(x, y) == assets::logo_background) continue;
+            if (seen[std::size_t(start)] || !lettering(x, y)) continue;
             bool whole = true;
             shape.clear();
             stack.assign(1, start);
@@ -67,11 +78,11 @@ std::vector<std::uint8_t> whole_shapes_in_crop() {
                 shape.push_back(at);
                 const int ax = at % width;
                 const int ay = at / width;
-                if (!inside_crop(ax, ay)) whole = false;
+                if (!inside_crop(place, ax, ay)) whole = false;
                 for (int ny = std::max(ay - 1, 0); ny <= std::min(ay + 1, assets::logo_rows - 1); ++ny) {
                     for (int nx = std::max(ax - 1, 0); nx <= std::min(ax + 1, width - 1); ++nx) {
                         const int next = ny * width + nx;
-                        if (seen[std::size_t(next)] || logo_pixel(nx, ny) == assets::logo_background) continue;
+                        if (seen[std::size_t(next)] || !lettering(nx, ny)) continue;
                         seen[std::size_t(next)] = 1;
                         stack.push_back(next);
                     }
@@ -81,15 +92,16 @@ std::vector<std::uint8_t> whole_shapes_in_crop() {
             for (const int at : shape) {
                 const int ax = at % width;
                 const int ay = at / width;
-                crop[std::size_t(ay - icon_crop_y) * icon_crop_width + std::size_t(ax - icon_crop_x)] = logo_pixel(ax, ay);
+                crop[std::size_t(ay - place.y) * icon_crop_width + std::size_t(ax - place.x)] =
+                    logo_pixel(picture, ax, ay);
             }
         }
     }
     return crop;
 }
 
-RgbaImage render_icon(int size) {
-    const std::vector<std::uint8_t> crop = whole_shapes_in_crop();
+RgbaImage render_icon(int size, const assets::Tables& advert) {
+    const std::vector<std::uint8_t> crop = whole_shapes_in_crop(advert.picture);
     // The logo's stored colours use only the lower half of the DAC's range
     // (the text window adds to them); the icon is twice as bright, so that
     // the letter reads on a light panel as on a dark one.

@@ -18,13 +18,13 @@ namespace logo {
 // The logo's area: the picture's full width, and rows 0-63, the only rows
 // that the row and column waves can bring to the screen.
 inline constexpr int area_width = assets::picture_width;
-inline constexpr int area_rows = 64;
+inline constexpr int area_rows = assets::shown_picture_rows;
 inline constexpr int area_pixels = area_width * area_rows;
 
 // The indices a background pixel may have: the text window adds multiples
 // of 32 to them, so each must stay below 32. Entry 0 is the background
 // (the VGA border shows it too), the logo's own colours follow it.
-inline constexpr int colour_count = 32;
+inline constexpr int colour_count = assets::palette_range_entries;
 inline constexpr std::uint8_t background_index = 0;
 
 // A pixel less than an eighth opaque (alpha below 32) is background; any

@@ -210,4 +210,11 @@ OutputDirectory::~OutputDirectory() {
     if (created_ && !keep_) ::rmdir(path_.c_str());
 }
 
+void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    OutputFile file(path);
+    file.write(bytes.data(), bytes.size());
+    file.finish();
+    file.publish();
+}
+
 }  // namespace output

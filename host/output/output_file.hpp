@@ -104,6 +104,10 @@ private:
     bool keep_ = false;
 };
 
+// The whole file at `path` at once, as an OutputFile writes it: complete or
+// not at all.
+void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
 // Writes all of data to fd, which is left open; throws arguments::failure
 // naming `shown` on a failure, or interrupted() once a termination signal
 // arrived.

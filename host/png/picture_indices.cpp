@@ -12,8 +12,6 @@ namespace png {
 
 namespace {
 
-constexpr int logo_colours = 22;  // colour table entries 0-21
-
 struct Colour {
     int red, green, blue;
 };
@@ -26,60 +24,43 @@ int dac_level(int value) {
 }
 
 // Each pixel whose index the colour table has no entry for.
-int indices_beyond(const std::uint8_t* picture, int colour_count, assets::Diagnostic* faults, int room) {
-    int found = 0;
+void indices_beyond(const std::uint8_t* picture, int colour_count, assets::Faults& faults) {
     for (int y = 0; y < assets::picture_height; ++y)
         for (int x = 0; x < assets::picture_width; ++x) {
             const int index = picture[y * assets::picture_width + x];
             if (index < colour_count) continue;
-            if (found < room) {
-                advert::fail(faults[found], "index %d is beyond the colour table's %d entries", index, colour_count);
-                faults[found].x = x;
-                faults[found].y = y;
-            }
-            ++found;
+            assets::Diagnostic& fault = faults.add();
+            advert::fail(fault, "index %d is beyond the colour table's %d entries", index, colour_count);
+            fault.x = x;
+            fault.y = y;
         }
-    return found;
 }
 
 }  // namespace
 
 bool picture_from_indices(const std::uint8_t* colours, int colour_count, PictureTables& tables,
-                          assets::Diagnostic& diagnostic) {
-    if (colour_count < logo_colours) {
-        return advert::fail(diagnostic,
-                    "the colour table has %d entries; it must hold the logo's colours, entries 0-%d",
-                    colour_count, logo_colours - 1);
-    }
+                          assets::Faults& faults) {
+    const int before = faults.count();
+    // Entries 0-31 are the logo's colours; the later ones are made at
+    // start-up, so whatever the file holds there is left out, stored black.
     tables.palette.fill(0);
-    for (int i = 0; i < colour_count; ++i) {
+    const int stored = colour_count < assets::palette_range_entries ? colour_count : assets::palette_range_entries;
+    for (int i = 0; i < stored; ++i) {
         const Colour c{colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]};
-        if (i >= logo_colours) {
-            if (c.red | c.green | c.blue) {
-                return advert::fail(diagnostic,
-                            "colour table entry %d (%d, %d, %d) must be black, like every entry after %d", i,
-                            c.red, c.green, c.blue, logo_colours - 1);
-            }
-            continue;
-        }
         const int levels[3] = {dac_level(c.red), dac_level(c.green), dac_level(c.blue)};
         if (levels[0] < 0 || levels[1] < 0 || levels[2] < 0) {
-            return advert::fail(diagnostic,
-                        "colour table entry %d (%d, %d, %d) is not a DAC colour: each value must be one of "
-                        "0, %d, %d, %d, ..., 255",
-                        i, c.red, c.green, c.blue, platform::pc::dac_to_8bit(1), platform::pc::dac_to_8bit(2),
-                        platform::pc::dac_to_8bit(3));
+            advert::fail(faults.add(),
+                         "colour table entry %d (%d, %d, %d) is not a DAC colour: each value must be one of "
+                         "0, %d, %d, %d, ..., 255",
+                         i, c.red, c.green, c.blue, platform::pc::dac_to_8bit(1), platform::pc::dac_to_8bit(2),
+                         platform::pc::dac_to_8bit(3));
+            continue;
         }
         for (int k = 0; k < 3; ++k) tables.palette[std::size_t(3 * i + k)] = std::uint8_t(levels[k]);
     }
-    if (indices_beyond(tables.picture.data(), colour_count, &diagnostic, 1) > 0) return false;
-    return assets::check_palette(tables.palette.data(), diagnostic) &&
-           assets::check_picture(tables.picture.data(), diagnostic);
-}
-
-int pixel_faults(const PictureTables& tables, int colour_count, assets::Diagnostic* faults, int room) {
-    const int beyond = indices_beyond(tables.picture.data(), colour_count, faults, room);
-    return beyond > 0 ? beyond : assets::picture_faults(tables.picture.data(), faults, room);
+    indices_beyond(tables.picture.data(), colour_count, faults);
+    assets::custom_picture_faults(tables.picture.data(), faults);
+    return faults.count() == before;
 }
 
 }  // namespace png

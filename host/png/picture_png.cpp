@@ -104,17 +104,22 @@ bool decode(Source* source, Failure* failure, std::uint8_t* pixels, Decoded* dec
 }  // namespace
 
 bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables& tables,
-                      assets::Diagnostic& diagnostic) {
-    if (!png::check_file(bytes, size, diagnostic)) return false;
+                      assets::Faults& faults) {
+    assets::Diagnostic diagnostic;
+    if (!png::check_file(bytes, size, diagnostic)) {
+        faults.add() = diagnostic;
+        return false;
+    }
     Source source{bytes, size, 0};
     Failure failure{};
     Decoded decoded{};
     if (!decode(&source, &failure, tables.picture.data(), &decoded)) {
-        advert::fail(diagnostic, "damaged PNG file: ");
-        return advert::append(diagnostic, failure.message);
+        assets::Diagnostic& fault = faults.add();
+        advert::fail(fault, "damaged PNG file: ");
+        return advert::append(fault, failure.message);
     }
     if (!decoded.fits) {
-        diagnostic = decoded.header_fault;
+        faults.add() = decoded.header_fault;
         return false;
     }
     std::uint8_t colours[3 * PNG_MAX_PALETTE_LENGTH];
@@ -123,7 +128,7 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
         colours[3 * i + 1] = decoded.colours[i].green;
         colours[3 * i + 2] = decoded.colours[i].blue;
     }
-    return picture_from_indices(colours, decoded.colour_count, tables, diagnostic);
+    return picture_from_indices(colours, decoded.colour_count, tables, faults);
 }
 
 }  // namespace png

@@ -1,6 +1,7 @@
 // An advert's picture as a PNG file: the 320 x 100 indexed image with the
 // logo's colours in its colour table, as `phosphor-capture --assets` writes
-// picture.png. The tables it gives keep every rule of the core. phosphor-make
+// picture.png. The tables it gives keep the rules of a made advert
+// (assets/rules.hpp, custom). phosphor-make
 // reads the file with libpng (read_picture_png); the maker's web page, which
 // inflates the pixels itself (png_parts.hpp), takes the rest.
 #pragma once
@@ -21,23 +22,20 @@ struct PictureTables {
 };
 
 // Reads a PNG file held in memory. Accepted: 320 x 100 pixels, 8-bit indexed
-// colour, a colour table whose entries 0-21 are DAC colours (each value the
-// 8-bit form of a 6-bit level) and whose further entries, if any, are black.
-// Then the palette and the picture must keep their rules. False with the
-// first broken rule otherwise, and then `tables` is left unspecified.
+// colour, a colour table whose entries 0-31, as far as it has them, are DAC
+// colours (each value the 8-bit form of a 6-bit level); the later entries
+// are made at start-up and stored black, whatever the file holds. Every
+// pixel's index must be in the table, and the picture must keep its rules.
+// False with every fault otherwise (a damaged file or one of another kind
+// is one fault), and then `tables` is left unspecified.
 bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables& tables,
-                      assets::Diagnostic& diagnostic);
+                      assets::Faults& faults);
 
 // The rules after decoding: `tables.picture` holds the file's palette
 // indices, `colours` its colour table (`colour_count` red, green, blue
-// triples); on success `tables.palette` is its stored form.
+// triples); on success `tables.palette` is its stored form. Every fault
+// goes into `faults`.
 bool picture_from_indices(const std::uint8_t* colours, int colour_count, PictureTables& tables,
-                          assets::Diagnostic& diagnostic);
-
-// After picture_from_indices refused a pixel: every pixel so refused, as
-// assets::picture_faults gives them (each index beyond the colour table if
-// there is one, else each broken rule of the picture), the first being the
-// one refused.
-int pixel_faults(const PictureTables& tables, int colour_count, assets::Diagnostic* faults, int room);
+                          assets::Faults& faults);
 
 }  // namespace png

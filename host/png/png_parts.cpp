@@ -15,11 +15,36 @@ std::uint32_t big_endian(const std::uint8_t* p) {
 
 bool is_type(const std::uint8_t* type, const char (&name)[5]) { return std::memcmp(type, name, 4) == 0; }
 
-// "damaged PNG file: " and what is wrong, after the chunk's type if given.
+bool is_letter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A chunk's type is four letters.
+bool valid_type(const std::uint8_t* type) {
+    for (int k = 0; k < 4; ++k)
+        if (!is_letter(type[k])) return false;
+    return true;
+}
+
+// "damaged PNG file: " and what is wrong, after the chunk's type if given:
+// its letters, any other byte as [XX] in hex, as libpng names one.
 bool damaged(assets::Diagnostic& diagnostic, const std::uint8_t* type, const char* what) {
     advert::fail(diagnostic, "damaged PNG file: ");
     if (type) {
-        const char name[] = {char(type[0]), char(type[1]), char(type[2]), char(type[3]), ':', ' ', '\0'};
+        char name[4 * 4 + 3];
+        int at = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (is_letter(type[k])) {
+                name[at++] = char(type[k]);
+            } else {
+                constexpr char hex[] = "0123456789ABCDEF";
+                name[at++] = '[';
+                name[at++] = hex[type[k] >> 4];
+                name[at++] = hex[type[k] & 15];
+                name[at++] = ']';
+            }
+        }
+        name[at++] = ':';
+        name[at++] = ' ';
+        name[at] = '\0';
         advert::append(diagnostic, name);
     }
     return advert::append(diagnostic, what);
@@ -117,6 +142,7 @@ bool read_chunks(const std::uint8_t* bytes, std::size_t size, Contents& contents
         const std::uint8_t* type = bytes + at + 4;
         const std::uint8_t* data = type + 4;
         at += chunk_overhead + length;
+        if (!valid_type(type)) return damaged(diagnostic, type, "invalid chunk type");
         if (!header_seen && !is_type(type, "IHDR"))
             return damaged(diagnostic, nullptr, "the file does not begin with its header (IHDR)");
         const bool pixels = is_type(type, "IDAT"), end = is_type(type, "IEND");

@@ -41,14 +41,14 @@ extern "C" void unpack_advert() {
     // the block that grows from the room's start.
     std::uint8_t* const in = advert_room + sizeof advert_room - packed.size;
     __builtin_memmove(in, packed.data, packed.size);
-    if (!dos::unpack_lz4(in, packed.size, advert_room, assets::advert_block_bytes)) {
+    if (!dos::unpack_lz4(in, packed.size, advert_room, packed.unpacked)) {
         assets::BoundedText(error.message, sizeof error.message)
             .text("advert: damaged packed advert block: it does not unpack into ")
-            .number(assets::advert_block_bytes)
+            .number(packed.unpacked)
             .text(" bytes");
         refuse(error);
     }
     assets::Tables tables;
-    if (!assets::open_block(advert_room, assets::advert_block_bytes, "advert", tables, error)) refuse(error);
+    if (!assets::open_block(advert_room, packed.unpacked, "advert", tables, error)) refuse(error);
     control::load_advert(tables);
 }

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,8 +43,8 @@ namespace {
 
 using platform::VideoMode;
 
-constexpr const char* window_title = "Phosphor";
-constexpr const char* paused_title = "Phosphor (paused)";
+// What the title says while the intro's clock is held.
+constexpr const char* paused_mark = " (paused)";
 
 std::int64_t monotonic_ns() {
     timespec now{};
@@ -113,7 +114,8 @@ class Window {
 public:
     // Throws CannotOpen, with SDL shut down again, when there is no window.
     explicit Window(const WindowSettings& settings)
-        : integer_(settings.integer), start_fullscreen_(settings.fullscreen) {
+        : integer_(settings.integer), start_fullscreen_(settings.fullscreen), title_(settings.title),
+          paused_title_(settings.title + paused_mark) {
         try {
             open(settings);
         } catch (...) {
@@ -156,7 +158,7 @@ private:
         const Size size = settings.size.value_or(default_window_size({usable.w, usable.h}));
         // Sized in the desktop's logical units; the renderer draws at the
         // display's full pixel resolution.
-        window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                    size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) fail_to_open(SDL_GetError());
         SDL_SetWindowMinimumSize(window_, min_window_width, min_window_height);
@@ -259,7 +261,7 @@ public:
         repaint_all();
     }
 
-    void set_paused(bool paused) { SDL_SetWindowTitle(window_, paused ? paused_title : window_title); }
+    void set_paused(bool paused) { SDL_SetWindowTitle(window_, (paused ? paused_title_ : title_).c_str()); }
 
     void set_picture(const ScanOut& scan_out) {
         if (!source_) {
@@ -409,6 +411,7 @@ private:
     bool can_blow_up_ = false;
     bool integer_ = false;
     bool start_fullscreen_ = false;
+    std::string title_, paused_title_;
     bool shown_ = false;
     bool fullscreen_ = false;
     bool covering_ = false;  // full screen as a window over the whole display
@@ -424,6 +427,29 @@ private:
 
 void send(virtual_pc::Machine& machine, const platform::keyboard::ScanBytes& bytes) {
     for (int i = 0; i < bytes.length; ++i) machine.receive_scan_code(bytes.bytes[i]);
+}
+
+// A key went down or up. The player's own keys (keys.hpp) go to `player`,
+// once a press, and are kept, their releases too; every other key reaches
+// the machine's keyboard as the PC's scan codes, Esc after `before_escape`.
+void route_key(const SDL_KeyboardEvent& event, std::vector<bool>& kept, virtual_pc::Machine& machine,
+               const std::function<void(PlayerKey)>& player, const std::function<void()>& before_escape) {
+    const SDL_Scancode code = event.keysym.scancode;
+    if (event.type == SDL_KEYUP) {
+        if (kept[code])
+            kept[code] = false;
+        else
+            send(machine, platform::keyboard::release_bytes(std::uint32_t(code)));
+        return;
+    }
+    const PlayerKey key = player_key(code, event.keysym.mod);
+    if (key != PlayerKey::none || kept[code]) {
+        kept[code] = true;
+        if (!event.repeat && key != PlayerKey::none) player(key);
+        return;
+    }
+    if (code == SDL_SCANCODE_ESCAPE) before_escape();
+    send(machine, platform::keyboard::press_bytes(std::uint32_t(code)));
 }
 
 }  // namespace
@@ -488,6 +514,16 @@ int play(virtual_pc::Machine& machine, virtual_pc::HostClock& clock, const Windo
     // Keys the player kept for itself; their releases stay with it too.
     std::vector<bool> kept(SDL_NUM_SCANCODES, false);
     auto scan_out = std::make_unique<ScanOut>();
+    const auto player_keys = [&](PlayerKey key) {
+        switch (key) {
+            case PlayerKey::fullscreen: window->toggle_fullscreen(); break;
+            case PlayerKey::pause: set_paused(!clock.held()); break;
+            case PlayerKey::screenshot:
+                if (screenshot) screenshot(*scan_out);
+                break;
+            case PlayerKey::none: break;
+        }
+    };
     std::uint64_t seen = 0;
     bool ended = false;
     while (!ended) {
@@ -511,35 +547,12 @@ int play(virtual_pc::Machine& machine, virtual_pc::HostClock& clock, const Windo
                     set_paused(false);
                     machine.receive_scan_code(platform::pc::esc_make_code);
                     break;
-                case SDL_KEYDOWN: {
-                    const SDL_Scancode code = event.key.keysym.scancode;
-                    const PlayerKey key = player_key(code, event.key.keysym.mod);
-                    if (key != PlayerKey::none || kept[code]) {
-                        kept[code] = true;
-                        if (event.key.repeat) break;
-                        switch (key) {
-                            case PlayerKey::fullscreen: window->toggle_fullscreen(); break;
-                            case PlayerKey::pause: set_paused(!clock.held()); break;
-                            case PlayerKey::screenshot: if (screenshot) screenshot(*scan_out); break;
-                            case PlayerKey::none: break;
-                        }
-                    } else {
-                        // Esc ends the intro even while it is paused: its
-                        // clock must run for it to read the key.
-                        if (code == SDL_SCANCODE_ESCAPE) set_paused(false);
-                        send(machine, platform::keyboard::press_bytes(std::uint32_t(code)));
-                    }
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    // Esc ends the intro even while it is paused: its clock
+                    // must run for it to read the key.
+                    route_key(event.key, kept, machine, player_keys, [&] { set_paused(false); });
                     break;
-                }
-                case SDL_KEYUP: {
-                    const SDL_Scancode code = event.key.keysym.scancode;
-                    if (kept[code]) {
-                        kept[code] = false;
-                    } else {
-                        send(machine, platform::keyboard::release_bytes(std::uint32_t(code)));
-                    }
-                    break;
-                }
                 case SDL_WINDOWEVENT:
                     redraw = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||

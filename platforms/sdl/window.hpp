@@ -19,6 +19,8 @@ struct WindowSettings {
     bool fullscreen = false;   // full screen once the picture first shows
     std::optional<Size> size;  // without: default_window_size of the desktop
     bool integer = false;      // integer_picture_rect, not picture_rect
+    // The window's title; while paused it says so after it.
+    std::string title = "Phosphor";
     // The window's icon, icon_size x icon_size pixels of red, green, blue
     // and alpha bytes, rows top first; none when null.
     const std::uint8_t* icon_rgba = nullptr;

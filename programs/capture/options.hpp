@@ -10,23 +10,22 @@
 
 #include "host/arguments/arguments.hpp"
 #include "host/recording/recorder.hpp"
+#include "host/recording/writers.hpp"
 
 namespace capture {
 
 // Frames are counted from 1, the first frame the intro shows.
 inline constexpr std::uint64_t max_frame = 10'000'000;
 inline constexpr int max_scale = 16;
-// A video is scaled this much unless --scale says otherwise.
-inline constexpr int default_video_scale = 4;
-// --lossy's default: each VGA pixel a 2x2 block, the smallest that holds
-// its own colour in 4:2:0's half-size colour planes.
-inline constexpr int default_lossy_scale = 2;
+// A video is scaled this much unless --scale says otherwise (host/recording).
+using recording::default_lossy_scale;
+using recording::default_video_scale;
 
 enum class Action { capture, help, version };
 
-// The video's container, chosen by the name's extension: .mp4 (H.264) or
-// .mkv (FFV1 when lossless). A pipe or a device with no extension gets MP4.
-enum class VideoContainer { mp4, matroska };
+// The video's container (recording::VideoContainer), chosen by the name's
+// extension. A pipe or a device with no extension gets MP4.
+using recording::VideoContainer;
 
 // The container for `path`, or nothing when its name has no extension;
 // refuses any extension but .mp4 and .mkv as a fault of the command line.

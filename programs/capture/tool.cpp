@@ -14,9 +14,15 @@
 #include "phosphor_version.hpp"
 #include "host/output/process.hpp"
 #include "host/recording/recorder.hpp"
+#include "host/recording/progress_bar.hpp"
 #include "programs/capture/writers.hpp"
 
 namespace capture {
+
+using recording::GifWriter;
+using recording::ProgressBar;
+using recording::VideoWriter;
+using recording::WriterList;
 
 namespace {
 
@@ -36,38 +42,6 @@ int print(std::ostream& out, std::ostream& err, const std::string& text) {
     return report(err, arguments::failure(std::string("cannot write standard output") +
                                           (error ? std::string(": ") + std::strerror(error) : "")));
 }
-
-// A bar on one terminal line, redrawn ten times a second: the frames the
-// intro has reached, then the frames ffmpeg has encoded.
-class ProgressBar {
-public:
-    explicit ProgressBar(std::ostream& err) : err_(err) {}
-    ~ProgressBar() { clear(); }
-
-    // "what done/total [####    ] P%" and, when there is one, the note.
-    void show(const char* what, std::uint64_t done, std::uint64_t total, const std::string& note = {}) {
-        const auto now = std::chrono::steady_clock::now();
-        if (drawn_ && now - shown_ < std::chrono::milliseconds(100) && done != total) return;
-        shown_ = now;
-        drawn_ = true;
-        constexpr int cells = 40;
-        if (total == 0) total = 1;
-        if (done > total) done = total;
-        const int filled = static_cast<int>(done * cells / total);
-        err_ << "\r\033[K" << what << ' ' << done << '/' << total << " [" << std::string(std::size_t(filled), '#')
-             << std::string(std::size_t(cells - filled), ' ') << "] " << done * 100 / total << '%' << note << std::flush;
-    }
-
-    void clear() {
-        if (drawn_) err_ << "\r\033[K" << std::flush;
-        drawn_ = false;
-    }
-
-private:
-    std::ostream& err_;
-    bool drawn_ = false;
-    std::chrono::steady_clock::time_point shown_{};
-};
 
 // The container for --video: its extension's, or MP4 for a stream into a
 // pipe or a device, whose name need not have one.
@@ -132,7 +106,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (!advert::read_advert_file(*options.advert_file, block, error))
             return report(err, arguments::refusal(error));
     } else {
-        std::memcpy(block.bytes.data(), assets::builtin_block, block.bytes.size());
+        block = advert::builtin_advert();
     }
     const assets::Tables advert = block.tables();
 
@@ -145,15 +119,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (show_progress && !options.quiet) bar = std::make_unique<ProgressBar>(err);
         recording::Recording recording;
         if (outputs.records_frames()) {
-            recording::Progress progress;
-            if (bar) {
-                const std::uint64_t last = options.frames.last;
-                progress = [&bar, last, video](std::uint64_t frame) {
-                    // ffmpeg sets the pace of a video: it shows how far behind it is.
-                    bar->show("frame", frame, last,
-                              video ? ", video: " + std::to_string(video->frames_encoded()) + " encoded" : std::string());
-                };
-            }
+            const recording::Progress progress =
+                bar ? recording::progress_on(*bar, options.frames.last, video) : recording::Progress();
             recording = recording::record(options.frames, options.keys, outputs, progress, &advert);
             output::stop_if_signalled();
             if (bar) bar->clear();
@@ -164,11 +131,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                                                       std::to_string(options.frames.first) + ": nothing recorded"));
             }
         }
-        if (bar && video) {
-            video->on_encoding([&bar, video](std::uint64_t encoded) {
-                bar->show("encoding the video: frame", encoded, video->frames_fed());
-            });
-        }
+        if (bar && video) recording::show_encoding(*bar, *video);
         outputs.finish();
         bar.reset();
         outputs.publish();

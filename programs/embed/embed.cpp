@@ -8,18 +8,22 @@
 //   phosphor-embed find FILE
 //   phosphor-embed wasm MODULE.wasm
 //
-// `block` writes the advert block as a C++ byte array (host and web
-// programs), `packed` the packed form the DOS programs carry at the end of
-// their file, `advert` the bare block, a .advert file. The palette comes
-// from assets/palette.hpp. Each source is read in its own form, and the
-// composed tables must keep every rule of assets/rules.hpp, the rules every
-// advert keeps (this tool has none of its own); a fault stops the build with
-// the file, the line and the rule (exit code 2) and nothing is written. `find` reports where the block (or the packed form) of an
-// executable or .advert file lies, after checking it and every rule; exit
-// code 1 with the fault otherwise. `wasm` puts the block of a linked web
-// module back into one data segment: the optimiser leaves the runs of zero
-// bytes out of the module's data (its memory starts zeroed), which splits
-// the block. docs/advert.md describes the block and the packed form.
+// `block` writes the built-in advert's version-1 block as a C++ byte array,
+// the slot the host and web programs carry (the block, then 0 bytes to the
+// largest block's size), `packed` the packed form the DOS programs carry at
+// the end of their file, `advert` the bare block, a .advert file. The
+// palette comes from assets/palette.hpp. Each source is read in its own
+// form, and the composed tables must keep every classic rule of
+// assets/rules.hpp, the built-in advert's (this tool has none of its own);
+// faults stop the build, every one a line with the file, the line and the
+// rule (exit code 2), and nothing is written. `find` reports where the
+// block (or the packed form) of an executable or .advert file lies, after
+// checking it and every rule of its version; exit code 1 with the fault
+// otherwise. `wasm` puts the slot of a linked web module back into one
+// data segment: the optimiser leaves the runs of zero bytes out of the
+// module's data (its memory starts zeroed), which splits the block and
+// drops the slot's end. docs/advert.md describes the block and the packed
+// form.
 #include "programs/embed/embed.hpp"
 
 #include <fcntl.h>
@@ -42,6 +46,7 @@
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
 #include "assets/rules.hpp"
+#include "host/advert/fault_lines.hpp"
 #include "host/advert/pack_block.hpp"
 #include "host/arguments/fault.hpp"
 
@@ -187,17 +192,17 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
 }
 
 // A broken rule of the composed tables, at the source line it came from.
-[[noreturn]] void fail_rule(const std::string& file, assets::Diagnostic diagnostic) {
-    throw arguments::broken_rule(file, diagnostic);
+std::string rule_line(const std::string& file, const assets::Diagnostic& diagnostic) {
+    return advert::FaultLines::line_of(file, diagnostic);
 }
 
-[[noreturn]] void fail_picture_rule(const Origin& origin, assets::Diagnostic diagnostic) {
+std::string picture_rule_line(const Origin& origin, assets::Diagnostic diagnostic) {
     const int x = diagnostic.x, y = diagnostic.y;
     if (y >= 0 && y < assets::logo_rows && origin.logo_line[y] != 0) {
         diagnostic.line = origin.logo_line[y];
         diagnostic.column = x + 1;
         diagnostic.x = diagnostic.y = -1;
-        fail_rule(origin.logo_file, diagnostic);
+        return rule_line(origin.logo_file, diagnostic);
     }
     const int dy = y - assets::font_strip_row;
     if (x >= 0 && dy >= 0 && dy < assets::glyph_height &&
@@ -205,19 +210,27 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
         diagnostic.line = origin.glyph_line[x / assets::glyph_width][dy];
         diagnostic.column = x % assets::glyph_width + 1;
         diagnostic.x = diagnostic.y = -1;
-        fail_rule(origin.font_file, diagnostic);
+        return rule_line(origin.font_file, diagnostic);
     }
     // A row neither source writes.
-    fail_rule(origin.logo_file + " and " + origin.font_file, diagnostic);
+    return rule_line(origin.logo_file + " and " + origin.font_file, diagnostic);
+}
+
+// Stops the build with every fault kept, a line each, and how many more.
+void stop_if_any(const advert::FaultLines& rules) {
+    if (!rules.empty()) throw arguments::placed_refusals(rules.lines());
 }
 
 struct Advert {
     std::uint8_t picture[assets::picture_bytes] = {};
     std::uint8_t palette[platform::dac_bytes] = {};
     std::uint8_t scroll_text[assets::scroll_text_bytes] = {};
-    std::uint8_t block[assets::advert_block_bytes] = {};
+    std::uint8_t block[assets::advert_slot_bytes] = {};
+    std::size_t block_bytes = 0;
 };
 
+// The built-in advert is a version-1 block, and keeps every rule of the
+// built-in advert (the classic rules).
 void compose(const std::string& logo, const std::string& font, const std::string& message, Advert& advert) {
     Origin origin;
     read_logo(logo, advert.picture, origin);
@@ -225,15 +238,24 @@ void compose(const std::string& logo, const std::string& font, const std::string
     __builtin_memcpy(advert.palette, assets::stored_palette.rgb, sizeof advert.palette);
 
     const std::string text = read_text(message);
-    assets::Diagnostic diagnostic;
-    if (!assets::parse_message(text.data(), text.size(), advert.scroll_text, diagnostic))
-        fail_rule(message, diagnostic);
+    auto rules = std::make_unique<advert::FaultLines>();
+    std::uint8_t field[assets::message_field_bytes];
+    assets::MessageOrigins origins;
+    if (assets::parse_message(text.data(), text.size(), field, rules->faults(), &origins)) {
+        assets::classic_message_faults(field, sizeof field, rules->faults());
+        rules->take(message, &origins);
+    } else {
+        rules->take(message);
+    }
+    assets::classic_picture_faults(advert.picture, rules->faults());
+    rules->take_as([&](const assets::Diagnostic& diagnostic) { return picture_rule_line(origin, diagnostic); });
+    assets::classic_palette_faults(advert.palette, rules->faults());
+    rules->take("assets/palette.hpp");
+    stop_if_any(*rules);
 
-    if (!assets::check_picture(advert.picture, diagnostic)) fail_picture_rule(origin, diagnostic);
-    if (!assets::check_palette(advert.palette, diagnostic)) fail_rule("assets/palette.hpp", diagnostic);
-    if (!assets::check_scroll_text(advert.scroll_text, diagnostic)) fail_rule(message, diagnostic);
-
-    assets::write_block({advert.picture, advert.palette, advert.scroll_text}, advert.block);
+    __builtin_memcpy(advert.scroll_text, field, sizeof advert.scroll_text);
+    advert.block_bytes = assets::write_block(
+        {1, advert.picture, advert.palette, assets::red_window.bytes, advert.scroll_text}, advert.block);
 }
 
 std::string c_array(const std::uint8_t* bytes, std::size_t size) {
@@ -313,10 +335,11 @@ int find(const std::string& path, std::ostream& out, std::ostream& err) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     assets::Tables tables;
     assets::BlockError error;
+    const auto layout = [](const assets::Tables& found) { return found.version == 1 ? assets::block_v1 : assets::block_v2; };
     if (assets::read_block(data, bytes.size(), path.c_str(), tables, error)) {
-        const std::size_t offset = std::size_t(tables.picture - data) - assets::advert_picture_offset;
-        out << path << ": advert block at offset " << offset << ", CRC-32 "
-            << hex32(assets::read_u32(data + offset + assets::advert_crc_offset)) << '\n';
+        const std::size_t offset = std::size_t(tables.picture - data) - layout(tables).picture_offset;
+        out << path << ": advert block at offset " << offset << ", version " << tables.version << ", CRC-32 "
+            << hex32(assets::read_u32(data + offset + layout(tables).crc_offset)) << '\n';
         return arguments::exit_success;
     }
     assets::PackedBlock packed;
@@ -326,19 +349,20 @@ int find(const std::string& path, std::ostream& out, std::ostream& err) {
         err << error.message << '\n';
         return arguments::exit_failure;
     }
-    static std::uint8_t block[assets::advert_block_bytes];
+    static std::uint8_t block[assets::advert_slot_bytes];
     const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data),
-                                         reinterpret_cast<char*>(block), int(packed.size), int(sizeof block));
-    if (size != int(sizeof block)) {
-        err << path << ": damaged packed advert block: it does not unpack into " << sizeof block << " bytes\n";
+                                         reinterpret_cast<char*>(block), int(packed.size), int(packed.unpacked));
+    if (size != int(packed.unpacked)) {
+        err << path << ": damaged packed advert block: it does not unpack into " << packed.unpacked << " bytes\n";
         return arguments::exit_failure;
     }
-    if (!assets::read_block(block, sizeof block, path.c_str(), tables, error)) {
+    if (!assets::read_block(block, packed.unpacked, path.c_str(), tables, error)) {
         err << error.message << '\n';
         return arguments::exit_failure;
     }
     out << path << ": packed advert block at offset " << packed.offset << ", " << packed.size
-        << " packed bytes, CRC-32 " << hex32(assets::read_u32(block + assets::advert_crc_offset)) << '\n';
+        << " packed bytes, version " << tables.version << ", CRC-32 "
+        << hex32(assets::read_u32(tables.picture - layout(tables).picture_offset + layout(tables).crc_offset)) << '\n';
     return arguments::exit_success;
 }
 
@@ -418,8 +442,10 @@ void restore_wasm_block(const std::string& path) {
     }
 
     // The block is where a segment holds its magic and the memory there,
-    // zeros between the segments included, is a whole block.
-    constexpr std::size_t n = assets::advert_block_bytes;
+    // zeros between the segments included, is a whole block; the segment
+    // keeps its whole slot, the 0 bytes after the block too, so that a block
+    // of any version can be written over it.
+    constexpr std::size_t n = assets::advert_slot_bytes;
     for (const Segment& candidate : segments) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(candidate.bytes.data());
         for (std::size_t k = assets::find_magic(bytes, candidate.bytes.size(), 0); k < candidate.bytes.size();
@@ -504,23 +530,24 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             compose(argv(2), argv(3), argv(4), *advert);
             const std::string& target = argv(5);
             if (command == "advert") {
-                write_file(target, advert->block, sizeof advert->block);
+                write_file(target, advert->block, advert->block_bytes);
             } else if (command == "packed") {
-                const std::vector<std::uint8_t> packed = advert::pack_block(advert->block);
+                const std::vector<std::uint8_t> packed = advert::pack_block({advert->block, advert->block_bytes});
                 write_file(target, packed.data(), packed.size());
             } else {
                 write_text(target, "// Generated by phosphor-embed from " + base_name(argv(2)) + ", " +
                                     base_name(argv(3)) + ", palette.hpp and " + base_name(argv(4)) +
                                     "; edit those.\n#include \"assets/advert.hpp\"\n\nnamespace assets {\n\n"
-                                    "alignas(16) const std::uint8_t builtin_block[advert_block_bytes] = {\n" +
-                                    c_array(advert->block, sizeof advert->block) +
+                                    "// The version-1 block, then 0 bytes to the slot's end.\n"
+                                    "alignas(16) const std::uint8_t builtin_block[advert_slot_bytes] = {\n" +
+                                    c_array(advert->block, advert->block_bytes) +
                                     "};\n\n}  // namespace assets\n");
             }
             return arguments::exit_success;
         }
     } catch (const arguments::Fault& fault) {
-        // A build tool's line, as a compiler's: "error: FILE:LINE: ...".
-        err << "error: " << arguments::shown(fault.what()) << '\n';
+        // A build tool's lines, as a compiler's: "error: FILE:LINE: ...".
+        for (const std::string& line : fault.lines()) err << "error: " << arguments::shown(line) << '\n';
         return fault.exit_code();
     }
     return usage(err);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "host/arguments/fault.hpp"
 #include "host/drawing/icon.hpp"
 #include "host/image/image.hpp"
 #include "host/output/output_file.hpp"
@@ -19,20 +20,16 @@ int run(const std::vector<std::string>& arguments, std::ostream&, std::ostream& 
         size > drawing::icon_max_size) {
         err << "usage: phosphor-icon SIZE FILE.png (SIZE " << drawing::icon_min_size << " to "
             << drawing::icon_max_size << ")\n";
-        return exit_usage;
+        return arguments::exit_usage;
     }
     try {
         const drawing::RgbaImage image = drawing::render_icon(int(size));
-        const std::vector<std::uint8_t> png = image::encode_rgba_png(image.width, image.height, image.pixels.data());
-        output::OutputFile file(arguments[1]);
-        file.write(png.data(), png.size());
-        file.finish();
-        file.publish();
+        output::write_whole_file(arguments[1],
+                                 image::encode_rgba_png(image.width, image.height, image.pixels.data()));
     } catch (const std::exception& error) {
-        err << "phosphor-icon: " << error.what() << '\n';
-        return exit_failure;
+        return arguments::report(err, "phosphor-icon", arguments::failure(error.what()));
     }
-    return exit_success;
+    return arguments::exit_success;
 }
 
 }  // namespace icon

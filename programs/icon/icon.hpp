@@ -7,11 +7,8 @@
 
 namespace icon {
 
-inline constexpr int exit_success = 0;
-inline constexpr int exit_failure = 1;
-inline constexpr int exit_usage = 2;
-
-// Writes the desktop icon (host/drawing) as a SIZE x SIZE PNG to FILE.
+// Writes the desktop icon (host/drawing) as a SIZE x SIZE PNG to FILE;
+// exits as every host program does (arguments::Fault).
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace icon

@@ -1,14 +1,20 @@
 #include "programs/make/maker.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <cstring>
 #include <array>
 #include <exception>
 #include <thread>
 
 #include "host/advert/advert_file.hpp"
+#include "host/advert/fault_lines.hpp"
 #include "host/png/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
@@ -19,7 +25,14 @@
 #include "programs/make/output_folder.hpp"
 #include "phosphor_version.hpp"
 #include "platform/platform.hpp"
+#include "host/advert/archive.hpp"
+#include "host/advert/page_text.hpp"
+#include "host/archive/zip_file.hpp"
+#include "host/drawing/icon.hpp"
 #include "host/drawing/preview.hpp"
+#include "host/output/process.hpp"
+#include "host/recording/progress_bar.hpp"
+#include "host/recording/writers.hpp"
 
 namespace make {
 
@@ -51,42 +64,65 @@ std::vector<std::uint8_t> read_input(const std::string& path, const char* more_t
     return bytes;
 }
 
-// The advert's tables: each input given replaces the built-in one.
+// Refused with every fault of the inputs, a line each.
+void refuse_if_any(const advert::FaultLines& faults) {
+    if (!faults.empty()) throw arguments::placed_refusals(faults.lines());
+}
+
+// The advert's tables: each input given replaces the built-in one. A made
+// advert is a version-2 block with the built-in red tint.
 struct Tables {
     std::array<std::uint8_t, assets::picture_bytes> picture;
     std::array<std::uint8_t, platform::dac_bytes> palette;
-    std::array<std::uint8_t, assets::scroll_text_bytes> scroll_text;
+    std::array<std::uint8_t, assets::message_field_bytes> scroll_text{};
+    assets::Tables tables() const {
+        return {2, picture.data(), palette.data(), assets::red_window.bytes, scroll_text.data()};
+    }
 };
 
-Tables read_tables(const Options& options) {
+// Every fault of every input is refused at once, each at its place.
+std::unique_ptr<Tables> read_tables(const Options& options) {
     const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
-    Tables tables;
-    std::memcpy(tables.picture.data(), builtin.picture, tables.picture.size());
-    std::memcpy(tables.palette.data(), builtin.palette, tables.palette.size());
-    std::memcpy(tables.scroll_text.data(), builtin.scroll_text, tables.scroll_text.size());
-    assets::Diagnostic diagnostic;
+    auto tables = std::make_unique<Tables>();
+    std::memcpy(tables->picture.data(), builtin.picture, tables->picture.size());
+    std::memcpy(tables->palette.data(), builtin.palette, tables->palette.size());
+    std::memcpy(tables->scroll_text.data(), builtin.scroll_text, assets::scroll_text_bytes);
+    auto faults = std::make_unique<advert::FaultLines>();
+    assets::MessageOrigins origins;
     if (options.message_file) {
         const std::vector<std::uint8_t> text = read_input(*options.message_file, "any message in its text form");
-        std::uint8_t message[assets::scroll_text_bytes];
-        if (!assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message, diagnostic))
-            throw arguments::broken_rule(*options.message_file, diagnostic);
-        std::memcpy(tables.scroll_text.data(), message, sizeof message);
+        std::uint8_t message[assets::message_field_bytes];
+        if (assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message,
+                                  faults->faults(), &origins))
+            std::memcpy(tables->scroll_text.data(), message, sizeof message);
+        faults->take(*options.message_file);
     }
     if (options.picture_file) {
         const std::vector<std::uint8_t> png = read_input(*options.picture_file, advert::any_picture_file);
-        png::PictureTables picture;
-        if (!png::read_picture_png(png.data(), png.size(), picture, diagnostic))
-            throw arguments::broken_rule(*options.picture_file, diagnostic);
-        tables.picture = picture.picture;
-        tables.palette = picture.palette;
+        auto picture = std::make_unique<png::PictureTables>();
+        if (png::read_picture_png(png.data(), png.size(), *picture, faults->faults())) {
+            tables->picture = picture->picture;
+            tables->palette = picture->palette;
+        }
+        faults->take(*options.picture_file);
     }
+    refuse_if_any(*faults);
+    // What the inputs hold together: each character of the message needs
+    // its glyph in the picture's strips. A fault lies in the message, at its
+    // line of the text when it came from one.
+    assets::custom_faults(tables->tables(), faults->faults());
+    if (options.message_file)
+        faults->take(*options.message_file, &origins);
+    else
+        faults->take(options.picture_file ? *options.picture_file : std::string(program_name));
+    refuse_if_any(*faults);
     return tables;
 }
 
 // The files the run reads, which no folder it replaces may hold.
 std::vector<std::string> inputs_of(const Options& options) {
     std::vector<std::string> inputs;
-    for (const auto* input : {&options.message_file, &options.picture_file})
+    for (const auto* input : {&options.message_file, &options.picture_file, &options.diz_file})
         if (*input) inputs.push_back(**input);
     return inputs;
 }
@@ -117,7 +153,7 @@ std::vector<std::uint8_t> bytes_of(const CarriedFile& file) { return {file.data,
 
 // The page's link preview (og-image.png) shows a frame of the intro, the
 // board's name on it: drawn again from the new advert, as the build draws it
-// for the built-in one. The page's icons are the program's and stay.
+// for the built-in one.
 class PreviewFrame final : public recording::FrameWriter {
 public:
     void frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) override {
@@ -137,9 +173,106 @@ std::vector<std::uint8_t> link_preview(const assets::Tables& advert) {
     return writer.png;
 }
 
+// The page's icons, drawn from the board's own logo as the desktop icon is
+// from the built-in one.
+std::vector<std::uint8_t> page_icon(const assets::Tables& advert, int size) {
+    const drawing::RgbaImage icon = drawing::render_icon(size, advert);
+    return image::encode_rgba_png(icon.width, icon.height, icon.pixels.data());
+}
+
+// FILE_ID.DIZ: the file --diz names, checked, or one made from the advert.
+std::string file_id(const Options& options, const assets::Tables& advert, const std::string& board) {
+    if (!options.diz_file) return advert::file_id_diz(advert.scroll_text, board);
+    const std::vector<std::uint8_t> text = read_input(*options.diz_file, "any FILE_ID.DIZ");
+    std::string diz;
+    assets::Diagnostic diagnostic;
+    if (!advert::read_file_id_diz(reinterpret_cast<const char*>(text.data()), text.size(), diz, diagnostic))
+        throw arguments::broken_rule(*options.diz_file, diagnostic);
+    return diz;
+}
+
+// A file this run wrote, read back whole.
+std::vector<std::uint8_t> read_back(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw arguments::failure("cannot read back " + path + ": " + std::strerror(errno));
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) throw arguments::failure("cannot read back " + path);
+    return bytes;
+}
+
+// A folder of the system's temporary files for the recordings, removed with
+// what is left in it when it goes.
+class Scratch {
+public:
+    Scratch() {
+        const char* base = std::getenv("TMPDIR");
+        path_ = std::string(base && *base ? base : "/tmp") + "/phosphor-make.XXXXXX";
+        if (::mkdtemp(path_.data()) == nullptr)
+            throw arguments::failure("cannot make a folder in " + output::parent_of(path_) + ": " + std::strerror(errno));
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        for (const std::string& file : files_) ::unlink(file.c_str());
+        ::rmdir(path_.c_str());
+    }
+    std::string file(const std::string& name) {
+        files_.push_back(path_ + "/" + name);
+        return files_.back();
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+// NAME.gif and NAME.mp4, recorded as phosphor-capture --gif and --video
+// --lossy record one pass of the message, with its progress bar on a
+// terminal, into a scratch folder, and read back whole: the output folder
+// lists every file it holds with its CRC-32.
+struct Recorded {
+    std::vector<std::uint8_t> gif, video;
+};
+
+Recorded record_gif_and_video(const Options& options, const assets::Tables& advert, std::ostream& err,
+                              bool show_progress) {
+    Recorded recorded;
+    if (!options.gif && !options.video) return recorded;
+    Scratch scratch;
+    const std::string gif = scratch.file(options.name + ".gif"), video = scratch.file(options.name + ".mp4");
+    {
+        recording::WriterList outputs;
+        recording::VideoWriter* video_writer = nullptr;
+        if (options.gif) outputs.add(std::make_unique<recording::GifWriter>(gif, 1, false));
+        if (options.video) {
+            auto writer = std::make_unique<recording::VideoWriter>(video, recording::default_lossy_scale,
+                                                                   recording::VideoContainer::mp4, true);
+            video_writer = writer.get();
+            outputs.add(std::move(writer));
+        }
+        std::unique_ptr<recording::ProgressBar> bar;
+        if (show_progress) bar = std::make_unique<recording::ProgressBar>(err);
+        const recording::FrameRange frames;
+        const recording::Recording made = recording::record(
+            frames, {}, outputs, bar ? recording::progress_on(*bar, frames.last, video_writer) : recording::Progress(),
+            &advert);
+        output::stop_if_signalled();
+        if (bar) bar->clear();
+        if (!made.error.empty()) throw arguments::failure(made.error);
+        if (bar && video_writer) recording::show_encoding(*bar, *video_writer);
+        outputs.finish();
+        bar.reset();
+        outputs.publish();
+    }
+    if (options.gif) recorded.gif = read_back(gif);
+    if (options.video) recorded.video = read_back(video);
+    return recorded;
+}
+
 }  // namespace
 
-int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried) {
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried,
+        bool show_progress) {
     Options options;
     try {
         options = parse_arguments(arguments);
@@ -152,18 +285,19 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     advert::Block block;
     std::vector<std::uint8_t> dos_program;
     std::vector<std::vector<std::uint8_t>> web_page;
+    std::string diz;
+    std::vector<std::uint8_t> zip;
+    Recorded recorded;
     // The link preview's run of the intro goes on in a thread of its own
     // while this one packs the DOS program (LZ4 HC's longest search) and
-    // writes the other files; the two share nothing but the block.
+    // makes the other files; the two share nothing but the block.
     std::vector<std::uint8_t> preview;
     std::exception_ptr preview_fault;
     std::jthread previewer;
     try {
         check_out_dir(options);
-        const Tables tables = read_tables(options);
-        std::uint8_t bytes[assets::advert_block_bytes];
-        assets::write_block({tables.picture.data(), tables.palette.data(), tables.scroll_text.data()}, bytes);
-        std::memcpy(block.bytes.data(), bytes, sizeof bytes);
+        const std::unique_ptr<Tables> tables = read_tables(options);
+        block = advert::block_of(tables->tables());
         {
             const HeldSignals held;  // for good in the thread
             previewer = std::jthread([&] {
@@ -174,6 +308,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 }
             });
         }
+        const assets::Tables tables_made = block.tables();
+        const advert::PageWords words = advert::page_words(
+            tables_made.scroll_text, options.board ? &*options.board : nullptr,
+            options.description ? &*options.description : nullptr, options.credit);
+        diz = file_id(options, tables_made, words.board);
 
         // Every file but the preview is made in memory first; the carried
         // ones were checked by the build, so a fault here is the maker's own.
@@ -181,12 +320,34 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         dos_program = bytes_of(carried.dos_program);
         if (!advert::replace_packed(dos_program, block, carried.dos_program.name, error))
             throw arguments::failure(error);
+        // The page is the board's: its words, its link preview and its icons.
         for (const CarriedFile& file : carried.web_page) {
+            // The link preview comes from the thread when the folder is written.
             web_page.push_back(file.name == "og-image.png" ? std::vector<std::uint8_t>() : bytes_of(file));
-            if (file.name == "phosphor.wasm" && !advert::replace_block(web_page.back(), block, file.name, error))
+            std::vector<std::uint8_t>& made = web_page.back();
+            if (file.name == "phosphor.wasm" && !advert::replace_block(made, block, file.name, error))
                 throw arguments::failure(error);
+            if (file.name == "index.html") {
+                std::string page(made.begin(), made.end());
+                if (!advert::fill_page(page, words, tables_made.scroll_text, error))
+                    throw arguments::failure(file.name + ": " + error);
+                made.assign(page.begin(), page.end());
+            }
+            if (file.name == "favicon.png") made = page_icon(tables_made, drawing::favicon_size);
+            if (file.name == "icon-192.png") made = page_icon(tables_made, drawing::page_icon_size);
         }
+        // The archive for the boards, as the maker's page writes it too
+        // (host/advert/archive.hpp).
+        if (options.zip) {
+            const std::string com_name = options.name + ".COM";
+            zip = archive::zip({{com_name, dos_program.data(), dos_program.size()},
+                                {advert::file_id_name, reinterpret_cast<const std::uint8_t*>(diz.data()), diz.size()}},
+                               advert::archive_level, advert::dos_date(advert::archive_date(tables_made.scroll_text)),
+                               advert::dos_time);
+        }
+        recorded = record_gif_and_video(options, tables_made, err, show_progress);
     } catch (const arguments::Fault& fault) {
+        if (const int signal = output::termination_signal()) return arguments::interrupted_exit(signal);
         return arguments::report(err, program_name, fault);
     } catch (const std::exception& error) {
         return arguments::report(err, program_name, arguments::failure(error.what()));
@@ -195,9 +356,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     try {
         OutputFolder folder(options.out_dir);
         folder.write(options.name + ".COM", dos_program.data(), dos_program.size());
-        folder.write(options.name + ".advert", block.bytes.data(), block.bytes.size());
-        const std::string diz = advert::file_id_diz(block.tables().scroll_text);
-        folder.write("FILE_ID.DIZ", diz.data(), diz.size());
+        folder.write(options.name + ".advert", block.bytes.data(), block.size);
+        folder.write(advert::file_id_name, diz.data(), diz.size());
+        if (options.zip) folder.write(advert::archive_name(options.name), zip.data(), zip.size());
+        if (options.gif) folder.write(options.name + ".gif", recorded.gif.data(), recorded.gif.size());
+        if (options.video) folder.write(options.name + ".mp4", recorded.video.data(), recorded.video.size());
         folder.make_folder("web");
         for (std::size_t i = 0; i < web_page.size(); ++i) {
             if (carried.web_page[i].name == "og-image.png") {

@@ -27,6 +27,10 @@ struct Carried {
 // to out, every fault to err as one line. Exits with arguments::exit_success;
 // exit_failure when the file system failed while DIR was made; exit_usage for
 // a bad command line or a broken input, and then nothing is written.
-int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried);
+// A progress bar shows on err while the GIF and the video are recorded
+// when show_progress; stopped by a termination signal, it leaves nothing and
+// returns arguments::interrupted_exit(N).
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried,
+        bool show_progress = false);
 
 }  // namespace make

@@ -27,6 +27,24 @@ constexpr arguments::Option option_table[] = {
      "! # $ % & ' ( ) - @ ^ _ ` { } ~ (made uppercase), not\n"
      "the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM9,\n"
      "LPT1-LPT9, CLOCK$); PHOSPHOR unless given"},
+    {"--board", "NAME",
+     "the board's name on the web page (its title, its caption\n"
+     "and what a link to it shows) and in FILE_ID.DIZ; the name\n"
+     "the message's first page gives unless given"},
+    {"--description", "TEXT",
+     "the web page's description, for search engines and link\n"
+     "previews; one that names the board unless given"},
+    {"--no-credit", "", "leave out the small \"made with Phosphor\" link on the page"},
+    {"--diz", "FILE",
+     "FILE_ID.DIZ as written in FILE: at most 10 lines of at most\n"
+     "45 characters; made from the advert unless given"},
+    {"--zip", "",
+     "also NAME.ZIP for the boards' file areas: NAME.COM and\n"
+     "FILE_ID.DIZ, deflated, as a DOS unzipper reads it"},
+    {"--video", "",
+     "also NAME.mp4, one pass of the message as a small H.264\n"
+     "video (phosphor-capture --video --lossy); needs ffmpeg"},
+    {"--gif", "", "also NAME.gif, one pass of the message (phosphor-capture --gif)"},
     {"--out", "DIR", "the folder to make; its parent must exist"},
     {"--force", "",
      "replace DIR if it exists, but only a DIR that phosphor-make\n"
@@ -38,13 +56,23 @@ constexpr arguments::Option option_table[] = {
     {"--version", "", ""},
 };
 
+// A text of the page: one line, no control characters.
+std::string one_line(const std::string& option, const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            throw arguments::usage_fault(arguments::shown(option) + " '" + arguments::shown(text) +
+                                         "': a control character cannot be in the page's text");
+    return text;
+}
+
 }  // namespace
 
 std::span<const arguments::Option> options() { return option_table; }
 
 const char* const usage_line =
-    "usage: phosphor-make [--message FILE] [--picture FILE] [--name NAME] [--force] --out DIR\n"
-    "                     [--help] [--version]";
+    "usage: phosphor-make [--message FILE] [--picture FILE] [--name NAME] [--board NAME]\n"
+    "                     [--description TEXT] [--no-credit] [--diz FILE] [--zip] [--video] [--gif]\n"
+    "                     [--force] --out DIR [--help] [--version]";
 
 std::string help_text() {
     return std::string(usage_line) + R"(
@@ -56,14 +84,17 @@ once or not at all:
   NAME.COM     the DOS program with the new advert
   NAME.advert  the advert block alone: phosphor NAME.advert plays it,
                phosphor-capture --advert NAME.advert records it
-  web/         the web page with the new advert, its link preview drawn
-               from a frame of it (copy the folder to a server)
-  FILE_ID.DIZ  the archive description: the message's first page
+  web/         the web page with the new advert, named for the board, its
+               link preview drawn from a frame of it and its icons from
+               the logo (copy the folder to a server)
+  FILE_ID.DIZ  the archive description: what the file is and how to
+               reach the board (the message's addresses)
+  NAME.ZIP, NAME.mp4, NAME.gif  with --zip, --video, --gif
 
 )" + arguments::option_help(option_table, help_column) + R"(
-A broken rule is reported with its place, e.g.
+Every broken rule is reported, each with its place, e.g.
   message.txt:14:3: 'Q' is not a character of the font (the font has no capitals)
-  picture.png: pixel (200, 30): index 0 inside the logo area
+  picture.png: pixel (200, 30): index 40 above 31 in rows 0-63, which reach the screen
 
 Exit status: 0 done, 1 a failure while writing DIR (nothing is left of it,
 and an old DIR stays), 2 a bad command line, a broken input or a DIR that
@@ -92,9 +123,13 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             if (options.action == Action::make) options.action = name == "--help" ? Action::help : Action::version;
             continue;
         }
-        if (name == "--force") {
+        if (name == "--force" || name == "--no-credit" || name == "--zip" || name == "--video" || name == "--gif") {
             read.no_value();
-            options.force = true;
+            if (name == "--force") options.force = true;
+            else if (name == "--no-credit") options.credit = false;
+            else if (name == "--zip") options.zip = true;
+            else if (name == "--video") options.video = true;
+            else options.gif = true;
             continue;
         }
         const std::string value = read.value();
@@ -112,6 +147,13 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             once(have_name);
             have_name = true;
             options.name = dos_name(value);
+        } else if (name == "--board" || name == "--description") {
+            std::optional<std::string>& text = name == "--board" ? options.board : options.description;
+            once(text.has_value());
+            text = one_line(given, value);
+        } else if (name == "--diz") {
+            once(options.diz_file.has_value());
+            options.diz_file = value;
         } else {
             once(have_out);
             have_out = true;

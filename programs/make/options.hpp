@@ -17,6 +17,13 @@ struct Options {
     std::optional<std::string> message_file;  // the built-in message without it
     std::optional<std::string> picture_file;  // the built-in picture and palette without it
     std::string name = "PHOSPHOR";            // the DOS base name, uppercase
+    std::optional<std::string> board;         // the page's and FILE_ID.DIZ's; the message's without it
+    std::optional<std::string> description;   // the page's; one naming the board without it
+    bool credit = true;                       // the page's "made with Phosphor" link
+    std::optional<std::string> diz_file;      // FILE_ID.DIZ as written; one made from the advert without it
+    bool zip = false;                         // also NAME.ZIP
+    bool video = false;                       // also NAME.mp4
+    bool gif = false;                         // also NAME.gif
     bool force = false;
     std::string out_dir;
 };

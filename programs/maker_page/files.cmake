@@ -5,3 +5,8 @@
 set(PHOSPHOR_WEB_MAKER_SOURCES make.html make.css make.js)
 set(PHOSPHOR_WEB_MAKER_MODULE maker.js maker.wasm)
 set(PHOSPHOR_WEB_MAKER_FILES ${PHOSPHOR_WEB_MAKER_SOURCES} ${PHOSPHOR_WEB_MAKER_MODULE} PHOSPHOR.COM)
+# The archives' code (zip.js, pako), which the page fetches when the first
+# archive is made, and the templates it offers for download, which the host
+# build makes (scripts/maker-templates.sh).
+set(PHOSPHOR_WEB_MAKER_ARCHIVERS zip-core.min.js pako_deflate.min.js)
+set(PHOSPHOR_WEB_MAKER_TEMPLATES template-picture.png template-message.txt)

@@ -1,7 +1,14 @@
 // The advert maker: the message's four pages and the picture are edited
 // here, checked by phosphor-make's own rules (maker.wasm), run live in the
 // intro (phosphor.wasm with the advert written into it) and made into the
-// files phosphor-make writes. Nothing leaves the browser.
+// files phosphor-make writes, the archives as phosphor-make --zip writes
+// them (zip.js and pako, loaded when first asked for). Nothing leaves the
+// browser.
+//
+// The page's parts, each a section of make.html with its code below: the
+// message (its pages of lines), the picture, the preview, the files and
+// their name, and loading. A new control goes into its section there and
+// its code into the part here.
 
 // The message's shape, the font's characters, the sizes of the picture and
 // the screen, the key that ends the intro and the page's files, as the
@@ -11,7 +18,7 @@ let pictureWidth, pictureHeight, pictureBytes, screenWidth, screenHeight;
 let fontCharacters, escapeUsage, pageFiles;
 
 const $ = (id) => document.getElementById(id);
-const messageSection = $("message");
+const messageSection = $("pages");
 const status = $("status");
 const inputs = [];
 const canvases = [];
@@ -350,14 +357,30 @@ function copyPreview() {
   requestAnimationFrame(copyPreview);
 }
 
-// ---- files -------------------------------------------------------------
-// The name as phosphor-make's --name takes it, uppercase, or its reason.
+// ---- files and their name --------------------------------------------------
+// The name by phosphor-make's rule for --name (the module's): the name, or
+// null with the rule broken shown beside the field.
+let nameRule = "";
 function programName() {
-  if (!maker.ccall("maker_dos_name", "number", ["string"], [$("name").value])) throw new Error(diagnostic());
-  return text();
+  const field = $("name");
+  const ok = maker.ccall("maker_dos_name", "number", ["string"], [field.value]);
+  nameRule = ok ? "" : diagnostic();
+  $("name-problem").textContent = nameRule;
+  if (ok) field.removeAttribute("aria-invalid");
+  else field.setAttribute("aria-invalid", "true");
+  return ok ? text() : null;
+}
+// Each button names the file it writes: NAME as the field makes it.
+function nameChanged() {
+  const name = programName();
+  for (const button of document.querySelectorAll("#downloads button[data-file]")) {
+    button.textContent = button.dataset.file.replace("NAME", name || "NAME");
+    button.disabled = !name;
+  }
 }
 function makeFiles() {
   const name = programName();
+  if (!name) throw new Error(nameRule);
   if (!lastGood) throw new Error("The message breaks a rule: its line is marked.");
   put(dosProgram);
   if (!maker.ccall("maker_make_program", "number", ["number", "number", "string"], [dosProgram.length, 1, "PHOSPHOR.COM"]))
@@ -379,72 +402,93 @@ function save(bytes, file, type) {
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
-// A zip file in the format's stored mode: each file as it is, with its
-// CRC-32 (from maker.wasm, the program's own), a local header before it and
-// an entry in the central directory after them all.
 function crc32(bytes) {
   put(bytes);
   return maker._maker_crc32(bytes.length) >>> 0;
 }
-function zipStored(files) {
-  const dosTime = 0, dosDate = ((1994 - 1980) << 9) | (1 << 5) | 1;
-  const parts = [], central = [];
-  let offset = 0;
-  for (const [name, data] of files) {
-    const nameBytes = new TextEncoder().encode(name), crc = crc32(data);
-    const fields = (signature, extra) => {
-      const header = new DataView(new ArrayBuffer(extra ? 46 : 30));
-      let at = 0;
-      const u16 = (v) => { header.setUint16(at, v, true); at += 2; };
-      const u32 = (v) => { header.setUint32(at, v, true); at += 4; };
-      u32(signature);
-      if (extra) u16(20);
-      u16(20); u16(0); u16(0); u16(dosTime); u16(dosDate);
-      u32(crc); u32(data.length); u32(data.length); u16(nameBytes.length); u16(0);
-      if (extra) { u16(0); u16(0); u16(0); u32(0); u32(offset); }
-      return new Uint8Array(header.buffer);
-    };
-    const local = fields(0x04034b50, false);
-    parts.push(local, nameBytes, data);
-    central.push(fields(0x02014b50, true), nameBytes);
-    offset += local.length + nameBytes.length + data.length;
+// The archives' code, zip.js and pako, is fetched the first time an
+// archive is made: the page starts without it.
+let archivers = null;
+function loadArchivers() {
+  archivers ??= Promise.all(["pako_deflate.min.js", "zip-core.min.js"].map((file) => new Promise((loaded, failed) => {
+    const script = document.createElement("script");
+    script.src = file;
+    script.onload = loaded;
+    script.onerror = () => failed(new Error("The page could not load " + file + "."));
+    document.head.append(script);
+  })));
+  return archivers;
+}
+// An archive as phosphor-make --zip writes it through libzip, byte for
+// byte: each file deflated by pako at the module's level (libzip's
+// memLevel, 9), then written by zip.js as it is, with the headers libzip
+// writes: version 2.0 needed, made by MS-DOS with libzip's version 6.3, no
+// attributes, no extra fields, no data descriptor, and the module's DOS
+// date and time (taken from the message, so both sides agree).
+async function archive(entries) {
+  await loadArchivers();
+  const facts = maker._maker_archive_facts() >> 2;
+  const [dosDate, dosTime, level] = maker.HEAP32.subarray(facts, facts + 3);
+  zip.configure({ useWebWorkers: false });
+  const writer = new zip.ZipWriter(new zip.Uint8ArrayWriter(), { keepOrder: true });
+  for (const [name, data] of entries) {
+    await writer.add(name, new zip.Uint8ArrayReader(pako.deflateRaw(data, { level, memLevel: 9 })), {
+      passThrough: true, compressionMethod: 8, level, uncompressedSize: data.length, signature: crc32(data),
+      version: 20, versionMadeBy: 63, msDosCompatible: true, externalFileAttributes: 0, internalFileAttributes: 0,
+      extendedTimestamp: false, dataDescriptor: false, zip64: false, rawLastModDate: dosDate * 65536 + dosTime,
+    });
   }
-  const centralSize = central.reduce((n, part) => n + part.length, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, files.length, true);
-  end.setUint16(10, files.length, true);
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true);
-  const all = [...parts, ...central, new Uint8Array(end.buffer)];
-  const zip = new Uint8Array(all.reduce((n, part) => n + part.length, 0));
-  all.reduce((n, part) => (zip.set(part, n), n + part.length), 0);
-  return zip;
+  return writer.close();
+}
+// NAME.ZIP, for the boards' file areas: the program and its description.
+async function makeZip() {
+  const files = makeFiles();
+  return { name: files.name, zip: await archive([[files.name + ".COM", files.com], ["FILE_ID.DIZ", files.diz]]) };
 }
 // The page's link preview shows this advert: drawn by a module of its own,
-// the zip's phosphor.wasm, as the live preview's module is busy with its run.
+// the page's phosphor.wasm, as the live preview's module is busy with its run.
 async function linkPreview(wasm) {
   if (!WebAssembly.validate(wasm)) throw cannotCompile("phosphor.wasm");
   const module = await createPhosphor({ wasmBinary: wasm });
   if (!module._phosphor_link_preview()) throw new Error("The intro ended before the frame its link preview shows.");
-  const image = module.linkPreview, canvas = new OffscreenCanvas(image.width, image.height);
+  return png(module.linkPreview);
+}
+async function png(image) {
+  const canvas = new OffscreenCanvas(image.width, image.height);
   canvas.getContext("2d").putImageData(image, 0, 0);
   return new Uint8Array(await (await canvas.convertToBlob({ type: "image/png" })).arrayBuffer());
 }
-async function makeZip() {
-  const files = makeFiles();
+// The page's icons, drawn by the module from this advert's logo.
+async function pageIcon(size) {
+  maker._maker_icon(size);
+  return png(new ImageData(new Uint8ClampedArray(output()), size, size));
+}
+// NAME-web.zip, for a web site: the intro's page (the module's list of its
+// files) with this advert in it, named for its board, as phosphor-make
+// writes web/: its words, its module, its link preview and its icons made
+// here, the rest as they are.
+async function makeWebZip() {
+  const name = programName();
+  if (!name) throw new Error(nameRule);
+  if (!lastGood) throw new Error("The message breaks a rule: its line is marked.");
+  const fetched = async (file) => new Uint8Array(await (await fetch(file)).arrayBuffer());
+  const page = await fetched("index.html");
+  put(page);
+  if (!maker._maker_make_page(page.length)) throw new Error(diagnostic());
+  const words = output();
   const wasm = introWithAdvert();
-  // The page's files as they are, but its module, which carries this
-  // advert, and its link preview, which shows it.
-  const made = { "phosphor.wasm": wasm, "og-image.png": await linkPreview(wasm) };
-  const entries = [
-    [files.name + ".COM", files.com],
-    [files.name + ".advert", files.advert],
-    ["FILE_ID.DIZ", files.diz]
-  ];
-  for (const file of pageFiles)
-    entries.push(["web/" + file, made[file] || new Uint8Array(await (await fetch(file)).arrayBuffer())]);
-  return { name: files.name, zip: zipStored(entries) };
+  const sizes = maker._maker_page_icon_sizes() >> 2;
+  const [favicon, icon] = maker.HEAP32.subarray(sizes, sizes + 2);
+  const made = {
+    "index.html": words,
+    "phosphor.wasm": wasm,
+    "og-image.png": await linkPreview(wasm),
+    "favicon.png": await pageIcon(favicon),
+    "icon-192.png": await pageIcon(icon),
+  };
+  const entries = [];
+  for (const file of pageFiles) entries.push([file, made[file] || await fetched(file)]);
+  return { name, zip: await archive(entries) };
 }
 function offer(make) {
   return async () => {
@@ -464,6 +508,12 @@ function loadAdvert(bytes, name) {
   if (!maker.ccall("maker_load", "number", ["number", "string"], [bytes.length, name])) {
     problem.textContent = diagnostic();
     return false;
+  }
+  // A made program or advert keeps its name: KETTLE.COM makes KETTLE.*.
+  const base = /^(.*)\.(com|advert)$/i.exec(name);
+  if (base) {
+    $("name").value = base[1];
+    nameChanged();
   }
   fillMessage();
   drawPicture();
@@ -532,10 +582,13 @@ async function start() {
     const file = event.dataTransfer.files[0];
     if (file) await loadFile(file);
   });
+  $("name").addEventListener("input", nameChanged);
+  nameChanged();
   $("get-com").addEventListener("click", offer(() => { const f = makeFiles(); save(f.com, f.name + ".COM"); }));
   $("get-advert").addEventListener("click", offer(() => { const f = makeFiles(); save(f.advert, f.name + ".advert"); }));
   $("get-diz").addEventListener("click", offer(() => { const f = makeFiles(); save(f.diz, "FILE_ID.DIZ", "text/plain"); }));
-  $("get-zip").addEventListener("click", offer(async () => { const z = await makeZip(); save(z.zip, z.name + ".zip", "application/zip"); }));
+  $("get-zip").addEventListener("click", offer(async () => { const z = await makeZip(); save(z.zip, z.name + ".ZIP", "application/zip"); }));
+  $("get-web").addEventListener("click", offer(async () => { const z = await makeWebZip(); save(z.zip, z.name + "-web.zip", "application/zip"); }));
   window.maker.ready = true;
 }
 
@@ -550,7 +603,8 @@ window.maker = {
   loadPicture: (bytes, name) => loadPicture(new Uint8Array(bytes), name),
   loadAdvert: (bytes, name) => loadAdvert(new Uint8Array(bytes), name),
   files: () => { const f = makeFiles(); return { com: Array.from(f.com), advert: Array.from(f.advert), diz: new TextDecoder().decode(f.diz) }; },
-  zip: async () => Array.from((await makeZip()).zip)
+  zip: async () => Array.from((await makeZip()).zip),
+  webZip: async () => Array.from((await makeWebZip()).zip)
 };
 start().catch((error) => {
   status.textContent = error instanceof BrowserLacks ? error.message : "The maker could not start: " + error.message;

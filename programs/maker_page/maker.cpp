@@ -11,13 +11,17 @@
 
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
+#include "assets/glyph_table.hpp"
 #include "assets/rules.hpp"
 #include "host/advert/advert_file.hpp"
+#include "host/advert/archive.hpp"
 #include "host/advert/dos_name.hpp"
 #include "host/advert/file_id.hpp"
+#include "host/advert/page_text.hpp"
 #include "host/advert/rule_text.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
+#include "host/drawing/icon.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
 #include "platforms/web/export.hpp"
@@ -34,11 +38,13 @@ std::size_t input_room = input_buffer.size();
 
 // The advert being edited: the page starts from the intro's own, which
 // the module finds in phosphor.wasm (maker_load), so that it carries no
-// second copy of it.
+// second copy of it. What it makes is a version-2 block, as phosphor-make's.
 struct Edited {
     std::uint8_t picture[assets::picture_bytes];
     std::uint8_t palette[platform::dac_bytes];
-    std::uint8_t scroll_text[assets::scroll_text_bytes];
+    std::uint8_t window[assets::window_table_bytes];
+    std::uint8_t scroll_text[assets::message_field_bytes];
+    assets::Tables tables() const { return {2, picture, palette, window, scroll_text}; }
 };
 Edited edited;
 
@@ -70,21 +76,29 @@ struct PixelFaults {
 };
 PixelFaults faults;
 
-void list_pixel_faults(const png::PictureTables& tables, int colour_count, const char* file) {
-    assets::Diagnostic found[PixelFaults::room];
-    faults.count = png::pixel_faults(tables, colour_count, found, PixelFaults::room);
-    for (int i = 0; i < faults.count && i < PixelFaults::room; ++i) {
-        PixelFaults::Fault& fault = faults.listed[i];
-        fault.x = found[i].x;
-        fault.y = found[i].y;
-        assets::format_diagnostic(file, found[i], fault.text, sizeof fault.text);
+// The pixels among a refused picture's faults.
+void list_pixel_faults(const assets::Faults& found, const char* file) {
+    faults = {};
+    for (int i = 0; i < found.kept(); ++i) {
+        if (found[i].x < 0) continue;
+        if (faults.count < PixelFaults::room) {
+            PixelFaults::Fault& fault = faults.listed[faults.count];
+            fault.x = found[i].x;
+            fault.y = found[i].y;
+            assets::format_diagnostic(file, found[i], fault.text, sizeof fault.text);
+        }
+        ++faults.count;
     }
+    // Those past the room kept are pixels too: the other faults come first.
+    faults.count += found.count() - found.kept();
 }
 
 void take(const assets::Tables& tables) {
     std::memcpy(edited.picture, tables.picture, sizeof edited.picture);
     std::memcpy(edited.palette, tables.palette, sizeof edited.palette);
-    std::memcpy(edited.scroll_text, tables.scroll_text, sizeof edited.scroll_text);
+    std::memcpy(edited.window, tables.window, sizeof edited.window);
+    std::memset(edited.scroll_text, 0, sizeof edited.scroll_text);
+    std::memcpy(edited.scroll_text, tables.scroll_text, (tables.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes);
 }
 
 void refuse(const char* file) {
@@ -105,13 +119,10 @@ bool read_png(int size, png::Contents& contents) {
            png::read_chunks(input, std::size_t(size), contents, png_stream, diagnostic);
 }
 
-advert::Block edited_block() {
-    advert::Block block;
-    std::uint8_t bytes[assets::advert_block_bytes];
-    assets::write_block({edited.picture, edited.palette, edited.scroll_text}, bytes);
-    std::memcpy(block.bytes.data(), bytes, sizeof bytes);
-    return block;
-}
+advert::Block edited_block() { return advert::block_of(edited.tables()); }
+
+// The first of `found`, the line the page shows.
+void keep_first(const assets::Faults& found) { diagnostic = found.count() > 0 ? found[0] : assets::Diagnostic{}; }
 
 }  // namespace
 
@@ -207,16 +218,15 @@ std::uint8_t line_ink[line_ink_width * assets::glyph_height];
 
 PHOSPHOR_EXPORT const std::uint8_t* maker_line_ink(int size) {
     std::uint8_t positions[assets::line_positions];
-    assets::Diagnostic fault;
-    if (!assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, fault)) {
+    assets::Faults none(nullptr, 0);
+    if (!assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, none)) {
         for (int k = 0; k < assets::line_positions; ++k) positions[k] = k < size ? input[k] : ' ';
     }
     std::memset(line_ink, 0, sizeof line_ink);
     for (int k = 0; k < assets::shown_positions; ++k) {
-        const char* const found = positions[k] == 0 ? nullptr : std::strchr(assets::font_order, positions[k]);
-        if (found == nullptr) continue;
-        const std::uint8_t* const cell =
-            edited.picture + assets::font_strip_offset + (found - assets::font_order) * assets::glyph_width;
+        const std::uint8_t cell_number = assets::glyph_table.cell[positions[k]];
+        if (cell_number == assets::no_cell) continue;
+        const std::uint8_t* const cell = edited.picture + assets::cell_offset(cell_number);
         for (int y = 0; y < assets::glyph_height; ++y)
             for (int x = 0; x < assets::glyph_width; ++x)
                 line_ink[y * line_ink_width + k * assets::glyph_width + x] =
@@ -231,9 +241,11 @@ PHOSPHOR_EXPORT const std::uint8_t* maker_line_ink(int size) {
 // every line that breaks a rule of its own, not only the first.
 PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
     std::uint8_t positions[assets::line_positions];
+    assets::Diagnostic first;
+    assets::Faults found(&first, 1);
     diagnostic = {};
-    if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, diagnostic))
-        return 1;
+    if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, found)) return 1;
+    keep_first(found);
     diagnostic.line = assets::message_text_line(index / assets::page_lines, index % assets::page_lines);
     refuse(file);
     return 0;
@@ -265,10 +277,18 @@ PHOSPHOR_EXPORT std::uint32_t maker_crc32(int size) { return assets::crc32(input
 // A message in its text form (`size` bytes of input), as --message reads
 // it: on success it replaces the edited message.
 PHOSPHOR_EXPORT int maker_set_message(int size, const char* file) {
-    std::uint8_t message[assets::scroll_text_bytes];
+    std::uint8_t message[assets::message_field_bytes];
+    assets::Diagnostic first;
+    assets::Faults found(&first, 1);
     diagnostic = {};
-    if (!assets::parse_message(reinterpret_cast<const char*>(input), std::size_t(size), message,
-                               diagnostic)) {
+    assets::MessageOrigins origins;
+    if (assets::parse_message(reinterpret_cast<const char*>(input), std::size_t(size), message, found, &origins)) {
+        // Each character needs its glyph in the edited picture's strips.
+        assets::custom_message_faults(message, sizeof message, edited.picture, found);
+        if (found.count() > 0) assets::place_in_text(origins, first);
+    }
+    if (found.count() > 0) {
+        keep_first(found);
         refuse(file);
         return 0;
     }
@@ -327,9 +347,12 @@ PHOSPHOR_EXPORT int maker_png_colour_count() { return decoded.colour_count; }
 PHOSPHOR_EXPORT int maker_set_png_picture(const char* file) {
     png::PictureTables tables = decoded.tables;
     faults = {};
-    if (!png::picture_from_indices(decoded.colours, decoded.colour_count, tables, diagnostic)) {
+    static assets::Diagnostic kept[PixelFaults::room];
+    assets::Faults found(kept, PixelFaults::room);
+    if (!png::picture_from_indices(decoded.colours, decoded.colour_count, tables, found)) {
+        keep_first(found);
         refuse(file);
-        if (diagnostic.x >= 0) list_pixel_faults(tables, decoded.colour_count, file);
+        list_pixel_faults(found, file);
         return 0;
     }
     std::memcpy(edited.picture, tables.picture.data(), sizeof edited.picture);
@@ -366,28 +389,75 @@ PHOSPHOR_EXPORT int maker_dos_name(const char* given) {
 }
 
 // The edited message's lines as its text form writes them, the lines of the
-// four pages in turn, each ended by a line feed, into maker_text().
+// page's four pages of six in turn, each ended by a line feed, into
+// maker_text(): the lines a page lacks are empty, pages after the fourth
+// left out.
 PHOSPHOR_EXPORT void maker_message_lines() {
     char form[assets::message_text_max_bytes];
-    assets::format_message(edited.scroll_text, form, sizeof form);
+    assets::format_message(edited.scroll_text, sizeof edited.scroll_text, form, sizeof form);
+    const assets::MessageShape shape = assets::message_shape(edited.scroll_text, sizeof edited.scroll_text);
+    // The text form is each page's header, then a line for each of its lines.
+    const char* at = form;
+    const auto next_line = [&at]() {
+        const char* start = at;
+        while (*at != '\0' && *at != '\n') ++at;
+        const std::string line(start, at);
+        if (*at == '\n') ++at;
+        return line;
+    };
     text.clear();
-    int number = 1, page = 0, line = 0;
-    for (const char* c = form; *c && page < assets::message_pages; ++c) {
-        const bool wanted = number == assets::message_text_line(page, line);
-        if (wanted) text += *c;
-        if (*c != '\n') continue;
-        ++number;
-        if (wanted && ++line == assets::page_lines) line = 0, ++page;
+    for (int page = 0; page < assets::message_pages; ++page) {
+        const int count = page < shape.pages ? shape.lines[page] : 0;
+        if (count > 0) next_line();
+        for (int j = 0; j < assets::page_lines; ++j) text += (j < count ? next_line() : std::string()) + "\n";
     }
 }
 
 // The files phosphor-make writes, into maker_output() (or maker_text()).
 PHOSPHOR_EXPORT void maker_make_advert() {
     const advert::Block block = edited_block();
-    output.assign(block.bytes.begin(), block.bytes.end());
+    output = block.block();
 }
 
-PHOSPHOR_EXPORT void maker_make_file_id() { text = advert::file_id_diz(edited.scroll_text); }
+PHOSPHOR_EXPORT void maker_make_file_id() {
+    const advert::PageWords words = advert::page_words(edited.scroll_text, nullptr, nullptr, true);
+    text = advert::file_id_diz(edited.scroll_text, words.board);
+}
+
+// The intro's index.html (`size` bytes of input) with the edited advert's
+// board in its words, as phosphor-make writes web/index.html, into
+// maker_output(); 0 with the fault in maker_diagnostic().
+PHOSPHOR_EXPORT int maker_make_page(int size) {
+    std::string page(reinterpret_cast<const char*>(input), std::size_t(size)), error;
+    const advert::PageWords words = advert::page_words(edited.scroll_text, nullptr, nullptr, true);
+    if (!advert::fill_page(page, words, edited.scroll_text, error)) {
+        refuse_with("index.html: " + error);
+        return 0;
+    }
+    output.assign(page.begin(), page.end());
+    return 1;
+}
+
+// The page's icon of the edited advert's logo, size x size pixels of red,
+// green, blue and alpha, into maker_output(): phosphor-make's favicon.png
+// and icon-192.png before their PNG coding.
+PHOSPHOR_EXPORT void maker_icon(int size) {
+    const drawing::RgbaImage icon =
+        drawing::render_icon(size, edited.tables());
+    output = icon.pixels;
+}
+constexpr int page_icon_sizes[] = {drawing::favicon_size, drawing::page_icon_size};
+PHOSPHOR_EXPORT const int* maker_page_icon_sizes() { return page_icon_sizes; }
+
+// How the archives are written, as phosphor-make writes NAME.ZIP: the DOS
+// date and time of every file, and the deflate level.
+int archive_facts[3];
+PHOSPHOR_EXPORT const int* maker_archive_facts() {
+    archive_facts[0] = advert::dos_date(advert::archive_date(edited.scroll_text));
+    archive_facts[1] = advert::dos_time;
+    archive_facts[2] = advert::archive_level;
+    return archive_facts;
+}
 
 // A program (`size` bytes of input: a DOS program, or the intro's module
 // when `packed` is 0) carrying the edited advert instead of its own.

@@ -3,9 +3,6 @@
 // page's clock (platforms/web). The page calls the functions at the end.
 #include <cstdint>
 
-#include "assets/advert.hpp"
-#include "assets/rules.hpp"
-#include "assets/layout.hpp"
 #include "host/drawing/preview.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
@@ -54,10 +51,6 @@ struct Page {
 };
 
 Page* the_one_page = nullptr;
-
-// The board's name as a C string for the page's caption: the message's
-// characters are plain ASCII.
-char board_name_text[assets::scroll_text_bytes + 1] = {};
 
 Page& the_page() {
     if (!the_one_page) {
@@ -121,15 +114,6 @@ PHOSPHOR_EXPORT int phosphor_link_preview() {
     if (drawn) web::hand_over_preview(run->tap.rgba, drawing::preview_width, drawing::preview_height);
     delete run;
     return drawn;
-}
-
-// The board's name from the message the intro types (the built-in advert's),
-// for the page's caption.
-PHOSPHOR_EXPORT const char* phosphor_board_name() {
-    const assets::BoardName board = assets::board_name(assets::tables_of_block(assets::builtin_block).scroll_text);
-    for (int i = 0; i < board.length; ++i) page::board_name_text[i] = char(board.text[i]);
-    page::board_name_text[board.length] = '\0';
-    return page::board_name_text;
 }
 
 }

@@ -6,7 +6,6 @@
 
   var view = document.getElementById("view");
   var caption = document.getElementById("caption");
-  var board = document.getElementById("board");
   var fullscreen = document.getElementById("fullscreen");
   var again = document.getElementById("again");
   var problem = document.getElementById("problem");
@@ -225,9 +224,6 @@
   }
   createPhosphor({ canvas: view }).then(function (module) {
     intro = module;
-    // The board's name as the message gives it, for the caption.
-    var name = intro.ccall("phosphor_board_name", "string", [], []);
-    if (name) board.textContent = name;
     run();
   }, notStarted);
 })();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "assets/rules.hpp"
 #include "host/advert/advert_file.hpp"
 #include "host/arguments/arguments.hpp"
 #include "host/drawing/icon.hpp"
@@ -18,7 +19,8 @@ namespace {
 
 constexpr const char* program_name = "phosphor";
 // The window's icon: the desktop icon's drawing of the logo's first letter,
-// at the size window managers show in title bars and task switchers.
+// of the advert played, at the size window managers show in title bars and
+// task switchers.
 constexpr int window_icon_size = 64;
 
 // F12: the frame on screen, saved beside the user's pictures; one line on
@@ -38,6 +40,12 @@ void save_frame(const sdl::ScanOut& scan_out, std::ostream& err) {
 }
 
 }  // namespace
+
+std::string window_title(const std::uint8_t* scroll_text) {
+    const assets::BoardName board = assets::board_name(scroll_text);
+    if (board.length == 0) return "Phosphor";
+    return {reinterpret_cast<const char*>(board.text), std::size_t(board.length)};
+}
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     PlayerOptions options;
@@ -67,8 +75,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const char* stats_setting = std::getenv("PHOSPHOR_STATS");
     const bool print_statistics = stats_setting && stats_setting[0] == '1';
 
-    const drawing::RgbaImage icon = drawing::render_icon(window_icon_size);
+    const assets::Tables played =
+        options.advert_file ? advert.tables() : assets::tables_of_block(assets::builtin_block);
+    const drawing::RgbaImage icon = drawing::render_icon(window_icon_size, played);
     sdl::WindowSettings settings;
+    settings.title = window_title(played.scroll_text);
     settings.fullscreen = options.fullscreen;
     settings.size = options.window;
     settings.integer = options.integer;

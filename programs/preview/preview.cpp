@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/arguments/fault.hpp"
 #include "host/drawing/preview.hpp"
 #include "host/image/image.hpp"
 #include "host/output/output_file.hpp"
@@ -14,35 +15,34 @@
 
 namespace preview {
 
+namespace {
+
+constexpr const char* program_name = "phosphor-preview";
+
+}  // namespace
+
 int run(const std::vector<std::string>& arguments, std::ostream&, std::ostream& err) {
     if (arguments.size() != 2) {
         err << "usage: phosphor-preview FRAME.raw FILE.png (one record of phosphor-capture --dump)\n";
-        return exit_usage;
+        return arguments::exit_usage;
     }
     std::ifstream in(arguments[0], std::ios::binary);
-    if (!in) {
-        err << "phosphor-preview: cannot read " << arguments[0] << '\n';
-        return exit_failure;
-    }
+    if (!in) return arguments::report(err, program_name, arguments::failure("cannot read " + arguments[0]));
     const std::vector<std::uint8_t> record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (record.size() != platform::screen_bytes + platform::dac_bytes) {
-        err << "phosphor-preview: " << arguments[0] << " is not one frame of phosphor-capture --dump ("
-            << platform::screen_bytes + platform::dac_bytes << " bytes)\n";
-        return exit_failure;
+        return arguments::report(err, program_name,
+                                 arguments::failure(arguments[0] + " is not one frame of phosphor-capture --dump (" +
+                                                    std::to_string(platform::screen_bytes + platform::dac_bytes) +
+                                                    " bytes)"));
     }
     try {
-        const std::vector<std::uint8_t> png =
-            image::encode_png(drawing::link_preview(record.data()), record.data() + platform::screen_bytes,
-                              image::PngPacking::smallest);
-        output::OutputFile file(arguments[1]);
-        file.write(png.data(), png.size());
-        file.finish();
-        file.publish();
+        output::write_whole_file(arguments[1], image::encode_png(drawing::link_preview(record.data()),
+                                                                 record.data() + platform::screen_bytes,
+                                                                 image::PngPacking::smallest));
     } catch (const std::exception& error) {
-        err << "phosphor-preview: " << error.what() << '\n';
-        return exit_failure;
+        return arguments::report(err, program_name, arguments::failure(error.what()));
     }
-    return exit_success;
+    return arguments::exit_success;
 }
 
 }  // namespace preview

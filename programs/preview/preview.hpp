@@ -7,12 +7,9 @@
 
 namespace preview {
 
-inline constexpr int exit_success = 0;
-inline constexpr int exit_failure = 1;
-inline constexpr int exit_usage = 2;
-
 // Writes the web page's link preview (host/drawing) of the frame in
-// FRAME.raw, one record of phosphor-capture --dump, to FILE.png.
+// FRAME.raw, one record of phosphor-capture --dump, to FILE.png; exits as
+// every host program does (arguments::Fault).
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace preview

@@ -18,12 +18,20 @@ namespace assets {
 inline constexpr int row_bytes = platform::screen_width;
 
 // ---- The picture ------------------------------------------------------------
-// The logo on its background, and beneath it the strip of glyphs the text
-// window types with.
+// The logo on its background, and beneath it the two strips of glyphs the
+// text window types with.
 inline constexpr int picture_width = row_bytes;
 inline constexpr int picture_height = 100;
 inline constexpr int picture_bytes = picture_width * picture_height;
 
+// Rows 0-63 are the only ones whose pixels reach the screen through the
+// background passes: the band's last row (59) takes its pixels from up to
+// three rows lower through the column wave, and the row wave's shift of up
+// to 31 pixels runs row 62 on into row 63 (background/waves.hpp checks the
+// number against the waves' amplitudes). An advert draws its logo there.
+inline constexpr int shown_picture_rows = 64;
+
+// The built-in advert's logo area and the bounds of its lettering.
 inline constexpr int logo_rows = 76;                 // rows 0-75
 inline constexpr std::uint8_t logo_background = 16;  // every logo-area pixel outside the lettering
 // The lettering keeps inside rows 10-56, columns 8-316 of the logo area.
@@ -34,7 +42,13 @@ inline constexpr int lettering_right = 316;
 
 inline constexpr int font_strip_row = 78;  // rows 78-83
 inline constexpr int font_strip_offset = font_strip_row * picture_width;
-inline constexpr int glyph_cells = 40;
+inline constexpr int glyph_cells = 40;  // in each strip
+// The second strip, 40 more cells of the same geometry, in rows that never
+// reach the screen either.
+inline constexpr int second_strip_row = 86;  // rows 86-91
+inline constexpr int second_strip_offset = second_strip_row * picture_width;
+inline constexpr int font_strips = 2;
+inline constexpr int font_cells = font_strips * glyph_cells;
 inline constexpr int glyph_width = 8;  // ink in columns 0-6, column 7 spaces the characters
 inline constexpr int glyph_ink_columns = glyph_width - 1;
 inline constexpr int glyph_height = 6;
@@ -57,6 +71,12 @@ inline constexpr int band_rows = 50;
 inline constexpr int bands = platform::screen_height / band_rows;
 static_assert(bands * band_rows == platform::screen_height);
 
+// ---- The palette ---------------------------------------------------------------
+// The window's layer values are multiples of 32 added to the background's
+// indices, each picking a range of 32 entries, so the background's colours
+// are entries 0-31 and every index that reaches the screen is below 32.
+inline constexpr int palette_range_entries = 32;
+
 // ---- The text window --------------------------------------------------------
 // 140 x 81 pixels, laid over the frame at x 20, y 20.
 inline constexpr int window_x = 20;
@@ -64,22 +84,42 @@ inline constexpr int window_y = 20;
 inline constexpr int window_width = 140;
 inline constexpr int window_height = 81;
 
+// Its table in a version-2 advert: the tint's target red, green and blue
+// (DAC levels), then how far each component goes to it in 64ths, then
+// reserved bytes.
+inline constexpr int window_table_bytes = 16;
+inline constexpr int tint_target_offset = 0;
+inline constexpr int tint_amount_offset = 3;
+inline constexpr int window_reserved_offset = 6;
+inline constexpr int tint_whole = 64;  // an amount of 64 takes a component all the way
+
 // ---- The message ---------------------------------------------------------------
-// Four pages of six lines of 20 bytes, 19 character positions and ';', each
-// page followed by DBh, the last one by '+' instead.
-inline constexpr int scroll_text_bytes = 484;
-inline constexpr int message_pages = 4;
-inline constexpr int page_lines = 6;
+// Pages of lines of 20 bytes, 19 character positions and ';', each page
+// followed by DBh, the last one by '+' instead. The built-in advert's (and
+// every version-1 block's) is four pages of six lines; a version-2 block's
+// field holds 1 to 16 pages of 1 to 6 lines, then 0 bytes to its end.
+inline constexpr int page_lines = 6;  // at most, and the built-in message's
 inline constexpr int line_positions = 19;   // then ';'
 inline constexpr int shown_positions = 17;  // positions 17 and 18 lie outside the window
 inline constexpr int line_bytes = line_positions + 1;
-inline constexpr int page_bytes = page_lines * line_bytes + 1;
-static_assert(message_pages * page_bytes == scroll_text_bytes);
+inline constexpr int page_bytes = page_lines * line_bytes + 1;  // a page of six lines
+inline constexpr int message_pages = 4;  // the built-in message
+inline constexpr int scroll_text_bytes = message_pages * page_bytes;  // 484, a version-1 message
+inline constexpr int most_pages = 16;
+inline constexpr int message_field_bytes = most_pages * page_bytes;  // 1936, a version-2 message field
+// The bytes of a page of `lines` lines.
+constexpr int page_bytes_of(int lines) { return lines * line_bytes + 1; }
 
 // Its control bytes.
 inline constexpr std::uint8_t end_of_line = ';';
 inline constexpr std::uint8_t end_of_page = 0xDB;
 inline constexpr std::uint8_t end_of_message = '+';
 inline constexpr std::uint8_t blank = ' ';
+
+// The stored bytes of the characters: the first strip's are their ASCII
+// codes (font_order), the second strip's cell k is byte 80h + k, so that
+// none is ever a control byte (assets/glyph_table.hpp).
+inline constexpr std::uint8_t second_strip_first_byte = 0x80;
+static_assert(second_strip_first_byte + glyph_cells <= end_of_page);
 
 }  // namespace assets

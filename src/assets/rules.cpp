@@ -1,6 +1,8 @@
 #include "assets/rules.hpp"
 
 #include "assets/bounded_text.hpp"
+#include "assets/glyph_table.hpp"
+#include "platform/pc.hpp"
 
 namespace assets {
 
@@ -129,7 +131,7 @@ Text glyph_fault(Diagnostic& diagnostic, int x, int y, char glyph) {
     return text;
 }
 
-bool check_glyph(const std::uint8_t* picture, int cell, Diagnostic& diagnostic) {
+void check_glyph(const std::uint8_t* picture, int cell, Faults& faults) {
     const char glyph = font_order[cell];
     const int left = glyph_width * cell;
     auto ink = [&](int dx, int dy) {
@@ -142,46 +144,35 @@ bool check_glyph(const std::uint8_t* picture, int cell, Diagnostic& diagnostic) 
                 const bool solid = dy >= block_first_row && dy <= block_last_row &&
                                    dx >= block.first_column && dx <= block.last_column;
                 if (ink(dx, dy) == solid) continue;
-                glyph_fault(diagnostic, left + dx, font_strip_row + dy, glyph)
+                glyph_fault(faults.add(), left + dx, font_strip_row + dy, glyph)
                     << "must be a solid block in rows " << font_strip_row + block_first_row << '-'
                     << font_strip_row + block_last_row << ", columns " << block.first_column << '-'
                     << block.last_column << " of its cell";
-                return false;
+                return;
             }
         }
-        return true;
+        return;
     }
     const bool tall = in(tall_glyphs, std::uint8_t(glyph));
     int top_ink = -1;
     for (int dx = glyph_ink_columns - 1; dx >= 0; --dx)
         if (ink(dx, 0)) top_ink = dx;
     if (tall && top_ink < 0) {
-        glyph_fault(diagnostic, left, font_strip_row, glyph) << "must reach row " << font_strip_row;
-        return false;
+        glyph_fault(faults.add(), left, font_strip_row, glyph) << "must reach row " << font_strip_row;
+        return;
     }
     if (!tall && top_ink >= 0) {
-        glyph_fault(diagnostic, left + top_ink, font_strip_row, glyph)
+        glyph_fault(faults.add(), left + top_ink, font_strip_row, glyph)
             << "must start at row " << font_strip_row + 1 << ", not reach row " << font_strip_row;
-        return false;
+        return;
     }
     bool bottom = false;
     for (int dx = 0; dx < glyph_ink_columns; ++dx) bottom = bottom || ink(dx, glyph_height - 1);
-    if (!bottom) {
-        glyph_fault(diagnostic, left, font_strip_last_row, glyph) << "must reach row " << font_strip_last_row;
-        return false;
-    }
-    return true;
+    if (!bottom) glyph_fault(faults.add(), left, font_strip_last_row, glyph) << "must reach row " << font_strip_last_row;
 }
 
+
 // ---- The message --------------------------------------------------------------
-
-constexpr int pages = message_pages;
-
-// Where in the 484 bytes a rule was broken: line 0-5 of page 0-3, and the
-// position 0-19 in it (20 for the page's end byte after its last line).
-struct Place {
-    int page = 0, line = 0, position = 0;
-};
 
 // One line of the message, with its text between the leading and trailing
 // spaces in positions [first, end).
@@ -191,11 +182,16 @@ struct Line {
     bool blank() const { return first == end; }
 };
 
-Line line_of(const std::uint8_t* scroll_text, int page, int line) {
-    Line l{scroll_text + page * page_bytes + line * line_bytes, 0, line_positions};
+Line line_at(const std::uint8_t* bytes) {
+    Line l{bytes, 0, line_positions};
     while (l.first < l.end && l.bytes[l.first] == blank) ++l.first;
     while (l.end > l.first && l.bytes[l.end - 1] == blank) --l.end;
     return l;
+}
+
+// Line `line` of page `page` (both from 0) of the built-in message's layout.
+Line line_of(const std::uint8_t* message, int page, int line) {
+    return line_at(message + page * page_bytes + line * line_bytes);
 }
 
 // Each of these gives the position where the line stops fitting its role,
@@ -294,59 +290,174 @@ constexpr Role roles[] = {
     {4, 6, date, "must be a date, day/month/year such as 24/11/1994"},
 };
 
-// The layout the typewriter walks, then the roles of the pages; the rule
-// goes into the diagnostic, its place into `place`.
-bool check_message(const std::uint8_t* scroll_text, Place& place, Diagnostic& diagnostic) {
-    for (int p = 0; p < pages; ++p) {
-        for (int j = 0; j < page_lines; ++j) {
-            const std::uint8_t* line = scroll_text + p * page_bytes + j * line_bytes;
-            place = {p, j, line_positions};
-            if (line[line_positions] != end_of_line) {
-                Text text = rule_of(diagnostic);
-                text << "position " << line_positions << " must be ";
-                text.byte(end_of_line) << ", the end of the line, not ";
-                text.byte(line[line_positions]);
-                return false;
-            }
-            for (int k = 0; k < line_positions; ++k) {
-                place.position = k;
-                if (line[k] != blank && !font_character(line[k])) {
-                    not_a_font_character(rule_of(diagnostic), line[k]);
-                    return false;
-                }
-                if (k >= shown_positions && line[k] != blank) {
-                    rule_of(diagnostic) << "positions " << shown_positions << '-' << line_positions - 1
-                                        << " must be blank, the window does not show them";
-                    return false;
-                }
-            }
+// ---- The message's places --------------------------------------------------------
+
+// A fault at a place of the message's bytes: line `line` (from 0) of page
+// `page` (from 0), and position `position` (from 0) in it: 19 is the line's
+// ';', 20 the byte that ends the page after it.
+Text message_fault(Faults& faults, int page, int line, int position) {
+    Diagnostic& diagnostic = faults.add();
+    diagnostic.page = page + 1;
+    diagnostic.line = line + 1;
+    diagnostic.column = position + 1;
+    return Text(diagnostic.rule, sizeof diagnostic.rule);
+}
+
+// A fault of the message as a whole, or of its page.
+Text page_fault(Faults& faults, int page) {
+    Diagnostic& diagnostic = faults.add();
+    diagnostic.page = page + 1;
+    return Text(diagnostic.rule, sizeof diagnostic.rule);
+}
+
+Text unplaced_fault(Faults& faults) {
+    Diagnostic& diagnostic = faults.add();
+    return Text(diagnostic.rule, sizeof diagnostic.rule);
+}
+
+// ---- The message as the typewriter walks it ----------------------------------------
+
+// Which characters a message may hold: the built-in advert's font (its one
+// strip, every glyph drawn), or the cells of a picture's two strips that
+// hold ink.
+struct Characters {
+    bool classic;
+    bool inked[font_cells];
+};
+
+void describe_cell(Text& text, int cell) {
+    const bool second = cell >= glyph_cells;
+    const int column = glyph_width * (second ? cell - glyph_cells : cell);
+    const int row = second ? second_strip_row : font_strip_row;
+    text << "its cell in the " << (second ? "second " : "") << "font strip (columns " << column << '-'
+         << column + glyph_width - 1 << ", rows " << row << '-' << row + glyph_height - 1 << ')';
+}
+
+// One position of a line: a fault if it holds what the window cannot type.
+void check_position(const Characters& characters, std::uint8_t value, int page, int line, int k, Faults& faults) {
+    if (value != blank) {
+        const std::uint8_t cell = glyph_table.cell[value];
+        const bool known = characters.classic ? font_character(value) : cell != no_cell;
+        if (!known) {
+            not_a_font_character(message_fault(faults, page, line, k), value);
+            return;
         }
-        const std::uint8_t end = scroll_text[p * page_bytes + page_lines * line_bytes];
-        place = {p, page_lines - 1, line_bytes};
-        if (p + 1 < pages && end != end_of_page) {
-            Text text = rule_of(diagnostic);
-            text << "page " << p + 1 << " must end with ";
-            text.byte(end_of_page) << ", the end of a page, not ";
-            text.byte(end);
-            return false;
-        }
-        if (p + 1 == pages && end != end_of_message) {
-            Text text = rule_of(diagnostic);
-            text << "the message must end with ";
-            text.byte(end_of_message) << ", not ";
-            text.byte(end);
-            return false;
+        if (!characters.classic && !characters.inked[cell]) {
+            Text text = message_fault(faults, page, line, k);
+            text.byte(value) << " has no glyph: ";
+            describe_cell(text, cell);
+            text << " holds no ink, so it would be typed as nothing";
+            return;
         }
     }
-    for (const Role& role : roles) {
-        const int position = role.fits(line_of(scroll_text, role.page - 1, role.line - 1));
-        if (position < 0) continue;
-        place = {role.page - 1, role.line - 1, position};
-        rule_of(diagnostic) << "page " << role.page << ", line " << role.line << ' ' << role.rule;
-        return false;
-    }
+    if (k >= shown_positions && value != blank)
+        message_fault(faults, page, line, k) << "positions " << shown_positions << '-' << line_positions - 1
+                                             << " must be blank, the window does not show them";
+}
+
+bool is_end(std::uint8_t value) { return value == end_of_page || value == end_of_message; }
+
+bool all_zero(const std::uint8_t* bytes, std::size_t size) {
+    for (std::size_t k = 0; k < size; ++k)
+        if (bytes[k] != 0) return false;
     return true;
 }
+
+// Walks the message as the typewriter does, line by line and page by page
+// up to the '+' that ends it, and gives its shape; with `faults`, every
+// broken rule of its shape, its control bytes and (by `characters`) its
+// characters goes there. A page that runs past six lines is taken to end
+// after the sixth, so that the pages after it are still checked.
+MessageShape walk_message(const std::uint8_t* message, std::size_t bytes, const Characters* characters,
+                          Faults* faults) {
+    MessageShape shape;
+    shape.whole = false;
+    std::size_t at = 0;
+    bool whole = true;
+    for (int page = 0;; ++page) {
+        if (page == most_pages) {
+            if (faults)
+                page_fault(*faults, page - 1) << "page " << most_pages
+                                              << " must end with '+', the end of the message: a message has at most "
+                                              << most_pages << " pages";
+            whole = false;
+            break;
+        }
+        shape.offset[page] = int(at);
+        shape.pages = page + 1;
+        int lines = 0;
+        bool last = false;
+        for (;;) {
+            // A line needs its 20 bytes and the byte after them.
+            if (at >= bytes || (at + line_bytes >= bytes && !is_end(message[at]))) {
+                if (faults)
+                    page_fault(*faults, page) << "the message must end with '+' within its " << int(bytes)
+                                              << " bytes";
+                return shape;
+            }
+            // Only 0 bytes where a line should begin: the '+' is missing.
+            if (all_zero(message + at, bytes - at)) {
+                if (faults)
+                    page_fault(*faults, page) << "the message must end with '+', but from byte " << int(at)
+                                              << " on its field holds only 0 bytes";
+                return shape;
+            }
+            if (lines == 0 && is_end(message[at])) {
+                if (faults)
+                    page_fault(*faults, page) << "page " << page + 1 << " has no line: a page has 1 to " << page_lines;
+                whole = false;
+                last = message[at++] == end_of_message;
+                break;
+            }
+            const std::uint8_t* line = message + at;
+            if (faults)
+                for (int k = 0; k < line_positions; ++k) check_position(*characters, line[k], page, lines, k, *faults);
+            if (line[line_positions] != end_of_line) {
+                whole = false;
+                if (faults) {
+                    Text text = message_fault(*faults, page, lines, line_positions);
+                    text << "position " << line_positions << " must be ";
+                    text.byte(end_of_line) << ", the end of the line, not ";
+                    text.byte(line[line_positions]);
+                }
+            }
+            at += line_bytes;
+            shape.lines[page] = ++lines;
+            const std::uint8_t next = message[at];
+            if (is_end(next)) {
+                ++at;
+                last = next == end_of_message;
+                break;
+            }
+            if (lines == page_lines) {
+                whole = false;
+                if (faults) {
+                    Text text = message_fault(*faults, page, lines - 1, line_bytes);
+                    text << "page " << page + 1 << " must end after its " << page_lines << " lines with ";
+                    text.byte(end_of_page) << " or ";
+                    text.byte(end_of_message) << ", not ";
+                    text.byte(next);
+                }
+                break;
+            }
+        }
+        if (last) break;
+    }
+    int others = 0;
+    std::size_t first = bytes;
+    for (std::size_t k = at; k < bytes; ++k)
+        if (message[k] != 0 && others++ == 0) first = k;
+    if (others > 0) {
+        whole = false;
+        if (faults)
+            unplaced_fault(*faults) << "the message's field holds 0 bytes after the '+' that ends it: " << others
+                                    << (others == 1 ? " byte is" : " bytes are") << " not 0, the first at byte "
+                                    << int(first);
+    }
+    shape.whole = whole;
+    return shape;
+}
+
 
 // ---- The message's text form ----------------------------------------------------
 
@@ -412,32 +523,23 @@ bool starts_with(const TextLine& line, const char* prefix) {
     return true;
 }
 
-// "== page N ==" for page N.
-bool page_header(const TextLine& line, int page) {
-    char expected[16];
-    Text(expected, sizeof expected) << "== page " << page << " ==";
-    std::size_t k = 0;
-    for (; expected[k]; ++k)
-        if (k == line.length || line.text[k] != expected[k]) return false;
-    return k == line.length;
-}
 
-bool text_fault(Diagnostic& diagnostic, std::size_t line, std::size_t column) {
+Text text_fault(Faults& faults, std::size_t line, std::size_t column) {
+    Diagnostic& diagnostic = faults.add();
     diagnostic.line = line < 1 ? 1 : line;
     diagnostic.column = column < 1 ? 1 : column;
-    return false;
+    return Text(diagnostic.rule, sizeof diagnostic.rule);
 }
 
-// Where the text's lines went: for each message line its line in the text
-// and the position at which the text's first column was placed.
-struct Origin {
-    std::size_t number;
-    int offset;
-};
+// A line's characters are checked in its first 80 columns, a terminal's width.
+constexpr std::size_t checked_columns = 80;
 
-// The 19 positions of one message line, centred in positions 0-16 unless
-// written indented or after a bar (an odd spare space goes to the right).
-bool place_line(const TextLine& line, std::uint8_t* out, Origin& origin, Diagnostic& diagnostic) {
+// The 19 positions and ';' of one message line, centred in positions 0-16
+// unless written indented or after a bar (an odd spare space goes to the
+// right); every fault of the line into `faults`. `offset` is where the
+// text's first column went.
+bool place_line(const TextLine& line, std::uint8_t* out, int& offset, Faults& faults) {
+    const int before = faults.count();
     // A bar in the first column places the text after it from position 0,
     // exactly as written: text that starts at position 0 without filling
     // the line could otherwise only be centred.
@@ -445,196 +547,54 @@ bool place_line(const TextLine& line, std::uint8_t* out, Origin& origin, Diagnos
     const char* text = line.text + bar;
     std::size_t length = line.length - bar;
     while (length > 0 && text[length - 1] == ' ') --length;
-    for (std::size_t x = 0; x < length; ++x) {
+    // The characters are checked as far as a line of a text file can
+    // sensibly run: past that, its length is fault enough.
+    const std::size_t checked = length < checked_columns ? length : checked_columns;
+    for (std::size_t x = 0; x < checked; ++x) {
         const std::uint8_t c = std::uint8_t(text[x]);
-        if (c != ' ' && !font_character(c)) {
-            not_a_font_character(rule_of(diagnostic), c);
-            return text_fault(diagnostic, line.number, bar + x + 1);
-        }
+        if (c != ' ' && !font_character(c)) not_a_font_character(text_fault(faults, line.number, bar + x + 1), c);
     }
     const bool exact = bar == 1 || (length > 0 && text[0] == ' ');
     constexpr std::size_t positions = line_positions, shown = shown_positions;
-    if (exact && length > positions) {
-        rule_of(diagnostic) << "line too long: " << length << " positions, a line has " << line_positions;
-        return text_fault(diagnostic, line.number, bar + positions + 1);
-    }
-    if (exact && length > shown) {
-        rule_of(diagnostic) << "positions " << shown_positions << '-' << line_positions - 1
-                            << " must be blank, the window does not show them";
-        return text_fault(diagnostic, line.number, bar + shown + 1);
-    }
-    if (!exact && length > shown) {
-        rule_of(diagnostic) << "line too long: " << length << " characters, at most " << shown_positions
-                            << " fit in the window";
-        return text_fault(diagnostic, line.number, shown + 1);
-    }
-    // From here the line fits the window.
-    const int fitted = int(length);
-    const int left = exact ? 0 : (shown_positions - fitted) / 2;
+    if (exact && length > positions)
+        text_fault(faults, line.number, bar + positions + 1)
+            << "line too long: " << length << " positions, a line has " << line_positions;
+    else if (exact && length > shown)
+        text_fault(faults, line.number, bar + shown + 1)
+            << "positions " << shown_positions << '-' << line_positions - 1
+            << " must be blank, the window does not show them";
+    else if (!exact && length > shown)
+        text_fault(faults, line.number, shown + 1)
+            << "line too long: " << length << " characters, at most " << shown_positions << " fit in the window";
+    // A line too long is placed from position 0 and cut at the line's end.
+    const int fitted = length > positions ? line_positions : int(length);
+    const int left = exact || length > shown ? 0 : (shown_positions - fitted) / 2;
     for (int k = 0; k < line_positions; ++k) {
         const int x = k - left;
         out[k] = x >= 0 && x < fitted ? std::uint8_t(text[x]) : blank;
     }
     out[line_positions] = end_of_line;
-    origin = {line.number, left - int(bar)};
-    return true;
+    offset = left - int(bar);
+    return faults.count() == before;
 }
 
-}  // namespace
-
-std::size_t format_diagnostic(const char* file, const Diagnostic& diagnostic, char* out, std::size_t size) {
-    Text text(out, size);
-    const bool named = file != nullptr && file[0] != '\0';
-    if (named) text << file;
-    if (diagnostic.line > 0) {
-        if (named) text << ":";
-        text << diagnostic.line;
-        if (diagnostic.column > 0) text << ":" << diagnostic.column;
-        text << ": ";
-    } else if (diagnostic.x >= 0) {
-        text << (named ? ": " : "") << "pixel (" << diagnostic.x << ", " << diagnostic.y << "): ";
-    } else if (diagnostic.palette_entry >= 0) {
-        text << (named ? ": " : "") << "palette entry " << diagnostic.palette_entry << ": ";
-    } else if (named) {
-        text << ": ";
+// "== page N ==": N, or 0 if the line is not a page header.
+int page_header(const TextLine& line) {
+    constexpr char start[] = "== page ", end[] = " ==";
+    constexpr std::size_t start_length = sizeof start - 1, end_length = sizeof end - 1;
+    if (line.length <= start_length + end_length) return 0;
+    for (std::size_t k = 0; k < start_length; ++k)
+        if (line.text[k] != start[k]) return 0;
+    for (std::size_t k = 0; k < end_length; ++k)
+        if (line.text[line.length - end_length + k] != end[k]) return 0;
+    int number = 0;
+    for (std::size_t k = start_length; k < line.length - end_length; ++k) {
+        const char c = line.text[k];
+        if (c < '0' || c > '9' || number > most_pages || (k == start_length && c == '0')) return 0;
+        number = 10 * number + (c - '0');
     }
-    for (std::size_t k = 0; k < sizeof diagnostic.rule && diagnostic.rule[k]; ++k)
-        text.put(diagnostic.rule[k]);
-    return text.length();
+    return number;
 }
-
-bool place_message_line(const char* text, std::size_t length, std::uint8_t (&positions)[line_positions],
-                        Diagnostic& diagnostic) {
-    std::uint8_t placed[line_bytes];
-    Origin origin;
-    if (!place_line(TextLine{text, length, 1}, placed, origin, diagnostic)) return false;
-    for (int k = 0; k < line_positions; ++k) positions[k] = placed[k];
-    return true;
-}
-
-int picture_faults(const std::uint8_t* picture, Diagnostic* faults, int room) {
-    int found = 0;
-    for (int y = 0; y < picture_height; ++y)
-        for (int x = 0; x < picture_width; ++x) {
-            const int value = picture[y * picture_width + x];
-            if (pixel_allowed(x, y, value)) continue;
-            if (found < room) pixel_fault(faults[found], x, y, value);
-            ++found;
-        }
-    for (int cell = 0; cell < glyph_cells; ++cell) {
-        Diagnostic beyond;
-        if (!check_glyph(picture, cell, found < room ? faults[found] : beyond)) ++found;
-    }
-    return found;
-}
-
-bool check_picture(const std::uint8_t* picture, Diagnostic& diagnostic) {
-    return picture_faults(picture, &diagnostic, 1) == 0;
-}
-
-bool check_palette(const std::uint8_t* palette, Diagnostic& diagnostic) {
-    constexpr const char* names[] = {"red", "green", "blue"};
-    constexpr int highest_level = 63, highest_stored = 31;
-    constexpr int first_black = logo_last_index + 1;
-    for (int entry = 0; entry < platform::dac_entries; ++entry) {
-        const std::uint8_t* rgb = palette + 3 * entry;
-        for (int c = 0; c < 3; ++c) {
-            if (rgb[c] <= highest_stored) continue;
-            Text text = rule_of(diagnostic);
-            diagnostic.palette_entry = entry;
-            text << names[c] << ' ' << int(rgb[c]) << " is above "
-                 << (rgb[c] > highest_level ? highest_level : highest_stored)
-                 << (rgb[c] > highest_level ? ", the DAC's highest level"
-                                            : ", the brightest a stored colour may be");
-            return false;
-        }
-        if (entry >= first_black && (rgb[0] | rgb[1] | rgb[2]) != 0) {
-            Text text = rule_of(diagnostic);
-            diagnostic.palette_entry = entry;
-            text << '(' << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2])
-                 << ") is not black: entries " << first_black << '-' << platform::dac_entries - 1
-                 << " are stored black";
-            return false;
-        }
-    }
-    return true;
-}
-
-BoardName board_name(const std::uint8_t* scroll_text) {
-    const Line line = line_of(scroll_text, 0, 1);
-    return {line.bytes + line.first, line.end - line.first};
-}
-
-bool check_scroll_text(const std::uint8_t* scroll_text, Diagnostic& diagnostic) {
-    Place place;
-    if (check_message(scroll_text, place, diagnostic)) return true;
-    diagnostic.line = place.page * page_lines + place.line + 1;
-    diagnostic.column = place.position + 1;
-    return false;
-}
-
-bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[scroll_text_bytes],
-                   Diagnostic& diagnostic) {
-    Origin origins[pages * page_lines] = {};
-    int page = 0;   // pages begun
-    int lines = 0;  // lines of the page begun last
-    std::size_t last = 0;  // the number of the last line that is not a comment
-    if (utf16(text, size)) {
-        rule_of(diagnostic) << "the text is UTF-16; save it as UTF-8 or ASCII";
-        return text_fault(diagnostic, 1, 1);
-    }
-    Lines reader(text, size);
-    TextLine line;
-    while (reader.next(line)) {
-        if (comment(line)) continue;
-        last = line.number;
-        if (starts_with(line, "==")) {
-            if (!page_header(line, page + 1)) {
-                rule_of(diagnostic) << "expected the page header '== page " << page + 1 << " =='";
-                return text_fault(diagnostic, line.number, 1);
-            }
-            if (page > 0 && lines != page_lines) {
-                rule_of(diagnostic) << "page " << page << " has " << lines << " lines, not " << page_lines;
-                return text_fault(diagnostic, line.number, 1);
-            }
-            if (page == pages) {
-                rule_of(diagnostic) << "the message has " << pages << " pages, not more";
-                return text_fault(diagnostic, line.number, 1);
-            }
-            ++page;
-            lines = 0;
-            continue;
-        }
-        if (page == 0) {
-            rule_of(diagnostic) << "text before the first page header '== page 1 =='";
-            return text_fault(diagnostic, line.number, 1);
-        }
-        if (lines == page_lines) {
-            rule_of(diagnostic) << "page " << page << " has " << lines + 1 << " lines, not " << page_lines;
-            return text_fault(diagnostic, line.number, 1);
-        }
-        const int index = (page - 1) * page_lines + lines;
-        if (!place_line(line, out + (page - 1) * page_bytes + lines * line_bytes, origins[index], diagnostic))
-            return false;
-        ++lines;
-        if (lines == page_lines) out[page * page_bytes - 1] = page == pages ? end_of_message : end_of_page;
-    }
-    if (page != pages) {
-        rule_of(diagnostic) << "the message has " << page << " pages, not " << pages;
-        return text_fault(diagnostic, last, 1);
-    }
-    if (lines != page_lines) {
-        rule_of(diagnostic) << "page " << page << " has " << lines << " lines, not " << page_lines;
-        return text_fault(diagnostic, last, 1);
-    }
-    Place place;
-    if (check_message(out, place, diagnostic)) return true;
-    const Origin& origin = origins[place.page * page_lines + place.line];
-    const int column = place.position - origin.offset + 1;
-    return text_fault(diagnostic, origin.number, column < 1 ? 1 : std::size_t(column));
-}
-
-namespace {
 
 // Text into a buffer, counting the whole text's length even where it is cut.
 class CountedText {
@@ -658,7 +618,360 @@ class CountedText {
     std::size_t length_ = 0;
 };
 
+// ---- The classic message's roles --------------------------------------------------
+
+void role_faults(const std::uint8_t* message, Faults& faults) {
+    for (const Role& role : roles) {
+        const int position = role.fits(line_of(message, role.page - 1, role.line - 1));
+        if (position < 0) continue;
+        message_fault(faults, role.page - 1, role.line - 1, position)
+            << "page " << role.page << ", line " << role.line << ' ' << role.rule;
+    }
+}
+
+bool classic_shape(const MessageShape& shape) {
+    if (shape.pages != message_pages) return false;
+    for (int p = 0; p < message_pages; ++p)
+        if (shape.lines[p] != page_lines) return false;
+    return true;
+}
+
 }  // namespace
+
+// ---- Places as text ------------------------------------------------------------------
+
+std::size_t format_diagnostic(const char* file, const Diagnostic& diagnostic, char* out, std::size_t size) {
+    Text text(out, size);
+    const bool named = file != nullptr && file[0] != '\0';
+    if (named) text << file;
+    if (diagnostic.page > 0) {
+        text << (named ? ": " : "") << "page " << diagnostic.page;
+        if (diagnostic.line > 0) text << ", line " << diagnostic.line;
+        if (diagnostic.column > 0) text << ", column " << diagnostic.column;
+        text << ": ";
+    } else if (diagnostic.line > 0) {
+        if (named) text << ":";
+        text << diagnostic.line;
+        if (diagnostic.column > 0) text << ":" << diagnostic.column;
+        text << ": ";
+    } else if (diagnostic.x >= 0) {
+        text << (named ? ": " : "") << "pixel (" << diagnostic.x << ", " << diagnostic.y << "): ";
+    } else if (diagnostic.palette_entry >= 0) {
+        text << (named ? ": " : "") << "palette entry " << diagnostic.palette_entry << ": ";
+    } else if (named) {
+        text << ": ";
+    }
+    for (std::size_t k = 0; k < sizeof diagnostic.rule && diagnostic.rule[k]; ++k)
+        text.put(diagnostic.rule[k]);
+    return text.length();
+}
+
+// ---- Classic ------------------------------------------------------------------------
+
+void classic_picture_faults(const std::uint8_t* picture, Faults& faults) {
+    for (int y = 0; y < picture_height; ++y)
+        for (int x = 0; x < picture_width; ++x) {
+            const int value = picture[y * picture_width + x];
+            if (!pixel_allowed(x, y, value)) pixel_fault(faults.add(), x, y, value);
+        }
+    for (int cell = 0; cell < glyph_cells; ++cell) check_glyph(picture, cell, faults);
+}
+
+void classic_palette_faults(const std::uint8_t* palette, Faults& faults) {
+    constexpr const char* names[] = {"red", "green", "blue"};
+    constexpr int highest_level = 63, highest_stored = 31;
+    constexpr int first_black = logo_last_index + 1;
+    for (int entry = 0; entry < platform::dac_entries; ++entry) {
+        const std::uint8_t* rgb = palette + 3 * entry;
+        for (int c = 0; c < 3; ++c) {
+            if (rgb[c] <= highest_stored) continue;
+            Diagnostic& diagnostic = faults.add();
+            diagnostic.palette_entry = entry;
+            Text(diagnostic.rule, sizeof diagnostic.rule)
+                << names[c] << ' ' << int(rgb[c]) << " is above "
+                << (rgb[c] > highest_level ? highest_level : highest_stored)
+                << (rgb[c] > highest_level ? ", the DAC's highest level" : ", the brightest a stored colour may be");
+        }
+        if (entry >= first_black && (rgb[0] | rgb[1] | rgb[2]) != 0) {
+            Diagnostic& diagnostic = faults.add();
+            diagnostic.palette_entry = entry;
+            Text(diagnostic.rule, sizeof diagnostic.rule)
+                << '(' << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ") is not black: entries "
+                << first_black << '-' << platform::dac_entries - 1 << " are stored black";
+        }
+    }
+}
+
+void classic_message_faults(const std::uint8_t* message, std::size_t bytes, Faults& faults) {
+    const MessageShape shape = message_shape(message, bytes);
+    if (shape.whole && !classic_shape(shape)) {
+        Text text = unplaced_fault(faults);
+        text << "the built-in message is " << message_pages << " pages of " << page_lines << " lines, not "
+             << shape.pages << (shape.pages == 1 ? " page" : " pages") << " of ";
+        for (int p = 0; p < shape.pages; ++p)
+            text << (p == 0 ? "" : p + 1 == shape.pages ? " and " : ", ") << shape.lines[p];
+        text << (shape.pages == 1 && shape.lines[0] == 1 ? " line" : " lines");
+        return;
+    }
+    // Otherwise the lines are where the built-in layout puts them, or ought to be.
+    const int before = faults.count();
+    const Characters characters{true, {}};
+    for (int p = 0; p < message_pages; ++p) {
+        for (int j = 0; j < page_lines; ++j) {
+            const std::uint8_t* line = message + p * page_bytes + j * line_bytes;
+            for (int k = 0; k < line_positions; ++k) check_position(characters, line[k], p, j, k, faults);
+            if (line[line_positions] != end_of_line) {
+                Text text = message_fault(faults, p, j, line_positions);
+                text << "position " << line_positions << " must be ";
+                text.byte(end_of_line) << ", the end of the line, not ";
+                text.byte(line[line_positions]);
+            }
+        }
+        const std::uint8_t end = message[p * page_bytes + page_lines * line_bytes];
+        const bool last = p + 1 == message_pages;
+        if (end == (last ? end_of_message : end_of_page)) continue;
+        Text text = message_fault(faults, p, page_lines - 1, line_bytes);
+        if (last) {
+            text << "the message must end with ";
+            text.byte(end_of_message) << ", not ";
+        } else {
+            text << "page " << p + 1 << " must end with ";
+            text.byte(end_of_page) << ", the end of a page, not ";
+        }
+        text.byte(end);
+    }
+    int others = 0;
+    std::size_t first = bytes;
+    for (std::size_t k = scroll_text_bytes; k < bytes; ++k)
+        if (message[k] != 0 && others++ == 0) first = k;
+    if (others > 0)
+        unplaced_fault(faults) << "the built-in message is " << message_pages << " pages, and the "
+                               << int(bytes) << "-byte field holds 0 bytes after them: " << others
+                               << (others == 1 ? " byte is" : " bytes are") << " not 0, the first at byte "
+                               << int(first);
+    // The roles read the lines where the layout puts them; with the layout
+    // broken they would blame the wrong line.
+    if (faults.count() == before) role_faults(message, faults);
+}
+
+void classic_faults(const Tables& tables, Faults& faults) {
+    classic_picture_faults(tables.picture, faults);
+    classic_palette_faults(tables.palette, faults);
+    if (tables.version >= 2) window_faults(tables.window, faults);
+    classic_message_faults(tables.scroll_text, (tables.version == 1 ? block_v1 : block_v2).message_bytes, faults);
+}
+
+// ---- Custom ---------------------------------------------------------------------------
+
+void custom_picture_faults(const std::uint8_t* picture, Faults& faults) {
+    constexpr int highest_index = palette_range_entries - 1;
+    for (int y = 0; y < shown_picture_rows; ++y)
+        for (int x = 0; x < picture_width; ++x) {
+            const int value = picture[y * picture_width + x];
+            if (value <= highest_index) continue;
+            Diagnostic& diagnostic = faults.add();
+            diagnostic.x = x;
+            diagnostic.y = y;
+            Text(diagnostic.rule, sizeof diagnostic.rule)
+                << "index " << value << " above " << highest_index << " in rows 0-" << shown_picture_rows - 1
+                << ", which reach the screen";
+        }
+    for (const int top : {font_strip_row, second_strip_row})
+        for (int y = top; y < top + glyph_height; ++y)
+            for (int x = 0; x < picture_width; ++x) {
+                const int value = picture[y * picture_width + x];
+                if (value == 0 || value == glyph_ink) continue;
+                Diagnostic& diagnostic = faults.add();
+                diagnostic.x = x;
+                diagnostic.y = y;
+                Text(diagnostic.rule, sizeof diagnostic.rule)
+                    << "index " << value << " in the " << (top == font_strip_row ? "" : "second ")
+                    << "font strip, which holds only ink " << int(glyph_ink) << " and paper 0";
+            }
+}
+
+void custom_palette_faults(const std::uint8_t* palette, Faults& faults) {
+    constexpr const char* names[] = {"red", "green", "blue"};
+    constexpr int highest_level = platform::pc::dac_level_mask;
+    for (int entry = 0; entry < platform::dac_entries; ++entry) {
+        const std::uint8_t* rgb = palette + 3 * entry;
+        if (entry >= palette_range_entries) {
+            if ((rgb[0] | rgb[1] | rgb[2]) == 0) continue;
+            Diagnostic& diagnostic = faults.add();
+            diagnostic.palette_entry = entry;
+            Text(diagnostic.rule, sizeof diagnostic.rule)
+                << '(' << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ") is not black: entries "
+                << palette_range_entries << '-' << platform::dac_entries - 1
+                << " are made at start-up and stored black";
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+            if (rgb[c] <= highest_level) continue;
+            Diagnostic& diagnostic = faults.add();
+            diagnostic.palette_entry = entry;
+            Text(diagnostic.rule, sizeof diagnostic.rule)
+                << names[c] << ' ' << int(rgb[c]) << " is above " << highest_level << ", the DAC's highest level";
+        }
+    }
+}
+
+void window_faults(const std::uint8_t* window, Faults& faults) {
+    constexpr const char* names[] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c) {
+        const int target = window[tint_target_offset + c], amount = window[tint_amount_offset + c];
+        if (target > platform::pc::dac_level_mask)
+            unplaced_fault(faults) << "the window's tint: " << names[c] << " target " << target << " is above "
+                                   << int(platform::pc::dac_level_mask) << ", the DAC's highest level";
+        if (amount > tint_whole)
+            unplaced_fault(faults) << "the window's tint: " << names[c] << " amount " << amount << " is above "
+                                   << tint_whole << ", all the way to the target";
+    }
+    for (int k = window_reserved_offset; k < window_table_bytes; ++k) {
+        if (window[k] == 0) continue;
+        unplaced_fault(faults) << "the window table's reserved bytes " << window_reserved_offset << '-'
+                               << window_table_bytes - 1 << " must be 0, byte " << k << " is " << int(window[k]);
+    }
+}
+
+void custom_message_faults(const std::uint8_t* message, std::size_t bytes, const std::uint8_t* picture,
+                           Faults& faults) {
+    Characters characters{false, {}};
+    for (int cell = 0; cell < font_cells; ++cell) {
+        const std::uint8_t* glyph = picture + cell_offset(cell);
+        bool ink = false;
+        for (int dy = 0; dy < glyph_height; ++dy)
+            for (int dx = 0; dx < glyph_width; ++dx) ink = ink || glyph[dy * picture_width + dx] == glyph_ink;
+        characters.inked[cell] = ink;
+    }
+    walk_message(message, bytes, &characters, &faults);
+}
+
+void custom_faults(const Tables& tables, Faults& faults) {
+    custom_picture_faults(tables.picture, faults);
+    custom_palette_faults(tables.palette, faults);
+    window_faults(tables.window, faults);
+    custom_message_faults(tables.scroll_text, (tables.version == 1 ? block_v1 : block_v2).message_bytes,
+                          tables.picture, faults);
+}
+
+void advert_faults(const Tables& tables, Faults& faults) {
+    if (tables.version == 1)
+        classic_faults(tables, faults);
+    else
+        custom_faults(tables, faults);
+}
+
+// ---- The message's shape -------------------------------------------------------------
+
+MessageShape message_shape(const std::uint8_t* message, std::size_t bytes) {
+    return walk_message(message, bytes, nullptr, nullptr);
+}
+
+BoardName board_name(const std::uint8_t* message) {
+    // The lines of page 1, 20 bytes each, up to the byte that ends it.
+    int lines = 1;
+    while (lines < page_lines && !is_end(message[lines * line_bytes])) ++lines;
+    const std::uint8_t* line = message + (lines > 1 ? line_bytes : 0);
+    int first = 0, end = line_positions;
+    while (first < end && line[first] == blank) ++first;
+    while (end > first && line[end - 1] == blank) --end;
+    return {line + first, end - first};
+}
+
+// ---- The message's text form -----------------------------------------------------
+
+bool place_message_line(const char* text, std::size_t length, std::uint8_t (&positions)[line_positions],
+                        Faults& faults) {
+    std::uint8_t placed[line_bytes];
+    int offset;
+    const bool kept = place_line(TextLine{text, length, 1}, placed, offset, faults);
+    for (int k = 0; k < line_positions; ++k) positions[k] = placed[k];
+    return kept;
+}
+
+bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[message_field_bytes], Faults& faults,
+                   MessageOrigins* origins) {
+    const int before = faults.count();
+    __builtin_memset(out, 0, sizeof out);
+    MessageOrigins found;
+    int page = 0;          // pages begun
+    int lines = 0;         // lines of the page begun last
+    int at = 0;            // where the next line goes in `out`
+    std::size_t last = 0;  // the number of the last line that is not a comment
+    bool before_page_told = false, too_many_told = false, ignoring = false;
+    if (utf16(text, size)) {
+        text_fault(faults, 1, 1) << "the text is UTF-16; save it as UTF-8 or ASCII";
+        return false;
+    }
+    // The byte after a page's last line, once the page is over.
+    const auto end_page = [&](std::uint8_t end) {
+        if (page > 0 && lines > 0) out[at++] = end;
+    };
+    Lines reader(text, size);
+    TextLine line;
+    while (reader.next(line)) {
+        if (comment(line)) continue;
+        last = line.number;
+        if (starts_with(line, "==")) {
+            const int number = page_header(line);
+            if (number != page + 1)
+                text_fault(faults, line.number, 1) << "expected the page header '== page " << page + 1 << " =='";
+            if (page > 0 && lines == 0)
+                text_fault(faults, line.number, 1)
+                    << "page " << page << " has no line: a page has 1 to " << page_lines;
+            if (page == most_pages) {
+                if (!too_many_told)
+                    text_fault(faults, line.number, 1) << "a message has at most " << most_pages << " pages";
+                too_many_told = ignoring = true;
+                continue;
+            }
+            end_page(end_of_page);
+            ++page;
+            lines = 0;
+            ignoring = false;
+            continue;
+        }
+        if (ignoring) continue;
+        if (page == 0) {
+            if (!before_page_told) text_fault(faults, line.number, 1) << "text before the first page header '== page 1 =='";
+            before_page_told = true;
+            continue;
+        }
+        if (lines == page_lines) {
+            text_fault(faults, line.number, 1)
+                << "page " << page << " has more than " << page_lines << " lines, at most " << page_lines << " fit in the window";
+            ignoring = true;
+            continue;
+        }
+        place_line(line, out + at, found.offset[page - 1][lines], faults);
+        found.text_line[page - 1][lines] = line.number;
+        at += line_bytes;
+        ++lines;
+    }
+    if (page == 0) {
+        // Text without a header is told already.
+        if (!before_page_told)
+            text_fault(faults, last, 1) << "the message has no page: it starts with the header '== page 1 =='";
+    } else if (lines == 0) {
+        text_fault(faults, last, 1) << "page " << page << " has no line: a page has 1 to " << page_lines;
+    }
+    end_page(end_of_message);
+    if (faults.count() != before) return false;
+    if (origins) *origins = found;
+    return true;
+}
+
+void place_in_text(const MessageOrigins& origins, Diagnostic& diagnostic) {
+    if (diagnostic.page < 1 || diagnostic.page > most_pages) return;
+    const int page = diagnostic.page - 1;
+    const int line = diagnostic.line < 1 ? 0 : diagnostic.line > std::size_t(page_lines) ? page_lines - 1 : int(diagnostic.line) - 1;
+    if (origins.text_line[page][line] == 0) return;
+    const bool position = diagnostic.column >= 1 && diagnostic.column <= std::size_t(line_positions);
+    const int column = position ? int(diagnostic.column) - origins.offset[page][line] : 1;
+    diagnostic.page = 0;
+    diagnostic.column = column < 1 ? 1 : std::size_t(column);
+    diagnostic.line = origins.text_line[page][line];
+}
 
 std::size_t message_text_of_lines(const char* lines, std::size_t length, char* out, std::size_t size) {
     CountedText text(out, size);
@@ -671,13 +984,14 @@ std::size_t message_text_of_lines(const char* lines, std::size_t length, char* o
     return text.length();
 }
 
-std::size_t format_message(const std::uint8_t* scroll_text, char* out, std::size_t size) {
+std::size_t format_message(const std::uint8_t* message, std::size_t bytes, char* out, std::size_t size) {
     CountedText text(out, size);
     const auto put = [&](char c) { text.put(c); };
-    for (int p = 0; p < pages; ++p) {
+    const MessageShape shape = message_shape(message, bytes);
+    for (int p = 0; p < shape.pages; ++p) {
         text.page_header(p);
-        for (int j = 0; j < page_lines; ++j) {
-            const Line l = line_of(scroll_text, p, j);
+        for (int j = 0; j < shape.lines[p]; ++j) {
+            const Line l = line_at(message + shape.offset[p] + j * line_bytes);
             // Centred text is written as it reads; other text keeps its
             // leading spaces, or takes the bar when it has none.
             const bool centred = l.first == (shown_positions - (l.end - l.first)) / 2;

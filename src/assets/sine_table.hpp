@@ -6,6 +6,9 @@
 
 namespace assets {
 
+// The largest entry, at 90 degrees.
+inline constexpr int sine_amplitude = 255;
+
 // Generated at build time from the checked-in table beside this header.
 extern const std::array<std::int16_t, 360> sine_table;
 

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "assets/layout.hpp"
+#include "assets/sine_table.hpp"
+
 namespace background {
 
 // The waves' amplitudes: a sine entry (255 sin, assets/sine_table.hpp)
@@ -11,6 +14,13 @@ namespace background {
 // up or down by its entry over 64, -4 to 3 rows.
 inline constexpr int row_wave_bits = 3;
 inline constexpr int column_wave_bits = 6;
+
+// The picture rows that reach the screen: the band's (its last is row 59),
+// those up to 3 rows below it that the column wave brings up, and the row
+// after those, into which the row wave's shift runs the last one on.
+static_assert(assets::band_top + assets::band_rows + (assets::sine_amplitude >> column_wave_bits) + 1 ==
+                  assets::shown_picture_rows,
+              "the rows the passes show are those layout.hpp names");
 
 struct WaveState {
     std::uint16_t row_wave_phase;     // sine entry of row 0, 0-179

@@ -6,7 +6,7 @@
 namespace control {
 
 Program program = initial_program;
-assets::Tables advert = {nullptr, nullptr, nullptr};
+assets::Tables advert = {0, nullptr, nullptr, nullptr, nullptr};
 
 void load_program() {
     program = initial_program;
@@ -51,7 +51,7 @@ void start_up() {
     buffers.text_layer = claim(text_layer_paragraphs);
 
     text_window::build_text_box(buffers.text_layer);
-    text_window::derive_palette(program.palette);
+    text_window::derive_palette(program.palette, assets::tint_of(advert.window));
     platform::load_palette(program.palette.rgb);
 
     run_frame_loop();

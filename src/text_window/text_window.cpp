@@ -1,5 +1,6 @@
 #include "text_window/text_window.hpp"
 
+#include "assets/glyph_table.hpp"
 #include "assets/layout.hpp"
 #include "platform/platform.hpp"
 
@@ -16,16 +17,15 @@ void build_text_box(std::uint8_t* text_layer) {
     }
 }
 
-void derive_palette(assets::Palette& palette) {
+void derive_palette(assets::Palette& palette, const assets::Tint& tint) {
     std::uint8_t* rgb = palette.rgb;
-    // Red goes halfway to full, so the window reads as red glass over the
-    // logo; green and blue stay, and the background remains recognisable.
+    // Each component goes part of the way to the tint's, so the window reads
+    // as tinted glass over the logo and the background stays recognisable
+    // (the built-in red: red halfway to full, green and blue as they are).
     for (int i = 0; i < range_entries; ++i) {
         const std::uint8_t* source = rgb + 3 * i;
         std::uint8_t* tinted = rgb + 3 * (tinted_first + i);
-        tinted[0] = static_cast<std::uint8_t>((source[0] + full_intensity) >> 1);
-        tinted[1] = source[1];
-        tinted[2] = source[2];
+        for (int c = 0; c < 3; ++c) tinted[c] = assets::tinted(source[c], c, tint);
     }
     __builtin_memset(rgb + 3 * border_first, full_intensity, 3 * range_entries);
     __builtin_memset(rgb + 3 * ink_first, full_intensity, 3 * (platform::dac_entries - ink_first));
@@ -56,39 +56,10 @@ void fade_step(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* t
     }
 }
 
-namespace {
-
-// The font strip's cells in the order of assets::font_order: the letters
-// a-z, the digits 0-9, then the punctuation, one cell each.
-constexpr int cell_of(char c) {
-    for (int cell = 0; cell < assets::glyph_cells; ++cell)
-        if (assets::font_order[cell] == c) return cell;
-    return -1;
-}
-constexpr bool cells_in_a_row(char first, char last) {
-    for (char c = first; c <= last; ++c)
-        if (cell_of(c) != cell_of(first) + (c - first)) return false;
-    return true;
-}
-constexpr int first_letter = cell_of('a');
-constexpr int first_digit = cell_of('0');
-constexpr int first_mark = first_digit + 10;
-static_assert(first_letter == 0 && cells_in_a_row('a', 'z') && first_digit == 26 && cells_in_a_row('0', '9'),
-              "the font strip holds a-z, then 0-9, then four marks");
-static_assert(first_mark + 4 == assets::glyph_cells, "the font strip holds a-z, then 0-9, then four marks");
-
-constexpr std::int16_t column_of(int cell) { return static_cast<std::int16_t>(assets::glyph_width * cell); }
-
-}  // namespace
-
-std::int16_t glyph_column(Typewriter& typewriter, std::uint8_t byte) {
-    if (byte >= 'a' && byte <= 'z') return static_cast<std::int16_t>(assets::glyph_width * (first_letter + byte - 'a'));
-    if (byte >= '0' && byte <= '9') return static_cast<std::int16_t>(assets::glyph_width * (first_digit + byte - '0'));
+std::int16_t glyph_offset(Typewriter& typewriter, std::uint8_t byte) {
+    const std::uint8_t cell = assets::glyph_table.cell[byte];
+    if (cell != assets::no_cell) return static_cast<std::int16_t>(assets::cell_offset(cell));
     switch (byte) {
-    case assets::font_order[first_mark]: return column_of(first_mark);
-    case assets::font_order[first_mark + 1]: return column_of(first_mark + 1);
-    case assets::font_order[first_mark + 2]: return column_of(first_mark + 2);
-    case assets::font_order[first_mark + 3]: return column_of(first_mark + 3);
     case assets::end_of_line:
         typewriter.text_cursor = static_cast<std::uint16_t>(typewriter.text_cursor + line_feed_step);
         return no_glyph;
@@ -110,11 +81,11 @@ void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std:
     typewriter.text_cursor = static_cast<std::uint16_t>(typewriter.text_cursor + cell_step);
     if (byte == assets::blank) return;
 
-    const std::int16_t x = glyph_column(typewriter, byte);
-    if (x == no_glyph) return;
-    // The strip holds only paper 0 and ink 80h, so ORing the whole cell sets
+    const std::int16_t at = glyph_offset(typewriter, byte);
+    if (at == no_glyph) return;
+    // The strips hold only paper 0 and ink 80h, so ORing the whole cell sets
     // the ink bit where the glyph has ink and leaves the box values alone.
-    const std::uint8_t* glyph = picture + assets::font_strip_offset + x;
+    const std::uint8_t* glyph = picture + at;
     std::uint8_t* cell = text_layer + typewriter.text_cursor;
     for (int dy = 0; dy < assets::glyph_height; ++dy) {
         for (int dx = 0; dx < assets::glyph_width; ++dx) {

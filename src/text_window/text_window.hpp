@@ -12,6 +12,7 @@
 #include "assets/advert.hpp"
 #include "assets/layout.hpp"
 #include "assets/palette.hpp"
+#include "assets/tint.hpp"
 #include "platform/platform.hpp"
 
 namespace text_window {
@@ -29,7 +30,7 @@ inline constexpr std::uint8_t border_value = 0x40;
 inline constexpr std::uint8_t ink_bit = 0x80;
 
 // Palette ranges the layer values select, in entries.
-inline constexpr int range_entries = 32;
+inline constexpr int range_entries = assets::palette_range_entries;
 inline constexpr int tinted_first = 32;       // background + 20h
 inline constexpr int border_first = 64;       // background + 40h
 inline constexpr int ink_first = 128;         // every entry with the ink bit
@@ -56,14 +57,15 @@ struct Typewriter {
 
 inline constexpr Typewriter initial_typewriter{page_start_cursor, 0, fade_frames, 1};
 
-// What glyph_column gives for a byte that draws nothing.
+// What glyph_offset gives for a byte that draws nothing.
 inline constexpr std::int16_t no_glyph = -1;
 
 // Clears the first 64,000 bytes of the layer and draws the window's box.
 void build_text_box(std::uint8_t* text_layer);
 
-// Fills the tinted, border and ink ranges of the palette from entries 0-31.
-void derive_palette(assets::Palette& palette);
+// Fills the tinted, border and ink ranges of the palette from entries 0-31,
+// the tinted range under `tint` (assets/tint.hpp).
+void derive_palette(assets::Palette& palette, const assets::Tint& tint);
 
 // Sends the palette, then fades the finished page one step or types the
 // next byte of the advert's message in the glyphs of its picture.
@@ -75,12 +77,12 @@ void update_text_window(Typewriter& typewriter, assets::Palette& palette, const 
 void fade_step(Typewriter& typewriter, assets::Palette& palette, std::uint8_t* text_layer);
 
 // Types message[text_index] at the next cell with the glyph from the font
-// strip of `picture`; update_text_window passes the advert's tables.
+// strips of `picture`; update_text_window passes the advert's tables.
 void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std::uint8_t* message,
                     const std::uint8_t* picture);
 
-// The x of the byte's cell in the font strip, or no_glyph. A control byte
-// moves the cursor or ends the page instead.
-std::int16_t glyph_column(Typewriter& typewriter, std::uint8_t byte);
+// Where the byte's cell lies in the picture (assets::glyph_table), or
+// no_glyph. A control byte moves the cursor or ends the page instead.
+std::int16_t glyph_offset(Typewriter& typewriter, std::uint8_t byte);
 
 }  // namespace text_window

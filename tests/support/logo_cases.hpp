@@ -14,6 +14,7 @@
 
 #include "assets/layout.hpp"
 #include "host/logo/logo.hpp"
+#include "support/case_names.hpp"
 #include "support/builtin_advert.hpp"
 #include "support/logo_files.hpp"
 
@@ -276,7 +277,7 @@ struct Case {
 };
 
 // Tests name their cases by it.
-inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const Case& c, std::ostream* out) { testing_support::print_case(out, c.name, "flat", c.flat); }
 
 inline logo::Options with(bool squash, logo::Dither dither, logo::Rgb background = {}, bool key = false) {
     logo::Options options;

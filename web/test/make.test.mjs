@@ -5,7 +5,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { crc32, deflateSync, inflateSync } from "node:zlib";
 import { join, resolve } from "node:path";
@@ -36,7 +36,7 @@ function commandLine(message, picture) {
   const dir = join(work, `run-${++runs}`);
   execFileSync("mkdir", ["-p", dir]);
   writeFileSync(join(dir, "message.txt"), message);
-  const args = ["--message", join(dir, "message.txt"), "--name", "MYBBS", "--out", join(dir, "out")];
+  const args = ["--message", join(dir, "message.txt"), "--name", "MYBBS", "--zip", "--out", join(dir, "out")];
   if (picture) {
     writeFileSync(join(dir, "picture.png"), picture);
     args.push("--picture", join(dir, "picture.png"));
@@ -44,12 +44,15 @@ function commandLine(message, picture) {
   const run = spawnSync(makeTool, args, { cwd: dir });
   if (run.status !== 0) return { error: run.stderr.toString().trim() };
   const out = join(dir, "out");
+  const web = {};
+  for (const name of readdirSync(join(out, "web"))) web[name] = readFileSync(join(out, "web", name));
   return {
     com: readFileSync(join(out, "MYBBS.COM")),
     advert: readFileSync(join(out, "MYBBS.advert")),
     diz: readFileSync(join(out, "FILE_ID.DIZ"), "latin1"),
+    zip: readFileSync(join(out, "MYBBS.ZIP")),
     advertPath: join(out, "MYBBS.advert"),
-    ogImage: readFileSync(join(out, "web", "og-image.png")),
+    web,
   };
 }
 
@@ -241,10 +244,13 @@ test("a new message and a loaded picture make phosphor-make's files, and the pre
   assertShowsFrame(await readPreview(page), made.advertPath);
 });
 
-test("the built-in advert makes the DOS build's own PHOSPHOR.COM: the page's LZ4 HC packs as Debian's liblz4", async () => {
+test("the built-in advert makes phosphor-make's PHOSPHOR.COM: the page's LZ4 HC packs as Debian's liblz4", async () => {
+  // Both make a version-2 block of the built-in tables, and pack it.
   await freshPage();
   const com = await download("#get-com");
-  assert.ok(com.bytes.equals(readFileSync(join(dist, "PHOSPHOR.COM"))));
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()));
+  assert.equal(made.error, undefined, made.error);
+  assert.ok(com.bytes.equals(made.com));
 });
 
 test("an edit that keeps the rules restarts the preview from frame 1 within 100 ms", async () => {
@@ -264,29 +270,78 @@ test("an edit that keeps the rules restarts the preview from frame 1 within 100 
   assert.ok(ms < 100, `${ms} ms`);
 });
 
-test("the zip holds the three files and the page with this advert, its link preview showing this advert", async () => {
+// A zip's entries, as zipinfo lists them: "name method date time".
+function zipEntries(path) {
+  const listing = execFileSync("zipinfo", ["-T", "-s", path]).toString().trim().split("\n");
+  // Between the header and the totals, one line an entry, begun by its
+  // permissions: perms version fs size kind method date.time name.
+  return listing.filter((line) => line.startsWith("-")).map((line) => {
+    const fields = line.trim().split(/\s+/);
+    return { name: fields.slice(7).join(" "), method: fields[5], when: fields[6] };
+  });
+}
+
+// Another board's advert made on the page, the zip `button` downloads
+// (tested whole by unzip), and phosphor-make's files of the same inputs.
+async function zipOfAnotherBoard(button, name) {
   await freshPage();
   await setLine(2, "the zipped board");
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
   await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
-  const zip = await download("#get-zip");
-  assert.equal(zip.name, "MYBBS.zip");
-  const dir = mkdtempSync(join(work, "zip-"));
-  writeFileSync(join(dir, "made.zip"), zip.bytes);
-  execFileSync("unzip", ["-t", "-q", join(dir, "made.zip")]);
-  const listing = execFileSync("unzip", ["-l", join(dir, "made.zip")]).toString();
-  for (const name of ["MYBBS.COM", "MYBBS.advert", "FILE_ID.DIZ", "web/index.html", "web/phosphor.wasm", "web/page.js", "web/og-image.png"])
-    assert.ok(listing.split("\n").some((line) => line.endsWith(" " + name)), `${name} in ${listing}`);
-  const unzipped = (name) => execFileSync("unzip", ["-p", join(dir, "made.zip"), name], { maxBuffer: 16 << 20 });
+  const zip = await download(button);
+  assert.equal(zip.name, name);
+  const path = join(mkdtempSync(join(work, "zip-")), name);
+  writeFileSync(path, zip.bytes);
+  execFileSync("unzip", ["-t", "-q", path]);
   const made = commandLine(await page.evaluate(() => window.maker.messageText()), customPicture);
   assert.equal(made.error, undefined, made.error);
-  assert.ok(unzipped("MYBBS.COM").equals(made.com), "the zip's NAME.COM is phosphor-make's");
+  const unzipped = (member) => execFileSync("unzip", ["-p", path, member], { maxBuffer: 16 << 20 });
+  return { zip: zip.bytes, path, made, unzipped };
+}
 
-  const preview = unzipped("web/og-image.png");
-  const difference = await firstDifference(preview, made.ogImage);
-  assert.equal(difference, null, `the link preview is phosphor-make's: ${difference}`);
-  assert.notEqual(await firstDifference(preview, readFileSync(join(dist, "og-image.png"))), null,
+test("NAME.ZIP holds NAME.COM and FILE_ID.DIZ, deflated, with 8.3 names and the message's date, as phosphor-make writes them", async () => {
+  const { zip, path, made, unzipped } = await zipOfAnotherBoard("#get-zip", "MYBBS.ZIP");
+  // The built-in message's date, 24/11/1994, at midnight.
+  assert.deepEqual(zipEntries(path), [
+    { name: "MYBBS.COM", method: "defX", when: "19941124.000000" },
+    { name: "FILE_ID.DIZ", method: "defX", when: "19941124.000000" },
+  ]);
+  assert.ok(unzipped("MYBBS.COM").equals(made.com), "the zip's NAME.COM is phosphor-make's");
+  assert.equal(unzipped("FILE_ID.DIZ").toString("latin1"), made.diz);
+  assert.ok(zip.equals(made.zip), "the page's NAME.ZIP is phosphor-make --zip's, byte for byte");
+});
+
+test("NAME-web.zip holds the page phosphor-make writes in web/: the board's words, its icons and link preview", async () => {
+  const { path, made, unzipped } = await zipOfAnotherBoard("#get-web", "MYBBS-web.zip");
+  const entries = zipEntries(path);
+  assert.deepEqual(entries.map((entry) => entry.name).sort(), Object.keys(made.web).sort(), "the files of web/");
+  for (const entry of entries) assert.equal(entry.method, "defX", entry.name);
+  for (const [name, bytes] of Object.entries(made.web)) {
+    if (name.endsWith(".png")) {
+      // The browser codes PNGs its own way: the pictures are the same.
+      const difference = await firstDifference(unzipped(name), bytes);
+      assert.equal(difference, null, `${name} is phosphor-make's picture: ${difference}`);
+    } else {
+      assert.ok(unzipped(name).equals(bytes), `${name} is phosphor-make's, byte for byte`);
+    }
+  }
+  assert.match(unzipped("index.html").toString(), /<title>the zipped board<\/title>/);
+  assert.notEqual(await firstDifference(unzipped("og-image.png"), readFileSync(join(dist, "og-image.png"))), null,
                   "the link preview is not the built-in advert's");
+});
+
+test("the templates are the built-in advert's inputs, which phosphor-make makes into the built-in advert", async () => {
+  await freshPage();
+  const picture = await download("#templates a[download='picture.png']");
+  const message = await download("#templates a[download='message.txt']");
+  assert.deepEqual([picture.name, message.name], ["picture.png", "message.txt"]);
+  const made = commandLine(message.bytes, picture.bytes);
+  assert.equal(made.error, undefined, made.error);
+  const exported = mkdtempSync(join(work, "assets-"));
+  execFileSync(capture, ["--quiet", "--assets", join(exported, "assets")]);
+  assert.ok(picture.bytes.equals(readFileSync(join(exported, "assets", "picture.png"))));
+  const builtin = await page.evaluate(() => window.maker.files().advert);
+  assert.ok(made.advert.equals(Buffer.from(builtin)), "the templates make the built-in advert again");
 });
 
 // A picture dropped on the page is loaded as one chosen with the button.
@@ -303,7 +358,7 @@ test("a dropped picture is taken", async () => {
 
 const brokenDrops = [
   { what: "a cut-short PNG", bytes: () => customPicture.subarray(0, 60) },
-  { what: "a PNG whose picture breaks a rule", bytes: () => pictureWithPixel(customPicture, 100, 30, 0) },
+  { what: "a PNG whose picture breaks a rule", bytes: () => pictureWithPixel(customPicture, 100, 30, 40) },
 ];
 for (const drop of brokenDrops) {
   test(`a dropped broken picture gives the message the button gives, and the picture stays: ${drop.what}`, async () => {
@@ -392,10 +447,7 @@ for (const placement of placements) {
 const brokenEdits = [
   { what: "a line longer than 17 characters", line: 8, text: "abcdefghijklmnopqrs" },
   { what: "a bar inside a line", line: 10, text: "abc|def" },
-  { what: "the board's line left empty", line: 2, text: "" },
-  { what: "text on the first page's blank line", line: 3, text: "hello" },
   { what: "a line placed past the window", line: 11, text: "           abcdefghij" },
-  { what: "the date taken away", line: 24, text: "no date" },
 ];
 for (const edit of brokenEdits) {
   test(`a broken edit is marked with phosphor-make's reason: ${edit.what}`, async () => {
@@ -421,8 +473,9 @@ for (const edit of brokenEdits) {
 
 test("a broken picture is refused with phosphor-make's reason and its pixel marked", async () => {
   await freshPage();
-  // Index 0 inside the logo: the test advert's picture with one pixel changed.
-  const png = pictureWithPixel(customPicture, 100, 30, 0);
+  // Index 40 where the logo reaches the screen: the test advert's picture
+  // with one pixel changed.
+  const png = pictureWithPixel(customPicture, 100, 30, 40);
   const message = await page.evaluate(() => window.maker.messageText());
   const made = commandLine(message, png);
   assert.ok(made.error);
@@ -436,32 +489,32 @@ test("a broken picture is refused with phosphor-make's reason and its pixel mark
 
 test("every broken pixel of a picture is listed and marked, the first being phosphor-make's line", async () => {
   await freshPage();
-  // A logo pixel, a pixel of the empty rows and a full stop's missing corner.
-  const png = pictureWithPixels(customPicture, [[100, 30, 0], [5, 90, 7], [313, 80, 0]]);
+  // A logo pixel and a pixel of each font strip.
+  const png = pictureWithPixels(customPicture, [[100, 30, 40], [5, 80, 7], [300, 88, 1]]);
   const made = commandLine(await page.evaluate(() => window.maker.messageText()), png);
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: png });
   await page.waitForFunction(() => document.getElementById("picture-problem").textContent !== "");
-  assert.equal(await page.textContent("#picture-problem"), made.error.replace(/^.*\//, ""));
+  assert.equal(await page.textContent("#picture-problem"), made.error.split("\n")[0].replace(/^.*\//, ""));
   assert.deepEqual(await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent)), [
-    "picture.png: pixel (100, 30): index 0 inside the logo area",
-    "picture.png: pixel (5, 90): index 7 in rows 84-99, which must be 0",
-    "picture.png: pixel (313, 80): glyph '.' must be a solid block in rows 80-82, columns 1-4 of its cell",
+    "picture.png: pixel (100, 30): index 40 above 31 in rows 0-63, which reach the screen",
+    "picture.png: pixel (5, 80): index 7 in the font strip, which holds only ink 128 and paper 0",
+    "picture.png: pixel (300, 88): index 1 in the second font strip, which holds only ink 128 and paper 0",
   ]);
   const marks = await page.evaluate(() => {
     const rgba = document.getElementById("picture-canvas").getContext("2d").getImageData(0, 0, 320, 100).data;
-    return [[97, 27], [2, 87], [310, 77]].map(([x, y]) => Array.from(rgba.subarray(4 * (320 * y + x), 4 * (320 * y + x) + 4)));
+    return [[97, 27], [2, 77], [297, 85]].map(([x, y]) => Array.from(rgba.subarray(4 * (320 * y + x), 4 * (320 * y + x) + 4)));
   });
   assert.deepEqual(marks, [[255, 0, 255, 255], [255, 0, 255, 255], [255, 0, 255, 255]], "each pixel is marked");
 
-  // Rows 84-99 all broken: the first 64 are listed, the rest counted.
+  // Rows 0-63 all broken: the first 64 are listed, the rest counted.
   const changes = [];
-  for (let y = 84; y < 100; ++y) for (let x = 0; x < 320; ++x) changes.push([x, y, 7]);
+  for (let y = 0; y < 64; ++y) for (let x = 0; x < 320; ++x) changes.push([x, y, 40]);
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: pictureWithPixels(customPicture, changes) });
   await page.waitForFunction(() => document.querySelectorAll("#picture-faults li").length > 3);
   const listed = await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent));
   assert.equal(listed.length, 65);
-  assert.equal(listed[63], "picture.png: pixel (63, 84): index 7 in rows 84-99, which must be 0");
-  assert.equal(listed[64], `and ${16 * 320 - 64} more`);
+  assert.equal(listed[63], "picture.png: pixel (63, 0): index 40 above 31 in rows 0-63, which reach the screen");
+  assert.equal(listed[64], `and ${64 * 320 - 64} more`);
 
   // A good picture clears the list.
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
@@ -487,6 +540,48 @@ test("the picture is drawn in the colours the intro shows it in", async () => {
     const got = Array.from(shown.subarray(4 * i, 4 * i + 4));
     if (want.some((value, c) => value !== got[c]))
       assert.fail(`the picture differs first at x ${i % 320}, y ${Math.floor(i / 320)}: shown ${got}, file ${want}`);
+  }
+});
+
+test("the name follows phosphor-make's rule, its fault beside the field, and the buttons name the files they write", async () => {
+  await freshPage();
+  const buttons = () => page.$$eval("#downloads button", (all) => all.map((button) => [button.textContent, button.disabled]));
+  assert.deepEqual(await buttons(), [["MYBBS.ZIP", false], ["MYBBS.COM", false], ["FILE_ID.DIZ", false],
+                                     ["MYBBS-web.zip", false], ["MYBBS.advert", false]]);
+  await page.fill("#name", "kettle");
+  assert.deepEqual(await buttons(), [["KETTLE.ZIP", false], ["KETTLE.COM", false], ["FILE_ID.DIZ", false],
+                                     ["KETTLE-web.zip", false], ["KETTLE.advert", false]]);
+  const com = await download("#get-com");
+  assert.equal(com.name, "KETTLE.COM");
+  // Each name phosphor-make refuses, refused with its words, beside the field.
+  // DOS keeps the devices' names whatever the case: CON.COM is the console.
+  for (const name of ["my board", "nine-char", "a.b", "con", "NUL", "Com1", "lpt9", "CLOCK$"]) {
+    await page.fill("#name", name);
+    const run = spawnSync(makeTool, ["--name", name, "--out", join(work, "never")]);
+    assert.equal(run.status, 2, name);
+    const line = run.stderr.toString().split("\n")[0].replace(/^phosphor-make: --name /, "The name ");
+    assert.equal(await page.textContent("#name-problem"), line);
+    assert.equal(await page.getAttribute("#name", "aria-invalid"), "true");
+    assert.ok((await buttons()).every(([, disabled]) => disabled), "no file is offered under a name DOS refuses");
+    const beside = await page.evaluate(() => {
+      const field = document.getElementById("name").getBoundingClientRect();
+      const problem = document.getElementById("name-problem").getBoundingClientRect();
+      return { gap: Math.max(problem.left - field.right, problem.top - field.bottom), below: problem.top - field.bottom };
+    });
+    assert.ok(beside.gap < 40 && beside.below < 40, `the fault is beside the field: ${JSON.stringify(beside)}`);
+  }
+  await page.fill("#name", "MYBBS");
+  assert.equal(await page.textContent("#name-problem"), "");
+});
+
+test("loading a .COM or an .advert takes its name for the files", async () => {
+  await freshPage();
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()));
+  for (const [file, bytes, name] of [["kettle.com", made.com, "KETTLE"], ["BOBS.advert", made.advert, "BOBS"]]) {
+    await page.setInputFiles("#load", { name: file, mimeType: "application/octet-stream", buffer: bytes });
+    await page.waitForFunction((name) => document.getElementById("get-com").textContent === name + ".COM", name,
+                               { timeout: 5000 });
+    assert.equal(await page.inputValue("#name"), file.replace(/\.[^.]*$/, ""));
   }
 });
 
@@ -553,34 +648,76 @@ test("a file of up to 16 MB is taken as the command line takes it, and a larger 
   assert.equal(captureLine("bigger.advert", padded((16 << 20) + 1)), "bigger.advert: larger than 16 MB, more than any file that carries an advert");
 });
 
-test("a name DOS keeps for a device is refused with phosphor-make's reason", async () => {
-  await freshPage();
-  for (const name of ["con", "NUL", "Com1", "lpt9", "CLOCK$"]) {
-    await page.fill("#name", name);
-    await page.click("#get-com");
-    const run = spawnSync(makeTool, ["--name", name, "--out", join(work, "never")]);
-    assert.equal(run.status, 2);
-    const reason = run.stderr.toString().split("\n")[0].replace(/^phosphor-make: --name /, "The name ");
-    assert.equal(await page.textContent("#status"), reason);
-  }
-});
+// On a phone: one column, the preview first, nothing wider than the
+// screen, and every control where a finger reaches it.
+for (const [width, height] of [[360, 740], [390, 844]]) {
+  test(`at ${width} x ${height} on a touch screen: no side scrolling, the preview on top, every control in reach`, async () => {
+    const phone = await browser.newPage({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+                                          acceptDownloads: true });
+    phone.on("pageerror", (error) => complaints.push(`uncaught at ${width}: ${error.message}`));
+    try {
+      await phone.goto(server.url + "make.html");
+      await phone.waitForFunction(() => window.maker.ready && window.maker.framesPresented > 0);
+      const layout = await phone.evaluate(() => {
+        const top = (id) => document.getElementById(id).getBoundingClientRect().top;
+        return { scrollWidth: document.documentElement.scrollWidth, viewport: innerWidth,
+                 preview: top("preview"), sources: top("sources"), pages: top("pages"), downloads: top("downloads") };
+      });
+      assert.equal(layout.scrollWidth, layout.viewport, "the page scrolls sideways");
+      assert.ok(layout.preview < layout.sources && layout.sources < layout.pages && layout.pages < layout.downloads,
+                `the preview on top, then the pages: ${JSON.stringify(layout)}`);
+      if (process.env.PHOSPHOR_SCREENSHOTS)
+        writeFileSync(join(process.env.PHOSPHOR_SCREENSHOTS, `make-${width}x${height}.png`), await phone.screenshot({ fullPage: true }));
+
+      // Each control, scrolled to, lies within the screen's width, and a
+      // tap at its middle lands on it (a file input is its label's).
+      const count = await phone.$$eval("main button, main input, main a[href]", (all) => all.length);
+      for (let i = 0; i < count; ++i) {
+        const control = (await phone.$$("main button, main input, main a[href]"))[i];
+        await control.scrollIntoViewIfNeeded();
+        const box = await control.boundingBox();
+        const what = await control.evaluate((element) => element.id || element.textContent);
+        assert.ok(box && box.x >= 0 && box.x + box.width <= width + 0.5 && box.width > 0,
+                  `${what} lies outside the screen: ${JSON.stringify(box)}`);
+        assert.ok(box.height >= 24, `${what} is ${box.height} px tall, too small for a finger`);
+        const hit = await phone.evaluate(([element, x, y]) => {
+          const found = document.elementFromPoint(x, y);
+          return found === element || element.contains(found) || found?.contains(element);
+        }, [control, box.x + box.width / 2, box.y + box.height / 2]);
+        assert.ok(hit, `a tap on ${what} lands elsewhere`);
+      }
+
+      // Typed by touch, downloaded by a tap.
+      await phone.tap("#line-9");
+      await phone.fill("#line-9", "by touch");
+      await phone.waitForFunction(() => window.maker.messageText().includes("by touch"));
+      await phone.tap("#name");
+      await phone.fill("#name", "touch");
+      const [file] = await Promise.all([phone.waitForEvent("download"), phone.tap("#get-advert")]);
+      assert.equal(file.suggestedFilename(), "TOUCH.advert");
+    } finally {
+      await phone.close();
+    }
+  });
+}
 
 test("every control is reached with Tab and named for screen readers", async () => {
   await freshPage();
   const reached = new Set();
   await page.focus("#builtin");
-  for (let i = 0; i < 40; ++i) {
+  for (let i = 0; i < 45; ++i) {
     reached.add(await page.evaluate(() => document.activeElement.id));
     await page.keyboard.press("Tab");
   }
-  for (const id of ["builtin", "load", "picture", "line-1", "line-24", "name", "get-com", "get-advert", "get-diz", "get-zip"])
+  for (const id of ["builtin", "load", "picture", "line-1", "line-24", "name", "get-zip", "get-com", "get-diz", "get-web",
+                    "get-advert"])
     assert.ok(reached.has(id), `${id} reached by Tab`);
   const client = await page.context().newCDPSession(page);
   const { nodes } = await client.send("Accessibility.getFullAXTree");
   const named = (role, name) => nodes.some((node) => node.role?.value === role && node.name?.value === name);
   assert.ok(named("textbox", "Page 1, line 1") && named("textbox", "Page 4, line 6"));
   assert.ok(named("button", "Start from the built-in advert"));
-  assert.ok(named("button", "NAME.COM"));
+  assert.ok(named("button", "MYBBS.COM") && named("button", "MYBBS.ZIP") && named("button", "MYBBS-web.zip"));
   // A keyboard-only user downloads with Enter.
   await page.focus("#get-advert");
   const [file] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);

@@ -26,6 +26,8 @@ if (!distArgument || !capture) {
 const advertArguments = advert ? ["--advert", advert] : [];
 // The page's own behaviour is checked on the built page only.
 const pageTest = advert ? (name, body) => test(name, { skip: "the frames of a made advert only" }, body) : test;
+// What a page made for another board must show.
+const madeTest = advert ? test : (name, body) => test(name, { skip: "a made page only" }, body);
 const dist = resolve(distArgument);
 
 const width = 320;
@@ -268,11 +270,13 @@ pageTest("double-click and the button go full screen, where the caption steps as
     await wide.dblclick("#view");
     await wide.waitForFunction(() => document.fullscreenElement !== null);
     await wide.waitForFunction(() => getComputedStyle(document.getElementById("caption")).display === "none");
-    assert.equal(await wide.getAttribute("#fullscreen", "aria-label"), "Leave full screen");
+    // The label follows the browser's fullscreenchange event, which may come
+    // a moment after the full-screen style applies.
+    await wide.waitForFunction(() => document.getElementById("fullscreen").getAttribute("aria-label") === "Leave full screen");
     await wide.click("#fullscreen");
     await wide.waitForFunction(() => document.fullscreenElement === null);
     assert.ok(await wide.isVisible("#caption"));
-    assert.equal(await wide.getAttribute("#fullscreen", "aria-label"), "Full screen");
+    await wide.waitForFunction(() => document.getElementById("fullscreen").getAttribute("aria-label") === "Full screen");
     assert.ok(await wide.evaluate(() => window.phosphor.running), "going full screen is not a key for the intro");
   } finally {
     await wide.close();
@@ -319,6 +323,36 @@ test("the favicon and the link preview are the build's pictures, at their sizes"
   }));
   assert.deepEqual(await png(head.icon), { width: 32, height: 32 });
   assert.deepEqual(await png(head.preview), { width: 1200, height: 630 });
+});
+
+// Everything a visitor reads, and a link preview or a screen reader takes
+// from the page: none of it may name Phosphor but the small credit. The
+// names of the page's own files (phosphor.js, phosphor.wasm) may stay.
+madeTest("a made page names its board, not Phosphor, but for its credit", async () => {
+  const seen = await page.evaluate(() => {
+    const credit = document.querySelector("#credit a");
+    const texts = [document.title, document.body.innerText.replace(credit ? credit.textContent : "", "")];
+    for (const meta of document.querySelectorAll("meta[content]")) texts.push(meta.getAttribute("content"));
+    for (const element of document.querySelectorAll("[aria-label], [alt], [title]"))
+      texts.push(element.getAttribute("aria-label") ?? "", element.getAttribute("alt") ?? "", element.getAttribute("title") ?? "");
+    return {
+      texts: texts.filter((text) => text !== "og-image.png" && !/^\d+$/.test(text)),
+      title: document.title,
+      caption: document.getElementById("board").textContent,
+      ogTitle: document.querySelector('meta[property="og:title"]').content,
+      credit: credit ? { text: credit.textContent, href: credit.getAttribute("href") } : null,
+      icons: Array.from(document.querySelectorAll('link[rel~="icon"]'), (link) => link.getAttribute("href")),
+    };
+  });
+  for (const text of seen.texts) assert.doesNotMatch(text, /phosphor/i, `"${text}" names Phosphor`);
+  assert.equal(seen.caption, seen.title);
+  assert.equal(seen.ogTitle, seen.title);
+  assert.notEqual(seen.title, "");
+  assert.equal(seen.credit?.text, "made with Phosphor");
+  assert.match(seen.credit.href, /^https?:\/\//);
+  // The page's own icons, which phosphor-make draws from the board's logo
+  // (its in-process test compares them with the icon code's drawing).
+  assert.deepEqual(seen.icons, ["favicon.png", "icon-192.png"]);
 });
 
 pageTest("the page runs from file:// where the browser allows local files", async () => {
