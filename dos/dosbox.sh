@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs DOS commands in DOSBox with drive C: on a folder, then quits.
 #   dos/dosbox.sh FOLDER CYCLES COMMAND...
-# CYCLES is DOSBox's cycles setting ("max", "fixed 30000"). The machine has
+# CYCLES is DOSBox's cycles setting ("max", "fixed 30000"); PHOSPHOR_DOSBOX_CORE
+# picks its CPU core (auto unless set: normal runs one instruction a cycle,
+# the steady measure dos/bench.sh --parts needs). The machine has
 # no EMS, so that no memory manager can hold the CPU in virtual-8086 mode,
 # where the intro refuses to run. Mode 13h's 320 x 200 fills a 4:3 screen, so
 # its pixels are 1.2 times taller than wide: aspect=true shows the doubled
@@ -30,7 +32,7 @@ frameskip=0
 aspect=true
 scaler=normal2x
 [cpu]
-core=auto
+core=${PHOSPHOR_DOSBOX_CORE:-auto}
 cputype=auto
 cycles=$cycles
 [mixer]

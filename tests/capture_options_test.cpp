@@ -37,6 +37,8 @@ TEST(CaptureOptions, DefaultsToOnePassThroughTheMessage) {
     EXPECT_EQ(options.video_scale(), 4);
     EXPECT_EQ(parse_arguments({"--video", "a.mp4", "--lossy"}).video_scale(), 2);
     EXPECT_EQ(parse_arguments({"--video", "a.mp4", "--lossy", "--scale", "4"}).video_scale(), 4);
+    EXPECT_FALSE(options.smallest);
+    EXPECT_TRUE(parse_arguments({"--png", "d", "--smallest"}).smallest);
 }
 
 TEST(CaptureOptions, TakesASingleFrameAsARangeOfOne) {
@@ -108,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--video", "@intro"}, "must end in .mp4 (H.264) or .mkv"},
         BadInput{{"--video", "@.mp4"}, "must end in .mp4"},
         BadInput{{"--gif", "@a.gif", "--lossy"}, "--lossy is for --video"},
+        BadInput{{"--gif", "@a.gif", "--smallest"}, "--smallest is for --png"},
         // Two outputs on one file: one of them would be lost.
         BadInput{{"--dump", "@same", "--gif", "@same"}, "--dump and --gif would both write"},
         BadInput{{"--dump", "@same.mp4", "--video", "@gone/../same.mp4"}, "--dump and --video would both write"},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 
 #include "assets/rules.hpp"
@@ -154,6 +155,43 @@ TEST_F(CaptureRecording, ScaledAspectPngRepeatsEachPixelInABlock) {
         for (int x = 0; x < 640; ++x) expected[std::size_t(y * 640 + x)] = frame(4).pixels[std::size_t(y * 200 / 480 * 320 + x / 2)];
     }
     EXPECT_EQ(capture_testing::first_difference(expected.data(), image.pixels.data(), 640, 480), "");
+}
+
+// Every packing gives the same picture, at scale 1 (rows mostly differ,
+// all go out unfiltered) and enlarged (most rows repeat and go out as Up
+// but at the longest search); the longest search gives the fewest bytes.
+TEST_F(CaptureRecording, EveryPngPackingHoldsTheSameIndicesAndPalette) {
+    struct Packing {
+        image::PngPacking packing;
+        const char* name;
+    };
+    const Packing packings[] = {{image::PngPacking::quick, "quick"},
+                                {image::PngPacking::smallest, "smallest"},
+                                {image::PngPacking::runs, "runs"}};
+    for (const int scale : {1, 4}) {
+        const image::IndexedImage picture = image::scale_image(frame(4).pixels.data(), width, height, scale, true);
+        std::size_t smallest = 0;
+        std::size_t fewest = SIZE_MAX;
+        for (const Packing& packing : packings) {
+            std::vector<std::uint8_t> png = image::encode_png(picture, frame(4).dac.data(), packing.packing);
+            if (packing.packing == image::PngPacking::smallest) smallest = png.size();
+            fewest = std::min(fewest, png.size());
+            std::FILE* file = fmemopen(png.data(), png.size(), "rb");
+            ASSERT_NE(file, nullptr);
+            PngImage read;
+            std::vector<png_bytep> rows;
+            EXPECT_TRUE(read_png_file(file, &read, &rows)) << packing.name << " at scale " << scale;
+            std::fclose(file);
+            ASSERT_EQ(read.width, picture.width) << packing.name << " at scale " << scale;
+            ASSERT_EQ(read.height, picture.height) << packing.name << " at scale " << scale;
+            EXPECT_EQ(capture_testing::first_difference(picture.pixels.data(), read.pixels.data(), picture.width,
+                                                        picture.height),
+                      "")
+                << packing.name << " at scale " << scale;
+            EXPECT_EQ(read.palette, expected_colours(frame(4).dac)) << packing.name << " at scale " << scale;
+        }
+        EXPECT_EQ(smallest, fewest) << "at scale " << scale;
+    }
 }
 
 TEST(CaptureImage, ScalesFiveTimesWithAspectToSixteenHundredByTwelveHundred) {

@@ -6,7 +6,7 @@
 
 #include "platforms/sdl/layout.hpp"
 #include "platforms/sdl/scan_out.hpp"
-#include "platforms/sdl/sharp_scaler.hpp"
+#include "platforms/virtual_pc/sharp_scaler.hpp"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(PlayerLayout, WithIntegerScalingThePictureIsTheLargestWholeMultipleOnEachAx
             EXPECT_TRUE(sdl::fits_whole_multiple(picture));
             // No blended row or column on the scaler's path either.
             for (const auto& [source, length] : {std::pair{320, picture.width}, std::pair{200, picture.height}})
-                for (const sdl::Tap tap : sdl::sharp_taps(source, length))
+                for (const virtual_pc::Tap tap : virtual_pc::sharp_taps(source, length))
                     EXPECT_EQ(tap.weight, 0) << length;
         }
     }
@@ -105,7 +105,7 @@ TEST(PlayerSharpScaler, TheCentreOfEverySourcePixelsAreaShowsItsOwnColour) {
     const auto colours = test_palette();
     for (const Size size : scaled_sizes) {
         if (size.height < 400 && size.height % 200) continue;  // under two rows a pixel, every row blends
-        sdl::SharpScaler scaler;
+        virtual_pc::SharpScaler scaler;
         scaler.resize(size.width, size.height);
         std::vector<std::uint32_t> out(std::size_t(size.width * size.height));
         scaler.scale(source.data(), colours.data(), reinterpret_cast<std::uint8_t*>(out.data()), size.width * 4, true);
@@ -128,13 +128,13 @@ TEST(PlayerSharpScaler, TheCentreOfEverySourcePixelsAreaShowsItsOwnColour) {
 // The scaler against the plain definition: every output pixel the blend of
 // two rows, each the blend of two source pixels, by the taps of each axis.
 std::uint32_t reference_pixel(const std::vector<std::uint8_t>& indices, const std::vector<std::uint32_t>& colours,
-                              sdl::Tap across, sdl::Tap down) {
+                              virtual_pc::Tap across, virtual_pc::Tap down) {
     const auto row = [&](int y) {
         const auto at = [&](int x) { return colours[indices[std::size_t(y * 320 + x)]]; };
-        return across.weight ? sdl::blend(at(across.first), at(across.first + 1), across.weight)
+        return across.weight ? virtual_pc::blend(at(across.first), at(across.first + 1), across.weight)
                              : at(across.first);
     };
-    return down.weight ? sdl::blend(row(down.first), row(down.first + 1), down.weight) : row(down.first);
+    return down.weight ? virtual_pc::blend(row(down.first), row(down.first + 1), down.weight) : row(down.first);
 }
 
 TEST(PlayerSharpScaler, EveryOutputPixelIsTheBlendItsTapsDefineAndNothingOutsideThePictureIsTouched) {
@@ -148,10 +148,10 @@ TEST(PlayerSharpScaler, EveryOutputPixelIsTheBlendItsTapsDefineAndNothingOutside
         const int left = 3;
         const int pitch_pixels = size.width + 7;
         std::vector<std::uint32_t> surface(std::size_t(pitch_pixels * size.height), untouched);
-        sdl::SharpScaler scaler;
+        virtual_pc::SharpScaler scaler;
         scaler.resize(size.width, size.height);
-        const auto across = sdl::sharp_taps(320, size.width);
-        const auto down = sdl::sharp_taps(200, size.height);
+        const auto across = virtual_pc::sharp_taps(320, size.width);
+        const auto down = virtual_pc::sharp_taps(200, size.height);
         std::vector<std::uint8_t> indices(320 * 200);
         for (auto& index : indices) index = std::uint8_t(random());
         auto colours = test_palette();
@@ -185,7 +185,7 @@ TEST(PlayerSharpScaler, EveryOutputPixelIsTheBlendItsTapsDefineAndNothingOutside
 TEST(PlayerSharpScaler, EverySourcePixelCoversTheSameWholeRunOfOutputPixelsBarOneBlendAtEachEdge) {
     for (const Size size : scaled_sizes) {
         for (const auto& [source, length] : {std::pair{320, size.width}, std::pair{200, size.height}}) {
-            const auto taps = sdl::sharp_taps(source, length);
+            const auto taps = virtual_pc::sharp_taps(source, length);
             // Pure output pixels of each source pixel, and blends between neighbours.
             std::vector<int> pure(std::size_t(source), 0);
             for (int o = 0; o < length; ++o) {

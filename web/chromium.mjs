@@ -27,3 +27,20 @@ export function launchOptions(extraArgs = []) {
            "--disable-sync", "--disable-quic", ...extraArgs],
   };
 }
+
+// A screenshot of the part of the page given, as RGBA rows, decoded by the
+// browser: { png, width, rgba }.
+export async function screenshotPixels(page, clip) {
+  const png = await page.screenshot({ clip });
+  const { width, data } = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d", { willReadFrequently: true });
+    context.drawImage(bitmap, 0, 0);
+    const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let text = "";
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
+    return { width: bitmap.width, data: btoa(text) };
+  }, png.toString("base64"));
+  return { png, width, rgba: new Uint8Array(Buffer.from(data, "base64")) };
+}

@@ -4,6 +4,7 @@
 // from the same cut below.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "host/image/image.hpp"
@@ -30,13 +31,28 @@ static_assert(preview_left >= 0 && preview_left + preview_width <= preview_scale
 static_assert(preview_top >= 0 && preview_top + preview_height <= preview_scaled_height);
 
 // Draws the preview of a frame (320 x 200 pixels of any kind: palette
-// indices, colours) into `out`, preview_width x preview_height pixels, rows top first.
+// indices, colours) into `out`, preview_width x preview_height pixels, rows
+// top first. Each source row is drawn once, each of its pixels a run of
+// preview_scale, and the rows that show it again are copies.
 template <typename Pixel>
 void draw_link_preview(const Pixel* pixels, Pixel* out) {
-    for (int y = 0; y < preview_height; ++y) {
-        const Pixel* const row =
-            pixels + image::source_row(y + preview_top, platform::screen_height, preview_scaled_height) * platform::screen_width;
-        for (int x = 0; x < preview_width; ++x) *out++ = row[(x + preview_left) / preview_scale];
+    int drawn = -1;  // the source row the last row drawn shows
+    const Pixel* last = nullptr;
+    for (int y = 0; y < preview_height; ++y, out += preview_width) {
+        const int shown = image::source_row(y + preview_top, platform::screen_height, preview_scaled_height);
+        if (shown != drawn) {
+            const Pixel* const row = pixels + shown * platform::screen_width;
+            for (int x = 0; x < preview_width;) {
+                const int column = (x + preview_left) / preview_scale;
+                const int end = std::min(preview_width, (column + 1) * preview_scale - preview_left);
+                std::fill(out + x, out + end, row[column]);
+                x = end;
+            }
+            drawn = shown;
+        } else {
+            std::copy(last, last + preview_width, out);
+        }
+        last = out;
     }
 }
 

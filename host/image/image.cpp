@@ -1,6 +1,7 @@
 #include "host/image/image.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -28,9 +29,34 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 
 void flush_nothing(png_structp) {}
 
+// Rows the same as the row above them, when they are most of the image (an
+// image enlarged from a smaller one); none otherwise. Those rows go out as
+// their difference from the row above, all zeros, which deflate packs at
+// once; every other row goes out unfiltered.
+std::vector<bool> repeated_rows(png_bytep* rows, int height, std::size_t stride) {
+    std::vector<bool> repeated(std::size_t(height), false);
+    int count = 0;
+    for (int y = 1; y < height; ++y) {
+        if (std::memcmp(rows[y], rows[y - 1], stride) != 0) continue;
+        repeated[std::size_t(y)] = true;
+        ++count;
+    }
+    if (2 * count <= height) return {};
+    return repeated;
+}
+
+// How zlib packs a palette image.
+struct Deflate {
+    int level;
+    bool runs_only;  // matches only of the byte before (Z_RLE)
+};
+
 // Only plain data lives in this frame: libpng leaves it by longjmp on error.
-// With colours, a palette image of one byte a pixel; without, RGBA.
-bool encode(int width, int height, const png_color* colours, png_bytep* rows, PngSink* sink) {
+// With colours, a palette image of one byte a pixel packed as `deflate`
+// says, each row filtered as `up` says (Up, or none; all none when it is
+// empty); without, RGBA.
+bool encode(int width, int height, const png_color* colours, Deflate deflate, const std::vector<bool>& up,
+            png_bytep* rows, PngSink* sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -52,41 +78,61 @@ bool encode(int width, int height, const png_color* colours, png_bytep* rows, Pn
     if (colours) {
         png_set_PLTE(png, info, colours, platform::dac_entries);
         // A frame's indices repeat in long runs and blocks: they pack best
-        // unfiltered and with deflate's longest search, a third smaller than
-        // with libpng's defaults, which suit photographs.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(png, 9);
+        // unfiltered, a third smaller than with libpng's filters chosen row
+        // by row, which suit photographs. When some rows go out as Up,
+        // libpng must know of both filters when it starts the first row (it
+        // has no row above, so none is as good for it).
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, up.empty() ? PNG_FILTER_NONE : PNG_FILTER_NONE | PNG_FILTER_UP);
+        png_set_compression_level(png, deflate.level);
+        if (deflate.runs_only) png_set_compression_strategy(png, Z_RLE);
     }
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        if (y > 0 && !up.empty())
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, up[std::size_t(y)] ? PNG_FILTER_UP : PNG_FILTER_NONE);
+        png_write_row(png, rows[y]);
+    }
+    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
+// With colours packed as `deflate` says; all but the longest search send
+// repeated rows as Up (see repeated_rows), which leaves every row
+// unfiltered, the smallest file.
 std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel, const std::uint8_t* pixels,
-                                      const png_color* colours) {
+                                      const png_color* colours, Deflate deflate) {
     const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
-    if (!encode(width, height, colours, rows.data(), &sink)) throw arguments::failure("libpng could not encode an image");
+    const std::vector<bool> up =
+        colours && deflate.level < 9 ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
+    if (!encode(width, height, colours, deflate, up, rows.data(), &sink))
+        throw arguments::failure("libpng could not encode an image");
     return bytes;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac) {
+std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac, PngPacking packing) {
     png_color colours[platform::dac_entries];
     platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         colours[entry] = {red, green, blue};
     });
-    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours);
+    // zlib's levels: 6 is its default, 9 its longest search.
+    const Deflate deflate = packing == PngPacking::smallest ? Deflate{9, false}
+                            : packing == PngPacking::runs   ? Deflate{6, true}
+                                                            : Deflate{6, false};
+    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours, deflate);
 }
 
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba) {
-    return encode_rows(width, height, 4, rgba, nullptr);
+    // True colour keeps libpng's own filters and level: the level is for
+    // palette images.
+    return encode_rows(width, height, 4, rgba, nullptr, Deflate{0, false});
 }
 
 }  // namespace image

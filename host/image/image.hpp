@@ -30,8 +30,20 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
 // The 256 DAC entries (6-bit red, green, blue) as 8-bit RGB triples.
 std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac);
 
+// How hard deflate packs a palette PNG. Quick, zlib's own default level,
+// packs a frame in a fifth of the time of the longest search for about a
+// tenth more bytes, and the repeated rows of an enlarged image as zeros;
+// smallest is the longest search over unfiltered rows. Runs is for an image
+// enlarged from a smaller one, each pixel a run, most rows repeated: those
+// rows as zeros, as quick sends them, and everything packed as runs of one
+// byte alone, the quickest (the link preview: in two fifths of quick's
+// time, for an eighth more bytes). The same image in the same packing gives
+// the same bytes.
+enum class PngPacking { quick, smallest, runs };
+
 // A palette PNG with all 256 entries; throws arguments::failure if libpng fails.
-std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac);
+std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac,
+                                     PngPacking packing = PngPacking::quick);
 
 // A true-colour PNG with transparency from rows of red, green, blue, alpha
 // bytes; throws arguments::failure if libpng fails.

@@ -11,17 +11,26 @@ IndexedImage scale_image(const std::uint8_t* pixels, int width, int height, int 
     IndexedImage image;
     image.width = width * scale;
     image.height = scaled_height(height, scale, aspect);
-    image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
-    std::vector<std::uint8_t> row(std::size_t(image.width), 0);
+    const std::size_t stride = std::size_t(image.width);
+    image.pixels.resize(stride * std::size_t(image.height));
+    std::uint8_t* out = image.pixels.data();
+    const std::uint8_t* made = nullptr;  // the last row made, where it lies in out
     int last_source_row = -1;
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = 0; y < image.height; ++y, out += stride) {
         const int row_shown = source_row(y, height, image.height);
-        if (row_shown != last_source_row) {
-            const std::uint8_t* source = pixels + std::size_t(row_shown) * std::size_t(width);
-            for (int x = 0; x < image.width; ++x) row[std::size_t(x)] = source[x / scale];
-            last_source_row = row_shown;
+        if (row_shown == last_source_row) {
+            std::memcpy(out, made, stride);
+            continue;
         }
-        std::memcpy(image.pixels.data() + std::size_t(y) * std::size_t(image.width), row.data(), row.size());
+        const std::uint8_t* source = pixels + std::size_t(row_shown) * std::size_t(width);
+        if (scale == 1) {
+            std::memcpy(out, source, stride);
+        } else {
+            std::uint8_t* to = out;
+            for (int x = 0; x < width; ++x, to += scale) std::memset(to, source[x], std::size_t(scale));
+        }
+        made = out;
+        last_source_row = row_shown;
     }
     return image;
 }

@@ -9,7 +9,19 @@
 // return on the interval timer: a frame shown more than one retrace after
 // the one before missed the retraces in between. After frame
 // retraced_frames it writes "FRAMES MISSED" to BENCH.TXT and reads Esc.
+//
+// BENCH.COM with one of the letters M, H, C, T, O, V or P runs one part of
+// the frame a second time every frame: the mosaic, the row wave, the column
+// wave, the tile, the overlay, the copy to video memory or the palette
+// upload. Its frames a second against those of BENCH.COM alone give that
+// part's cost (dos/bench.sh --parts). The passes run again at the end of the
+// frame, on the frame just shown, into buffers the next frame makes afresh;
+// the waves advance a copy of their state, so the frames stay the intro's.
 #include "assets/bounded_text.hpp"
+#include "background/compose.hpp"
+#include "background/waves.hpp"
+#include "background/zoom.hpp"
+#include "control/intro.hpp"
 #include "platforms/dos/machine.hpp"
 #include "platform/pc.hpp"
 #include "platform/platform.hpp"
@@ -28,6 +40,7 @@ constexpr char result_file_name[] = "BENCH.TXT";
 constexpr std::uint32_t command_tail_offset = 0x80;
 
 bool waits_for_retrace;
+char part_twice;  // one of part_letters, or 0
 bool started;
 bool finished;
 std::uint32_t first_tick;
@@ -37,6 +50,9 @@ std::uint16_t retrace_period;  // in counts of the interval timer
 std::uint16_t last_count;
 std::uint32_t last_tick;
 char result[24];
+// The zoom of the frame being made, kept beside the frame loop's own.
+background::ZoomState zoom_shown = background::initial_zoom;
+constexpr char part_letters[] = "MHCTOVP";
 
 void write_result(std::uint32_t first, std::uint32_t second) {
     assets::BoundedText line(result, sizeof result);
@@ -75,15 +91,34 @@ std::uint16_t measure_retrace_period() {
     return std::uint16_t(starts[0] - starts[1]);
 }
 
-bool command_tail_says_retrace() {
+// Reads R (wait for the retrace) and a part's letter from the command tail.
+void read_command_tail() {
     // Near address 0 the compiler would see no object: the address is
     // passed through a register it cannot look into.
     std::uint32_t address = command_tail_offset;
     asm("" : "+r"(address));
     const std::uint8_t* tail = reinterpret_cast<const std::uint8_t*>(address);
-    for (std::uint8_t i = 1; i <= tail[0]; ++i)
-        if (tail[i] == 'R' || tail[i] == 'r') return true;
-    return false;
+    for (std::uint8_t i = 1; i <= tail[0]; ++i) {
+        const char letter = char(tail[i] & ~0x20);  // as a capital
+        if (letter == 'R') waits_for_retrace = true;
+        for (const char* part = part_letters; *part; ++part)
+            if (letter == *part) part_twice = letter;
+    }
+}
+
+// The pass part_twice names, again, with the inputs it had this frame.
+void run_pass_again() {
+    const control::Buffers& buffers = control::program.buffers;
+    background::WaveState waves = control::program.waves;
+    switch (part_twice) {
+        case 'M': background::render_mosaic(zoom_shown, control::advert.picture, buffers.mosaic_buffer); break;
+        case 'H': background::apply_row_wave(waves, buffers.mosaic_buffer, buffers.row_wave_buffer); break;
+        case 'C': background::apply_column_wave(waves, buffers.row_wave_buffer, buffers.column_wave_buffer); break;
+        case 'T': background::tile_frame(buffers.column_wave_buffer, buffers.frame_buffer); break;
+        case 'O': background::overlay_text_layer(buffers.text_layer, buffers.frame_buffer); break;
+        default: break;
+    }
+    background::step_zoom(zoom_shown);
 }
 
 // The time since the last frame in retrace periods, rounded: 1 for a frame
@@ -101,7 +136,10 @@ std::uint32_t periods_since_last_frame() {
 
 }  // namespace
 
-void load_palette(const std::uint8_t (&dac)[dac_bytes]) { send_to_dac(dac, dac_bytes); }
+void load_palette(const std::uint8_t (&dac)[dac_bytes]) {
+    send_to_dac(dac, dac_bytes);
+    if (part_twice == 'P') send_to_dac(dac, dac_bytes);
+}
 
 // The display's cost of opening the limits again once a frame, but with
 // interrupts on throughout: the BIOS tick count must not lose a tick when a
@@ -110,7 +148,7 @@ void wait_vertical_retrace() {
     reopen_segment_limits();
     asm volatile("sti" ::: "memory");
     if (!started) {
-        waits_for_retrace = command_tail_says_retrace();
+        read_command_tail();
         if (waits_for_retrace) {
             start_timer();
             retrace_period = measure_retrace_period();
@@ -132,6 +170,7 @@ void copy_to_video_memory(const std::uint8_t* frame) {
         }
     }
     __builtin_memcpy(segment_pointer(pc::video_memory_segment), frame, screen_bytes);
+    if (part_twice == 'V') __builtin_memcpy(segment_pointer(pc::video_memory_segment), frame, screen_bytes);
     if (finished) return;
     if (waits_for_retrace) {
         started = true;
@@ -152,6 +191,10 @@ void copy_to_video_memory(const std::uint8_t* frame) {
     if (elapsed >= measured_ticks) write_result(frames_counted, elapsed);
 }
 
-std::uint8_t read_keyboard_port() { return finished ? pc::esc_make_code : in8(pc::keyboard_data_port); }
+// Read once a frame, at its end.
+std::uint8_t read_keyboard_port() {
+    run_pass_again();
+    return finished ? pc::esc_make_code : in8(pc::keyboard_data_port);
+}
 
 }  // namespace platform

@@ -34,7 +34,7 @@
 #include "platforms/sdl/keys.hpp"
 #include "platforms/sdl/layout.hpp"
 #include "platforms/sdl/scan_out.hpp"
-#include "platforms/sdl/sharp_scaler.hpp"
+#include "platforms/virtual_pc/sharp_scaler.hpp"
 #include "platforms/sdl/window_manager.hpp"
 
 namespace sdl {
@@ -422,7 +422,7 @@ private:
     Size painted_size_{0, 0};
     std::vector<std::uint32_t> pixels_;
     std::uint32_t colours_[platform::dac_entries] = {};
-    SharpScaler scaler_;
+    virtual_pc::SharpScaler scaler_;
 };
 
 void send(virtual_pc::Machine& machine, const platform::keyboard::ScanBytes& bytes) {

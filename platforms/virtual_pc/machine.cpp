@@ -183,8 +183,16 @@ std::uint8_t Machine::port_in(std::uint16_t port) {
 void Machine::load_palette(const std::uint8_t (&dac)[platform::dac_bytes]) {
     // Index 0 to 3C8h, then 768 bytes to 3C9h: every entry once, each
     // component cut to 6 bits, and the index wrapped back to 0. The same as
-    // the port writes one by one, without 768 calls every frame.
-    for (int i = 0; i < platform::dac_bytes; ++i) dac_[i] = dac[i] & platform::pc::dac_level_mask;
+    // the port writes one by one, without 768 calls every frame; the bytes
+    // are cut eight at a time, each byte of a word on its own.
+    static_assert(platform::dac_bytes % 8 == 0);
+    constexpr std::uint64_t mask = std::uint64_t(platform::pc::dac_level_mask) * 0x0101010101010101u;
+    for (int i = 0; i < platform::dac_bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, dac + i, sizeof word);
+        word &= mask;
+        std::memcpy(dac_ + i, &word, sizeof word);
+    }
     dac_index_ = 0;
     dac_component_ = 0;
     report(Service::load_palette, 0);
@@ -310,10 +318,11 @@ platform::Block Machine::allocate_memory(platform::Paragraphs size) {
     std::uint8_t* const bytes = memory_.data() + std::size_t(program_block_ + allocated_) * 16;
     allocated_ += size;
     // A new block holds whatever the last program left there, never zeros
-    // to rely on.
-    for (std::size_t i = 0; i < std::size_t(size) * 16; ++i) {
-        noise_ = noise_ * 1664525u + 1013904223u;
-        bytes[i] = std::uint8_t(noise_ >> 24);
+    // to rely on: noise, eight bytes at a time (a paragraph is two such).
+    for (std::size_t i = 0; i < std::size_t(size) * 16; i += sizeof noise_) {
+        noise_ = noise_ * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t word = noise_ ^ noise_ >> 29;
+        std::memcpy(bytes + i, &word, sizeof word);
     }
     report(Service::allocate_memory, size, true);
     return platform::Block{bytes};

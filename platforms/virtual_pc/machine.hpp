@@ -219,7 +219,7 @@ private:
     std::uint32_t conventional_free_ = default_free_paragraphs;
     std::uint32_t program_block_ = 0;
     std::uint32_t allocated_ = 0;
-    std::uint32_t noise_ = 0;
+    std::uint64_t noise_ = 0;
 
     std::string stdout_;
     int stdout_fd_ = -1;

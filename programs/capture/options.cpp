@@ -8,7 +8,7 @@
 namespace capture {
 
 const char* const usage_line =
-    "usage: phosphor-capture [--frames A-B] [--png DIR] [--gif FILE] [--video FILE.mp4|FILE.mkv [--lossy]]\n"
+    "usage: phosphor-capture [--frames A-B] [--png DIR [--smallest]] [--gif FILE] [--video FILE.mp4|FILE.mkv [--lossy]]\n"
     "                        [--dump FILE|-] [--assets DIR] [--advert FILE] [--keys F:CODE,...]\n"
     "                        [--scale K] [--aspect] [--quiet] [--help] [--version]";
 
@@ -27,6 +27,9 @@ constexpr arguments::Option option_table[] = {
      "DIR/frame_00001.png ...: 320x200 indexed PNGs, each with\n"
      "its frame's palette; every name has as many digits as\n"
      "the range's last frame (at least 5), so names sort in order"},
+    {"--smallest", "",
+     "with --png: the smallest PNGs, by deflate's longest search\n"
+     "(about a tenth smaller, five times slower to write)"},
     {"--gif", "FILE",
      "an animated GIF at 35 frames a second: every second frame\n"
      "of the range, from its first, with its own colour table.\n"
@@ -276,6 +279,8 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             flag(options.aspect);
         } else if (name == "--lossy") {
             flag(options.lossy);
+        } else if (name == "--smallest") {
+            flag(options.smallest);
         } else if (name == "--quiet") {
             flag(options.quiet);
         }
@@ -285,6 +290,7 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         throw arguments::usage_fault("no output requested: give --png, --gif, --video, --dump or --assets");
     }
     if (options.lossy && !options.video_file) throw arguments::usage_fault("--lossy is for --video: there is no video to make");
+    if (options.smallest && !options.png_dir) throw arguments::usage_fault("--smallest is for --png: there are no PNGs to make");
     if (options.video_file) video_container(*options.video_file);
     return options;
 }

@@ -44,6 +44,7 @@ struct Options {
     std::optional<int> scale;
     bool aspect = false;
     bool lossy = false;  // the video in H.264 yuv420p, small enough to share
+    bool smallest = false;  // the PNGs by deflate's longest search
     bool quiet = false;
 
     bool records_frames() const { return png_dir || gif_file || video_file || dump_file; }

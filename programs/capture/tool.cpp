@@ -67,7 +67,8 @@ VideoWriter* open_outputs(const Options& options, const assets::Tables& advert, 
     // Folders first: a file may be asked for inside one.
     if (options.png_dir) {
         outputs.add(std::make_unique<PngWriter>(*options.png_dir, options.frames.last, options.image_scale(),
-                                                options.aspect));
+                                                options.aspect,
+                                                options.smallest ? image::PngPacking::smallest : image::PngPacking::quick));
     }
     if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir, advert));
     if (options.dump_file) outputs.add(std::make_unique<DumpWriter>(*options.dump_file));

@@ -51,8 +51,8 @@ std::string frame_file_name(std::uint64_t number, int digits) {
     return name;
 }
 
-PngWriter::PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect)
-    : directory_(directory), digits_(frame_name_digits(last)), scale_(scale), aspect_(aspect) {
+PngWriter::PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect, image::PngPacking packing)
+    : directory_(directory), digits_(frame_name_digits(last)), scale_(scale), aspect_(aspect), packing_(packing) {
     std::string marker = directory_.file(".frames.partial-XXXXXX");
     const int fd = ::mkostemp(marker.data(), O_CLOEXEC);
     if (fd < 0) throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(errno));
@@ -72,7 +72,8 @@ std::string PngWriter::temporary(std::uint64_t number) const {
 
 void PngWriter::frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) {
     if (written_ == 0) first_ = number;
-    const std::vector<std::uint8_t> png = image::encode_png(image::scale_image(pixels, width, height, scale_, aspect_), dac);
+    const std::vector<std::uint8_t> png =
+        image::encode_png(image::scale_image(pixels, width, height, scale_, aspect_), dac, packing_);
     const std::string path = temporary(number);
     const std::string shown = final_name(number);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -124,7 +125,8 @@ AssetsWriter::AssetsWriter(const std::string& directory, const assets::Tables& a
       scroll_text_raw_(folder_.file(asset_file_names[3])),
       message_txt_(folder_.file(asset_file_names[4])) {
     const image::IndexedImage picture = image::scale_image(advert.picture, assets::picture_width, assets::picture_height, 1, false);
-    const std::vector<std::uint8_t> png = image::encode_png(picture, advert.palette);
+    // Written once, and the maker's input: as small as it gets.
+    const std::vector<std::uint8_t> png = image::encode_png(picture, advert.palette, image::PngPacking::smallest);
     picture_png_.write(png.data(), png.size());
     picture_raw_.write(advert.picture, assets::picture_bytes);
     palette_raw_.write(advert.palette, platform::dac_bytes);

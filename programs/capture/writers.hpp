@@ -43,7 +43,7 @@ std::string frame_file_name(std::uint64_t number, int digits);
 // DIR/frame_NNNNN.png, each frame in its own palette.
 class PngWriter final : public recording::FrameWriter {
 public:
-    PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect);
+    PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect, image::PngPacking packing);
     ~PngWriter() override;
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
     void finish() override;
@@ -58,6 +58,7 @@ private:
     int digits_;
     int scale_;
     bool aspect_;
+    image::PngPacking packing_;
     std::string marker_;  // reserves this run's suffix for its temporaries
     std::string suffix_;
     std::uint64_t first_ = 0;  // the frames written, first_ to first_ + written_ - 1

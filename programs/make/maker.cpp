@@ -10,7 +10,8 @@
 #include <memory>
 #include <cstring>
 #include <array>
-#include <memory>
+#include <exception>
+#include <thread>
 
 #include "host/advert/advert_file.hpp"
 #include "host/advert/fault_lines.hpp"
@@ -156,7 +157,7 @@ std::vector<std::uint8_t> bytes_of(const CarriedFile& file) { return {file.data,
 class PreviewFrame final : public recording::FrameWriter {
 public:
     void frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) override {
-        png = image::encode_png(drawing::link_preview(pixels), dac);
+        png = image::encode_png(drawing::link_preview(pixels), dac, image::PngPacking::runs);
     }
     void finish() override {}
     void publish() override {}
@@ -287,25 +288,42 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::string diz;
     std::vector<std::uint8_t> zip;
     Recorded recorded;
+    // The link preview's run of the intro goes on in a thread of its own
+    // while this one packs the DOS program (LZ4 HC's longest search) and
+    // makes the other files; the two share nothing but the block.
+    std::vector<std::uint8_t> preview;
+    std::exception_ptr preview_fault;
+    std::jthread previewer;
     try {
         check_out_dir(options);
         const std::unique_ptr<Tables> tables = read_tables(options);
         block = advert::block_of(tables->tables());
+        {
+            const HeldSignals held;  // for good in the thread
+            previewer = std::jthread([&] {
+                try {
+                    preview = link_preview(block.tables());
+                } catch (...) {
+                    preview_fault = std::current_exception();
+                }
+            });
+        }
         const assets::Tables tables_made = block.tables();
         const advert::PageWords words = advert::page_words(
             tables_made.scroll_text, options.board ? &*options.board : nullptr,
             options.description ? &*options.description : nullptr, options.credit);
         diz = file_id(options, tables_made, words.board);
 
-        // Every file is made in memory first; the carried ones were checked
-        // by the build, so a fault here is the maker's own.
+        // Every file but the preview is made in memory first; the carried
+        // ones were checked by the build, so a fault here is the maker's own.
         std::string error;
         dos_program = bytes_of(carried.dos_program);
         if (!advert::replace_packed(dos_program, block, carried.dos_program.name, error))
             throw arguments::failure(error);
         // The page is the board's: its words, its link preview and its icons.
         for (const CarriedFile& file : carried.web_page) {
-            web_page.push_back(bytes_of(file));
+            // The link preview comes from the thread when the folder is written.
+            web_page.push_back(file.name == "og-image.png" ? std::vector<std::uint8_t>() : bytes_of(file));
             std::vector<std::uint8_t>& made = web_page.back();
             if (file.name == "phosphor.wasm" && !advert::replace_block(made, block, file.name, error))
                 throw arguments::failure(error);
@@ -315,7 +333,6 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                     throw arguments::failure(file.name + ": " + error);
                 made.assign(page.begin(), page.end());
             }
-            if (file.name == "og-image.png") made = link_preview(tables_made);
             if (file.name == "favicon.png") made = page_icon(tables_made, drawing::favicon_size);
             if (file.name == "icon-192.png") made = page_icon(tables_made, drawing::page_icon_size);
         }
@@ -345,8 +362,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (options.gif) folder.write(options.name + ".gif", recorded.gif.data(), recorded.gif.size());
         if (options.video) folder.write(options.name + ".mp4", recorded.video.data(), recorded.video.size());
         folder.make_folder("web");
-        for (std::size_t i = 0; i < web_page.size(); ++i)
+        for (std::size_t i = 0; i < web_page.size(); ++i) {
+            if (carried.web_page[i].name == "og-image.png") {
+                previewer.join();
+                if (preview_fault) std::rethrow_exception(preview_fault);
+                web_page[i] = std::move(preview);
+            }
             folder.write("web/" + carried.web_page[i].name, web_page[i].data(), web_page[i].size());
+        }
         folder.commit(options.force, inputs_of(options));
     } catch (const arguments::Fault& fault) {
         return arguments::report(err, program_name, fault);

@@ -88,21 +88,6 @@ std::string without_trailing_slashes(std::string path) {
     return path;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime.
-class HeldSignals {
-public:
-    HeldSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int signal : caught) sigaddset(&set, signal);
-        ::sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-
-private:
-    sigset_t old_;
-};
-
 // A descriptor closed when it goes.
 class Descriptor {
 public:
@@ -389,6 +374,15 @@ void check_replaceable(const std::string& target, const std::vector<std::string>
         throw arguments::failure(head + "cannot remove it: " + std::strerror(EPERM));
 }
 
+HeldSignals::HeldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : caught) sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+HeldSignals::~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
 OutputFolder::OutputFolder(std::string target) : target_(without_trailing_slashes(std::move(target))) {
     if (made.active) throw arguments::failure("one output folder at a time");
     std::string pattern =
@@ -414,6 +408,7 @@ OutputFolder::OutputFolder(std::string target) : target_(without_trailing_slashe
 }
 
 OutputFolder::~OutputFolder() {
+    close_files();
     HeldSignals held;
     if (!committed_) remove_made();
     made.count = 0;
@@ -440,32 +435,45 @@ void OutputFolder::write(const std::string& relative, const void* data, std::siz
         if (fd < 0) fail("make", path, errno);
         remember(path, false);
     }
+    unflushed_.push_back({fd, path});
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (relative != mark_name) written_.push_back(mark_line(relative, size, assets::crc32(bytes, size)));
     std::size_t done = 0;
     while (done < size) {
         const ssize_t written = ::write(fd, bytes + done, size - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            fail("write", path, error);
-        }
+        if (written <= 0) fail("write", path, written < 0 ? errno : ENOSPC);
         done += std::size_t(written);
     }
-    if (::fsync(fd) != 0) {
+    // The disk starts on the file now; commit waits until it is there.
+    // Flushed one by one, each file was a journal commit of its own, where
+    // the files already on their way go out with the first.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void OutputFolder::flush_files() {
+    while (!unflushed_.empty()) {
+        const Unflushed file = unflushed_.front();
+        unflushed_.erase(unflushed_.begin());
+        const int result = ::fsync(file.fd);
         const int error = errno;
-        ::close(fd);
-        fail("flush", path, error);
+        if (::close(file.fd) != 0 && result == 0) fail("write", file.path, errno);
+        if (result != 0) fail("flush", file.path, error);
     }
-    if (::close(fd) != 0) fail("write", path, errno);
+}
+
+void OutputFolder::close_files() {
+    for (const Unflushed& file : unflushed_) ::close(file.fd);
+    unflushed_.clear();
 }
 
 void OutputFolder::commit(bool replace, const std::vector<std::string>& inputs) {
     std::string mark = std::string(mark_heading) + "\n";
     for (const std::string& entry : written_) mark += entry + "\n";
     write(mark_name, mark.data(), mark.size());
-    // The folders' entries reach the disk before the folder is put in place.
+    // Every file, then the folders' entries, reach the disk before the
+    // folder is put in place.
+    flush_files();
     for (int i = made.count - 1; i >= 0; --i)
         if (made.folder[i]) sync_path(made.paths[i]);
 

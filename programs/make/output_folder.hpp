@@ -10,6 +10,8 @@
 // in, is never removed.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -41,6 +43,22 @@ inline constexpr const char* mark_heading =
 // changed), so that a replacement never stops halfway.
 void check_replaceable(const std::string& target, const std::vector<std::string>& inputs);
 
+// Holds back, in the thread that makes it, the signals an output folder
+// takes over (SIGINT, SIGTERM and SIGHUP) for its lifetime. A thread
+// started meanwhile holds them back for good, and so never runs the
+// folder's handler while the folder's own thread is between making a file
+// and noting it.
+class HeldSignals {
+public:
+    HeldSignals();
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+    ~HeldSignals();
+
+private:
+    sigset_t old_;
+};
+
 class OutputFolder {
 public:
     // Makes the temporary folder beside `target` (named .TARGET.XXXXXX, the
@@ -53,7 +71,8 @@ public:
 
     // `relative` names a path inside the folder; folders before files in them.
     void make_folder(const std::string& relative);
-    // Writes the whole file and flushes it to the disk.
+    // Writes the whole file and starts it on its way to the disk; commit
+    // waits until it is there.
     void write(const std::string& relative, const void* data, std::size_t size);
 
     // Writes the mark and puts the folder in place. An existing target is
@@ -68,9 +87,21 @@ public:
     const std::string& temporary() const { return temporary_; }
 
 private:
+    // Waits until every file written is on the disk, closing each; fails
+    // as the first that cannot be flushed.
+    void flush_files();
+    void close_files();
+
+    // A file written whose flush commit waits for.
+    struct Unflushed {
+        int fd;
+        std::string path;
+    };
+
     std::string target_;
     std::string temporary_;
     std::vector<std::string> written_;  // the mark's lines
+    std::vector<Unflushed> unflushed_;
     bool committed_ = false;
 };
 

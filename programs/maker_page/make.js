@@ -333,6 +333,8 @@ function startIntro() {
   createPhosphor({ canvas, wasmBinary: wasm }).then((module) => {
     if (mine !== generation) return;
     intro = module;
+    shown = -1;
+    previewFrame = 0;
     window.maker.previewStarted = performance.now();
     const run = () => module.ccall("phosphor_run", "number", [], [], { async: true }).then(() => {
       if (module === intro) run();
@@ -342,10 +344,14 @@ function startIntro() {
     if (mine === generation) status.textContent = "The preview could not start: " + error.message;
   });
 }
-let shown = -1;
+// The module draws its screen into its canvas when asked; the preview
+// shows frame previewFrame.
+let shown = -1, previewFrame = 0;
 function copyPreview() {
   if (intro && intro.screensDrawn !== shown) {
     shown = intro.screensDrawn;
+    intro._phosphor_draw_view(320, 200);
+    previewFrame = intro.framesPresented || 0;
     preview.getContext("2d").drawImage(intro.canvas, 0, 0);
   }
   requestAnimationFrame(copyPreview);
@@ -589,7 +595,7 @@ async function start() {
 // What a test can read and call.
 window.maker = {
   ready: false,
-  get framesPresented() { return intro ? intro.framesPresented || 0 : 0; },
+  get framesPresented() { return previewFrame; },
   get introCanvas() { return intro ? intro.canvas : null; },
   get generation() { return generation; },
   messageText: () => messageText(),

@@ -46,7 +46,8 @@ struct Page {
     web::BrowserTimers timers;
     web::PageClock clock{timers};
     virtual_pc::Machine machine{&clock};
-    web::Monitor monitor{machine};
+    web::Monitor monitor;
+    web::View view;
 };
 
 Page* the_one_page = nullptr;
@@ -79,6 +80,15 @@ PHOSPHOR_EXPORT int phosphor_run() {
     // The run ends in the text mode: the screen the page leaves behind.
     page.monitor.show_if_changed();
     return exit_code;
+}
+
+// Draws the screen as it is now into the page's canvas of width x height
+// pixels (see web::View). The page calls it when it paints, after a new
+// screen; the program sleeps then, so the screen is the one it shows while
+// it waits for the next retrace.
+PHOSPHOR_EXPORT void phosphor_draw_view(int width, int height) {
+    page::Page& page = page::the_page();
+    page.view.draw(page.machine, width, height);
 }
 
 // A key went down (or repeated) or came up; usage is its USB HID usage.

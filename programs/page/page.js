@@ -4,7 +4,6 @@
 (function () {
   "use strict";
 
-  var canvas = document.getElementById("screen");
   var view = document.getElementById("view");
   var caption = document.getElementById("caption");
   var fullscreen = document.getElementById("fullscreen");
@@ -39,18 +38,17 @@
   var intro = null;
   var running = false;
 
-  var screenWidth = canvas.width;
-  var screenHeight = canvas.height;
-  var viewContext = view.getContext("2d", { alpha: false });
+  var screenWidth = 320;
+  var screenHeight = 200;
 
   // The screen's box, in device pixels so that its edges fall on whole
   // pixels of a high-density screen: the largest 4:3 box beside the caption,
   // or a whole multiple of the screen's width if one keeps most of it. Then
   // every column is as wide as the next, and #view holds the screen as it is
-  // for the browser to enlarge, pixelated. In any other box #view holds the
-  // screen enlarged by whole multiples to at least the box, and the browser
-  // shrinks that a little, smoothly, as the desktop player does: no column
-  // or row is then a pixel wider than the next.
+  // (the module draws it there) for the browser to enlarge, pixelated. In any
+  // other box #view is the box's size in device pixels, and the module draws
+  // the screen into it sharply scaled, as the desktop player does: every
+  // column and row the same width, only the seams between them blended.
   function fit() {
     var ratio = window.devicePixelRatio || 1;
     var style = getComputedStyle(caption);
@@ -66,26 +64,35 @@
       view.width = screenWidth;
       view.height = screenHeight;
     } else {
-      width = Math.max(width, 1);
-      height = Math.max(height, 1);
-      view.width = screenWidth * Math.ceil(width / screenWidth);
-      view.height = screenHeight * Math.ceil(height / screenHeight);
+      // Drawing costs the browser by the pixel: a large box on a screen of
+      // two device pixels or more a pixel is drawn at half the density and
+      // doubled with sharp pixels, its seams then two device pixels wide.
+      // The module holds a picture of 4 million pixels at most.
+      var step = width * height > 1500000 && ratio >= 2 ? 2 : 1;
+      while (width * height > 4000000 * step * step) ++step;
+      view.width = Math.max(Math.ceil(width / step), 1);
+      view.height = Math.max(Math.ceil(height / step), 1);
+      width = view.width * step;
+      height = view.height * step;
     }
-    view.classList.toggle("whole", view.width === screenWidth);
+    view.classList.toggle("whole", view.width === screenWidth || view.width < width);
     view.style.width = width / ratio + "px";
     view.style.height = height / ratio + "px";
     drawn = -1;
   }
 
-  // The module draws each frame into #screen; the next paint copies it.
+  // The module draws the screen into #view when the browser paints, once
+  // for each new screen, and again after a change of size has cleared it:
+  // at most once a paint. `shown` is the frame #view shows.
   var drawn = -1;
+  var shown = 0;
   function copy() {
     var screens = intro ? intro.screensDrawn || 0 : 0;
-    if (screens !== drawn) {
-      drawn = screens;
-      viewContext.imageSmoothingEnabled = false;
-      viewContext.drawImage(canvas, 0, 0, view.width, view.height);
+    if (intro && screens !== drawn) {
+      intro._phosphor_draw_view(view.width, view.height);
+      shown = intro.framesPresented || 0;
     }
+    drawn = screens;
     window.requestAnimationFrame(copy);
   }
 
@@ -110,6 +117,7 @@
 
   function run() {
     running = true;
+    shown = 0;
     again.hidden = true;
     view.focus();
     intro.ccall("phosphor_run", "number", [], [], { async: true }).then(function () {
@@ -137,9 +145,8 @@
     problem.hidden = false;
   }
 
-  // The module draws every frame with putImageData; a canvas kept in
-  // memory takes that best, and reads back (as a test does) cheaply.
-  canvas.getContext("2d", { alpha: false, willReadFrequently: true });
+  // The module draws every frame with putImageData.
+  view.getContext("2d", { alpha: false });
 
   // A window moved to a screen of another density may keep its size.
   function watchDensity() {
@@ -175,10 +182,10 @@
   }
   again.addEventListener("click", run);
 
-  // What a test (or a curious visitor) can read: the frames presented in
-  // this run, and whether the intro is running.
+  // What a test (or a curious visitor) can read: the frame the screen shows
+  // (frames count from 1 in each run), and whether the intro is running.
   window.phosphor = {
-    get framesPresented() { return intro ? intro.framesPresented || 0 : 0; },
+    get framesPresented() { return shown; },
     get running() { return running; }
   };
 
@@ -215,7 +222,7 @@
       fail("The intro could not load phosphor.wasm: " + error.message + ".");
     });
   }
-  createPhosphor({ canvas: canvas }).then(function (module) {
+  createPhosphor({ canvas: view }).then(function (module) {
     intro = module;
     run();
   }, notStarted);

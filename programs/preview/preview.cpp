@@ -37,7 +37,8 @@ int run(const std::vector<std::string>& arguments, std::ostream&, std::ostream& 
     }
     try {
         output::write_whole_file(arguments[1], image::encode_png(drawing::link_preview(record.data()),
-                                                                 record.data() + platform::screen_bytes));
+                                                                 record.data() + platform::screen_bytes,
+                                                                 image::PngPacking::smallest));
     } catch (const std::exception& error) {
         return arguments::report(err, program_name, arguments::failure(error.what()));
     }

@@ -16,27 +16,6 @@ constexpr int window_offset = assets::window_y * row_bytes + assets::window_x;
 using assets::window_height;
 using assets::window_width;
 
-// Bytes added side by side in one word, each on its own: the low seven
-// bits of every byte are summed with no carry into the byte above, and the
-// top bit of each is then the sum of the two top bits and that byte's carry,
-// which is an exclusive or. Every byte wraps at 256, as an 8-bit addition
-// does, whatever the bytes.
-template <typename Word>
-inline Word add_bytes(Word a, Word b) {
-    const Word low_bits = Word(0x7F7F7F7F7F7F7F7Full);
-    return Word(((a & low_bits) + (b & low_bits)) ^ ((a ^ b) & ~low_bits));
-}
-
-template <typename Word>
-inline void add_word(std::uint8_t* to, const std::uint8_t* from) {
-    Word sum;
-    Word layer;
-    __builtin_memcpy(&sum, to, sizeof sum);
-    __builtin_memcpy(&layer, from, sizeof layer);
-    sum = add_bytes(sum, layer);
-    __builtin_memcpy(to, &sum, sizeof sum);
-}
-
 #if !defined(PHOSPHOR_DOS)
 // Sixteen bytes as one vector: a compiler adds them in one instruction
 // where the machine has byte lanes, and wraps each at 256 as the language
@@ -66,8 +45,28 @@ void overlay_text_layer(const std::uint8_t* text_layer, std::uint8_t* frame_buff
     std::uint8_t* frame_row = frame_buffer + window_offset;
     for (int r = 0; r < window_height; ++r) {
 #if defined(PHOSPHOR_DOS)
-        // A row of the window is 35 words of four bytes.
-        for (int j = 0; j < window_width; j += 4) add_word<std::uint32_t>(frame_row + j, text_layer + j);
+        // A row of the window is 35 words of four bytes, each added as one
+        // number. That is exact because no byte can carry into the next:
+        // every layer value is a multiple of 32 (0, 20h, 40h and the ink bit
+        // 80h on either), and every background index the passes leave in the
+        // frame is below 32, for every advert. The tile takes rows 9-59 of
+        // the column wave, which takes each from a row of the row wave at
+        // most four away (shifts -4 to 3); a row of the row wave is a run of
+        // the mosaic from its own row into the next, and a mosaic row shows
+        // the picture's row at its block's top edge, no lower than itself.
+        // So the frame's background comes from picture rows 0-63 only,
+        // inside the logo area (rows 0-75), where the rules every advert
+        // must keep to be played (assets::check_picture), a custom one too,
+        // allow the indices 1-21 and nothing else. Each byte's sum is then
+        // the background index in its low five bits and the layer above.
+        for (int j = 0; j < window_width; j += 4) {
+            std::uint32_t sum;
+            std::uint32_t layer;
+            __builtin_memcpy(&sum, frame_row + j, sizeof sum);
+            __builtin_memcpy(&layer, text_layer + j, sizeof layer);
+            sum += layer;
+            __builtin_memcpy(frame_row + j, &sum, sizeof sum);
+        }
 #else
         // A row of the window is 8 vectors of sixteen bytes and a ninth
         // that ends with the row, 4 bytes into the eighth. Both read the

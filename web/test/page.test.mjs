@@ -14,7 +14,7 @@ import { pathToFileURL } from "node:url";
 
 import { chromium } from "playwright-core";
 
-import { launchOptions } from "../chromium.mjs";
+import { launchOptions, screenshotPixels } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
 import { browsersThatWork, serveUncompilable, withoutSimd } from "./browsers-that-cannot.mjs";
 
@@ -83,8 +83,12 @@ function assertShowsFrame(screen, frames) {
 // they belong together.
 async function readScreen(page) {
   const { frame, data } = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    // The page's canvas is made for drawing, not reading: its picture is
+    // read through a canvas of the test's own.
+    const canvas = document.getElementById("view");
+    const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext("2d", { willReadFrequently: true });
+    copy.drawImage(canvas, 0, 0);
+    const rgba = copy.getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
     return { frame: window.phosphor.framesPresented, data: btoa(text) };
@@ -218,23 +222,6 @@ async function saveScreenshot(page) {
   writeFileSync(join(process.env.PHOSPHOR_SCREENSHOTS, `page-${size.width}x${size.height}.png`), await page.screenshot());
 }
 
-// A screenshot of the part of the page given, as RGBA rows, decoded by the browser.
-async function screenshotPixels(page, clip) {
-  const png = await page.screenshot({ clip });
-  const { width, data } = await page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext("2d");
-    context.drawImage(bitmap, 0, 0);
-    const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    let text = "";
-    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
-    return { width: bitmap.width, data: btoa(text) };
-  }, png.toString("base64"));
-  return { width, rgba: new Uint8Array(Buffer.from(data, "base64")) };
-}
-
 async function openPage(options) {
   const opened = await browser.newPage(options);
   opened.on("console", (message) => {
@@ -302,9 +289,9 @@ pageTest("at 390 x 844 on a touch screen: the screen fills the width, a tap ends
     const box = await layout(phone);
     assert.equal(box.width, 390);
     assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `${box.width} x ${box.height} is not 4:3`);
-    // 3 x 320 would leave a fifth of the width black: the screen is enlarged
-    // by whole multiples past the box (1170 device pixels) and shrunk to it.
-    assert.deepEqual(box.backing, { width: 4 * 320, height: 5 * 200 });
+    // 3 x 320 would leave a fifth of the width black: the screen is drawn
+    // sharply scaled into a canvas of the box's size in device pixels.
+    assert.deepEqual(box.backing, { width: 1170, height: 877 });
     assert.ok(box.caption.bottom <= box.window.height && await phone.isVisible("#caption"));
     await saveScreenshot(phone);
 

@@ -1,10 +1,12 @@
-// Sharp scaling on the processor, for hosts whose only renderer is a
-// software rasteriser: the same picture as a nearest-neighbour blow-up to
-// the next whole multiple of 320 x 200 filtered down to size, computed
-// straight into the window's pixels. Each axis needs at most two source
-// pixels per output pixel, so each source row is scaled across once, from
-// its colour indices through the palette, and each output row is then a
-// copy of one such row or a blend of two. Free of any window system.
+// Sharp scaling on the processor: how the modelled PC's screen is shown at
+// any size, by the desktop window on hosts whose only renderer is a
+// software rasteriser and by the web page in a box no whole multiple fits.
+// The same picture as a nearest-neighbour blow-up to the next whole
+// multiple of 320 x 200 filtered down to size, computed straight into the
+// output's pixels. Each axis needs at most two source pixels per output
+// pixel, so each source row is scaled across once, from its colour indices
+// through the palette, and each output row is then a copy of one such row
+// or a blend of two. Free of any window system.
 //
 // This runs 70 times a second for as long as the intro plays, so it is
 // written for a small footprint. Writing the window's pixels is what costs
@@ -26,9 +28,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "platforms/sdl/layout.hpp"
+#include "platform/platform.hpp"
 
-namespace sdl {
+namespace virtual_pc {
 
 // Output pixel o of an axis is source pixel `first`, blended with the next
 // one by weight/256.
@@ -38,11 +40,10 @@ struct Tap {
 };
 
 // Linear filtering of the whole-multiple blow-up, sampled at the centre of
-// each output pixel, as a graphics card does it.
-inline std::vector<Tap> sharp_taps(int source, int length) {
+// each output pixel, as a graphics card does it: `length` taps into `taps`.
+inline void sharp_taps(int source, int length, Tap* taps) {
     const int multiple = (length + source - 1) / source;
     const std::int64_t blown_up = std::int64_t(source) * (multiple < 1 ? 1 : multiple);
-    std::vector<Tap> taps(std::size_t(length > 0 ? length : 0));
     for (int o = 0; o < length; ++o) {
         // Position in the blow-up in 1/256 of a pixel, from pixel centres.
         std::int64_t u = ((2 * std::int64_t(o) + 1) * blown_up * 256 / length - 256) / 2;
@@ -52,8 +53,13 @@ inline std::vector<Tap> sharp_taps(int source, int length) {
         const std::int64_t next = texel + 1 < blown_up ? texel + 1 : texel;
         const int first = int(texel / (blown_up / source));
         const int second = int(next / (blown_up / source));
-        taps[std::size_t(o)] = {first, second == first ? 0 : int(u % 256)};
+        taps[o] = {first, second == first ? 0 : int(u % 256)};
     }
+}
+
+inline std::vector<Tap> sharp_taps(int source, int length) {
+    std::vector<Tap> taps(std::size_t(length > 0 ? length : 0));
+    sharp_taps(source, length, taps.data());
     return taps;
 }
 
@@ -65,28 +71,35 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
     return 0xFF000000u | red_blue | green;
 }
 
-// `count` pixels of `out` as blend(a[i], b[i], weight), exactly. With SSE2
-// four pixels go at a time: each channel widened to 16 bits, where
-// a * (256 - w) + b * w still fits unsigned, then shifted back down.
+#if defined(__SSE2__)
+// Four pixels of blend(a, b, weight) at a time, exactly, with keep and take
+// 256 - weight and weight in every 16-bit lane: each channel widened to 16
+// bits, where a * (256 - w) + b * w still fits unsigned, then shifted back
+// down.
+inline __m128i blend_four(const std::uint32_t* a, const std::uint32_t* b, __m128i keep, __m128i take) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), keep),
+                                                     _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), take)),
+                                       8);
+    const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), keep),
+                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), take)),
+                                        8);
+    return _mm_or_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(int(0xFF000000u)));
+}
+#endif
+
+// `count` pixels of `out` as blend(a[i], b[i], weight), exactly; with SSE2
+// four at a time.
 inline void blend_pixels(const std::uint32_t* a, const std::uint32_t* b, int weight, std::uint32_t* out, int count) {
     int i = 0;
 #if defined(__SSE2__)
     for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = blend(a[i], b[i], weight);
     const __m128i keep = _mm_set1_epi16(short(256 - weight));
     const __m128i take = _mm_set1_epi16(short(weight));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    for (; i + 4 <= count; i += 4) {
-        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), keep),
-                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), take)),
-                                           8);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), keep),
-                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), take)),
-                                            8);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
-    }
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), blend_four(a + i, b + i, keep, take));
 #endif
     for (; i < count; ++i) out[i] = blend(a[i], b[i], weight);
 }
@@ -108,9 +121,9 @@ public:
         if (width == width_ && height == height_) return;
         width_ = width > 0 ? width : 0;
         height_ = height > 0 ? height : 0;
-        whole_ = width_ % source_width == 0 ? width_ / source_width : 0;
-        down_ = sharp_taps(source_height, height_);
-        const std::vector<Tap> across = sharp_taps(source_width, width_);
+        whole_ = width_ % platform::screen_width == 0 ? width_ / platform::screen_width : 0;
+        down_ = sharp_taps(platform::screen_height, height_);
+        const std::vector<Tap> across = sharp_taps(platform::screen_width, width_);
         // Across, runs of one tap: a pure source pixel repeated, or the
         // same blend of two neighbours.
         spans_.clear();
@@ -133,7 +146,7 @@ public:
             while (end < width_ && end - begin < chunk_pixels && last_of(end) / 64 <= first / 64 + 1) ++end;
             chunks_.push_back(chunk_of(begin, end, first, last_of(end - 1)));
         }
-        dirty_.assign(std::size_t(source_height) * std::size_t(chunk_words()), 0);
+        dirty_.assign(std::size_t(platform::screen_height) * std::size_t(chunk_words()), 0);
         for (auto& row : rows_) row.assign(std::size_t(width_), 0);
         everything_ = true;
     }
@@ -150,7 +163,7 @@ public:
         // Which chunks changed, for each source row once: the output rows
         // then only merge the bits of the one or two rows they are made of.
         const int words = chunk_words();
-        for (int y = 0; y < source_height; ++y) {
+        for (int y = 0; y < platform::screen_height; ++y) {
             const RowBits& changed = changed_[std::size_t(y)];
             std::uint64_t* dirty = dirty_.data() + std::size_t(y) * std::size_t(words);
             std::fill(dirty, dirty + words, 0);
@@ -195,7 +208,7 @@ public:
 private:
     // Output rows are written in chunks of one cache line.
     static constexpr int chunk_pixels = 16;
-    static constexpr int row_words = (source_width + 63) / 64;
+    static constexpr int row_words = (platform::screen_width + 63) / 64;
 
     // Output pixels begin to end of a row, and the source pixels they are
     // made of as bits of words `word` and `word` + 1 of a row's bits.
@@ -224,7 +237,7 @@ private:
 
     static Chunk chunk_of(int begin, int end, int first, int last) {
         Chunk chunk{begin, end, first / 64, {0, 0}};
-        for (int x = first; x <= last && x < source_width; ++x)
+        for (int x = first; x <= last && x < platform::screen_width; ++x)
             chunk.bits[x / 64 - chunk.word] |= std::uint64_t(1) << (x % 64);
         return chunk;
     }
@@ -240,7 +253,7 @@ private:
     // changes the palette only now and then, so mostly the indices alone
     // tell, sixteen at a time.
     void find_changes(const std::uint8_t* indices, const std::uint32_t* colours, bool everything) {
-        static_assert(source_width % 64 == 0);
+        static_assert(platform::screen_width % 64 == 0);
         bool recoloured[256];
         bool any_recoloured = false;
         for (int i = 0; i < 256; ++i) {
@@ -248,9 +261,9 @@ private:
             any_recoloured |= recoloured[i];
             colours_shown_[i] = colours[i];
         }
-        for (int y = 0; y < source_height; ++y) {
-            std::uint8_t* shown = indices_shown_.data() + y * source_width;
-            const std::uint8_t* in = indices + y * source_width;
+        for (int y = 0; y < platform::screen_height; ++y) {
+            std::uint8_t* shown = indices_shown_.data() + y * platform::screen_width;
+            const std::uint8_t* in = indices + y * platform::screen_width;
             RowBits& changed = changed_[std::size_t(y)];
             for (int w = 0; w < row_words; ++w) {
                 const std::uint8_t* now = in + w * 64;
@@ -269,7 +282,7 @@ private:
                     for (int i = 0; i < 64; ++i) bits |= std::uint64_t(recoloured[now[i]]) << i;
                 changed.words[w] = everything ? ~std::uint64_t(0) : bits;
             }
-            std::memcpy(shown, in, source_width);
+            std::memcpy(shown, in, platform::screen_width);
         }
         indices_ = indices;
         colours_ = colours;
@@ -282,7 +295,7 @@ private:
         std::uint32_t* row = rows_[y & 1].data();
         if (row_of_[y & 1] == y) return row;
         row_of_[y & 1] = y;
-        const std::uint8_t* in = indices_ + y * source_width;
+        const std::uint8_t* in = indices_ + y * platform::screen_width;
         const std::uint32_t* colours = colours_;
         switch (whole_) {
             case 1: repeat<1>(in, colours, row); return row;
@@ -293,10 +306,10 @@ private:
             case 6: repeat<6>(in, colours, row); return row;
             default: break;
         }
-        std::uint32_t line[source_width];
-        for (int x = 0; x < source_width; ++x) line[x] = colours[in[x]];
+        std::uint32_t line[platform::screen_width];
+        for (int x = 0; x < platform::screen_width; ++x) line[x] = colours[in[x]];
         if (whole_) {
-            for (int x = 0; x < source_width; ++x)
+            for (int x = 0; x < platform::screen_width; ++x)
                 for (int i = 0; i < whole_; ++i) *row++ = line[x];
             return rows_[y & 1].data();
         }
@@ -312,7 +325,7 @@ private:
     // each source pixel is one look-up and so many stores.
     template <int times>
     static void repeat(const std::uint8_t* in, const std::uint32_t* colours, std::uint32_t* row) {
-        for (int x = 0; x < source_width; ++x, row += times) {
+        for (int x = 0; x < platform::screen_width; ++x, row += times) {
             const std::uint32_t colour = colours[in[x]];
             for (int i = 0; i < times; ++i) row[i] = colour;
         }
@@ -329,11 +342,11 @@ private:
     std::vector<std::uint32_t> rows_[2];
     int row_of_[2] = {-1, -1};
     // The colour indices and palette the output was last written from.
-    std::vector<std::uint8_t> indices_shown_ = std::vector<std::uint8_t>(source_width * source_height);
+    std::vector<std::uint8_t> indices_shown_ = std::vector<std::uint8_t>(platform::screen_width * platform::screen_height);
     std::uint32_t colours_shown_[256] = {};
     const std::uint8_t* indices_ = nullptr;
     const std::uint32_t* colours_ = nullptr;
-    std::vector<RowBits> changed_ = std::vector<RowBits>(source_height, RowBits{});
+    std::vector<RowBits> changed_ = std::vector<RowBits>(platform::screen_height, RowBits{});
 };
 
-}  // namespace sdl
+}  // namespace virtual_pc
