@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` from the build: the package declares the libraries its
-# programs link (dpkg-shlibdeps) and ffmpeg as a recommendation, its
+# programs link (dpkg-shlibdeps), libzip, which phosphor-make --zip loads
+# itself, and ffmpeg as a recommendation, its
 # description names every program it holds, lintian finds no error in it,
 # and it installs into a scratch root with dpkg, runs from there and is
 # purged without a trace. The scratch root keeps the test
@@ -26,7 +27,7 @@ deb=$scratch/out/phosphor_${version}_$arch.deb
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
 depends=$(field Depends)
-for library in libsdl2 libpng16 libgif libstdc++6 libc6; do
+for library in libsdl2 libpng16 libgif libzip libstdc++6 libc6; do
   [[ $depends == *"$library"* ]] || fail "Depends does not name $library: $depends"
 done
 [[ $(field Recommends) == ffmpeg ]] || fail "Recommends: $(field Recommends), not ffmpeg"

@@ -1,10 +1,14 @@
 // Two builds of the page (web/dist folders) showing the same frame, side by
-// side: each is halted at frame N (its timers never fire once the screen
-// shows frame N or later, so the intro sleeps for good), the screen's box is
-// taken as a screenshot, and the two are compared pixel by pixel. Where a
-// source pixel is wider than a device pixel, its inside (a pixel whose 3 x 3
-// neighbourhood in the first build's screenshot is one colour) must be the
-// same in both; the seams between source pixels may be blended differently.
+// side: each is halted about frame N, the screen's box is taken as a
+// screenshot, and the two are compared pixel by pixel. The page's clock
+// moves only as its timers fire, each by its own delay, and no timer fires
+// once that clock passes frame N's time: the intro sleeps for good at the
+// same frame in both builds however busy the machine is, where a halt on
+// the frame the page shows stops each build wherever its drawing lagged.
+// Where a source pixel is wider than a device pixel, its inside (a pixel
+// whose 3 x 3 neighbourhood in the first build's screenshot is one colour)
+// must be the same in both; the seams between source pixels may be blended
+// differently.
 //
 //   node web/compare-screens.mjs [--frame N] [--sizes WxH@R,...] [--shots DIR] FIRST SECOND
 //
@@ -36,16 +40,19 @@ if (options.shots) mkdirSync(options.shots, { recursive: true });
 
 const browser = await chromium.launch(launchOptions());
 
-// The build's screen at this size, halted at `frame` or the first frame it
-// shows after it: the frame shown and the box's device pixels, as RGBA.
+// The build's screen at this size, halted about `frame`: the frame shown and
+// the box's device pixels, as RGBA.
 async function halted(dist, size, frame) {
   const { server, url } = await serve(dist);
   const page = await browser.newPage({ viewport: { width: size.width, height: size.height }, deviceScaleFactor: size.ratio });
   try {
     await page.addInitScript((last) => {
       const wait = window.setTimeout;
+      const end = (last * 1000) / 70;
+      let clock = 0;
+      performance.now = () => clock;
       window.setTimeout = (call, ms, ...rest) =>
-        window.phosphor && window.phosphor.framesPresented >= last ? 0 : wait(call, ms, ...rest);
+        clock >= end ? 0 : wait(() => { clock += Math.max(Number(ms) || 0, 1); call(...rest); }, ms);
     }, frame);
     await page.goto(url);
     await page.waitForFunction((last) => window.phosphor.framesPresented >= last, frame);
@@ -88,15 +95,8 @@ function compare(first, second) {
 for (const text of options.sizes.split(",")) {
   const [, w, h, r] = text.match(/^(\d+)x(\d+)@([\d.]+)$/) ?? [];
   const size = { width: Number(w), height: Number(h), ratio: Number(r) };
-  // Each build is halted again at the frame the other stopped at, until
-  // both show one frame: a page may show the frame after the one it was
-  // halted at, when it draws only as the browser paints.
-  let first = await halted(dists[0], size, Number(options.frame));
-  let second = await halted(dists[1], size, first.shown);
-  for (let tries = 0; tries < 3 && first.shown !== second.shown; ++tries) {
-    first = await halted(dists[0], size, second.shown);
-    if (first.shown !== second.shown) second = await halted(dists[1], size, first.shown);
-  }
+  const first = await halted(dists[0], size, Number(options.frame));
+  const second = await halted(dists[1], size, Number(options.frame));
   if (options.shots) {
     writeFileSync(`${options.shots}/first-${text}.png`, first.png);
     writeFileSync(`${options.shots}/second-${text}.png`, second.png);

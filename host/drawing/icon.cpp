@@ -116,7 +116,11 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
     // Output pixel (x, y) covers source columns [x, x + 1) * icon_crop_width / size.
     const double step_x = double(icon_crop_width) / size;
     const double step_y = double(icon_crop_height) / size;
+    // A pixel that lies between the arcs' centres across or down is wholly
+    // inside the rounded square: only the four corners are sampled.
+    const auto between_arcs = [&](int at) { return at >= radius && at + 1 <= size - radius; };
     for (int y = 0; y < size; ++y) {
+        const bool row_between_arcs = between_arcs(y);
         const double top = y * step_y;
         const double bottom = top + step_y;
         for (int x = 0; x < size; ++x) {
@@ -134,7 +138,9 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
             const double area = step_x * step_y;
             std::uint8_t* pixel = &image.pixels[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
             for (int c = 0; c < 3; ++c) pixel[c] = std::uint8_t(std::lround(std::clamp(sum[c] / area, 0.0, 255.0)));
-            pixel[3] = std::uint8_t(std::lround(255 * rounded_square_coverage(x, y, size, radius)));
+            pixel[3] = row_between_arcs || between_arcs(x)
+                           ? 255
+                           : std::uint8_t(std::lround(255 * rounded_square_coverage(x, y, size, radius)));
         }
     }
     return image;

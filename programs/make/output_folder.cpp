@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +20,6 @@
 #include <map>
 #include <set>
 
-#include "assets/crc32.hpp"
 #include "host/output/output_file.hpp"
 
 namespace make {
@@ -225,14 +225,14 @@ bool as_written(int at, const char* name, const struct stat& status, const Mark:
     if (std::uint64_t(status.st_size) != written.size) return false;
     const Descriptor fd(::openat(at, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) return false;
-    std::uint32_t crc = assets::crc32_start;
+    uLong crc = ::crc32(0, nullptr, 0);
     std::uint8_t piece[1 << 16];
     for (ssize_t got; (got = ::read(fd.get(), piece, sizeof piece)) != 0;) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
-        crc = assets::crc32_update(crc, piece, std::size_t(got));
+        crc = ::crc32(crc, piece, uInt(got));
     }
-    return assets::crc32_finish(crc) == written.crc;
+    return crc == written.crc;
 }
 
 // The walk through a folder to be replaced: checking that it holds only
@@ -437,7 +437,8 @@ void OutputFolder::write(const std::string& relative, const void* data, std::siz
     }
     unflushed_.push_back({fd, path});
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (relative != mark_name) written_.push_back(mark_line(relative, size, assets::crc32(bytes, size)));
+    // zlib's CRC-32, the zip one, several bytes a step.
+    if (relative != mark_name) written_.push_back(mark_line(relative, size, std::uint32_t(::crc32_z(0, bytes, size))));
     std::size_t done = 0;
     while (done < size) {
         const ssize_t written = ::write(fd, bytes + done, size - done);

@@ -79,6 +79,51 @@ function assertShowsFrame(screen, frames) {
   }
 }
 
+// Output pixel o of an axis of `length` pixels showing `source` pixels:
+// source pixel `first`, blended with the next by weight / 256. The desktop
+// player's sharp scaling: the linear filter of the blow-up to the next whole
+// multiple, sampled at the centre of each output pixel.
+function sharpTaps(source, length) {
+  const blownUp = source * Math.max(1, Math.ceil(length / source));
+  const per = blownUp / source;
+  return Array.from({ length }, (_, o) => {
+    const u = Math.min(Math.max(Math.trunc((Math.trunc((2 * o + 1) * blownUp * 256 / length) - 256) / 2), 0),
+                       (blownUp - 1) * 256);
+    const texel = Math.trunc(u / 256);
+    const first = Math.trunc(texel / per);
+    const second = Math.trunc(Math.min(texel + 1, blownUp - 1) / per);
+    return { first, weight: second === first ? 0 : u % 256 };
+  });
+}
+
+// A canvas of any other size than the screen's must hold frame `frame`
+// sharply scaled: each pixel its taps' blend across, then down, of the
+// colours assertShowsFrame takes, channel by channel as
+// (a * (256 - w) + b * w) >> 8.
+function assertSharplyScaled(screen, frames, canvasWidth, canvasHeight) {
+  const pixels = frames.subarray((screen.frame - 1) * recordBytes, (screen.frame - 1) * recordBytes + screenBytes);
+  const colours = capturedColours(screen.frame + 1);
+  const blend = (a, b, weight) => a.map((value, c) => (value * (256 - weight) + b[c] * weight) >> 8);
+  const colour = (x, y) => Array.from(colours.subarray(3 * pixels[y * width + x], 3 * pixels[y * width + x] + 3));
+  const across = sharpTaps(width, canvasWidth);
+  const down = sharpTaps(height, canvasHeight);
+  const row = (y) => across.map(({ first, weight }) =>
+    weight ? blend(colour(first, y), colour(first + 1, y), weight) : colour(first, y));
+  for (let oy = 0; oy < canvasHeight; ++oy) {
+    const { first, weight } = down[oy];
+    const upper = row(first);
+    const lower = weight ? row(first + 1) : upper;
+    for (let ox = 0; ox < canvasWidth; ++ox) {
+      const want = [...(weight ? blend(upper[ox], lower[ox], weight) : upper[ox]), 255];
+      const got = Array.from(screen.rgba.subarray(4 * (oy * canvasWidth + ox), 4 * (oy * canvasWidth + ox) + 4));
+      if (want.some((value, c) => value !== got[c])) {
+        assert.fail(`frame ${screen.frame} scaled to ${canvasWidth} x ${canvasHeight} differs first at x ${ox}, ` +
+                    `y ${oy}: canvas ${got}, sharp scaling ${want}`);
+      }
+    }
+  }
+}
+
 // The frame counter and the canvas's source pixels, read in one go so that
 // they belong together.
 async function readScreen(page) {
@@ -294,6 +339,8 @@ pageTest("at 390 x 844 on a touch screen: the screen fills the width, a tap ends
     assert.deepEqual(box.backing, { width: 1170, height: 877 });
     assert.ok(box.caption.bottom <= box.window.height && await phone.isVisible("#caption"));
     await saveScreenshot(phone);
+    const screen = await readScreen(phone);
+    assertSharplyScaled(screen, computedFrames(screen.frame + 1), 1170, 877);
 
     await phone.tap("#view");
     await phone.waitForFunction(() => !window.phosphor.running, null, { timeout: 2000 }).catch(() => {
