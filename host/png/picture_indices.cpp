@@ -106,8 +106,10 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
         for (int k = 0; k < 3; ++k) tables.palette[std::size_t(3 * colours + k)] = std::uint8_t(levels[k]);
         tables.picture[std::size_t(at)] = std::uint8_t(colours++);
     }
-    // The font strips: two colours at most, the lighter the letters' (ink),
-    // the other the paper, whatever entries of a colour table they came from.
+    // The font strips: two colours at most, whatever entries of a colour
+    // table they came from. The paper is the colour of most pixels (a glyph
+    // covers less than half its cell, and an empty second strip is all
+    // paper); of two as many, the darker.
     const std::uint8_t* two[2] = {nullptr, nullptr};
     for (const int top : {assets::font_strip_row, assets::second_strip_row})
         for (int at = top * assets::picture_width; at < (top + assets::glyph_height) * assets::picture_width; ++at) {
@@ -143,7 +145,13 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
                      two[0][0], two[0][1], two[0][2]);
         place(fault, assets::font_strip_row * assets::picture_width);
     } else if (two[1]) {
-        const std::uint8_t* ink = lightness(two[1]) > lightness(two[0]) ? two[1] : two[0];
+        int count[2] = {0, 0};
+        for (const int top : {assets::font_strip_row, assets::second_strip_row})
+            for (int at = top * assets::picture_width; at < (top + assets::glyph_height) * assets::picture_width; ++at)
+                ++count[same(rgb + 3 * at, two[1]) ? 1 : 0];
+        const bool second_is_ink =
+            count[0] != count[1] ? count[1] < count[0] : lightness(two[1]) > lightness(two[0]);
+        const std::uint8_t* ink = second_is_ink ? two[1] : two[0];
         for (const int top : {assets::font_strip_row, assets::second_strip_row})
             for (int at = top * assets::picture_width; at < (top + assets::glyph_height) * assets::picture_width; ++at)
                 tables.picture[std::size_t(at)] = same(rgb + 3 * at, ink) ? assets::glyph_ink : 0;

@@ -31,7 +31,7 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
 // The picture by its colours, 320 x 100 red, green, blue triples: rows
 // 0-63 at most 32 colours the DAC shows, numbered as they first appear row
 // by row (the first is entry 0); the font strips in two colours, the
-// lighter the letters'; the other rows are left out (stored 0). Every
+// letters' the one of fewer pixels; the other rows are left out (stored 0). Every
 // fault goes into `faults`. A paint program that rewrites a colour table
 // changes none of this.
 bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets::Faults& faults);

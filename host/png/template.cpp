@@ -83,6 +83,8 @@ int lightness(const std::uint8_t* rgb) { return 3 * rgb[0] + 6 * rgb[1] + rgb[2]
 
 }  // namespace
 
+std::vector<std::uint8_t> template_picture_png(const assets::Tables& advert) { return picture_png(advert); }
+
 std::vector<TemplateFile> template_of(const assets::Tables& advert) {
     const std::size_t message_bytes = (advert.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes;
     const std::string message = advert::message_text(advert.scroll_text, message_bytes);
@@ -147,11 +149,23 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
         return false;
     }
     if (colours.size() == 2) {
+        // The paper is the colour of most pixels: a glyph covers less than
+        // half its cell, and column 7 of every cell is paper. Of two as
+        // many, the darker is the paper.
+        std::size_t count[2] = {0, 0};
+        for (int y = 0; y < font.height; ++y) {
+            if (!strip_row(y)) continue;
+            for (int x = 0; x < font.width; ++x) {
+                const std::uint8_t* p = rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
+                const std::uint32_t key = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+                ++count[key == colours[1]];
+            }
+        }
         auto light = [](std::uint32_t c) {
             const std::uint8_t p[3] = {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
             return lightness(p);
         };
-        ink = light(colours[1]) > light(colours[0]) ? 1 : 0;
+        ink = count[0] != count[1] ? (count[0] < count[1] ? 0 : 1) : (light(colours[1]) > light(colours[0]) ? 1 : 0);
     }
     for (int y = 0; y < font.height; ++y) {
         if (!strip_row(y)) continue;

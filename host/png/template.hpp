@@ -24,6 +24,9 @@ struct TemplateFile {
     std::vector<std::uint8_t> bytes;
 };
 
+// picture.png alone.
+std::vector<std::uint8_t> template_picture_png(const assets::Tables& advert);
+
 // picture.png, logo.png, font.png and message.txt, in that order.
 std::vector<TemplateFile> template_of(const assets::Tables& advert);
 
@@ -33,8 +36,8 @@ inline constexpr int font_width = assets::picture_width;
 inline constexpr int first_strip_only = assets::glyph_height;
 inline constexpr int both_strips = assets::second_strip_row + assets::glyph_height - assets::font_strip_row;
 
-// The strips of a font file of two colours (the lighter the letters', a
-// transparent pixel counted as black) into the picture's strip rows: the
+// The strips of a font file of two colours (the paper the colour of most
+// pixels, the letters the other; a transparent pixel counted as black) into the picture's strip rows: the
 // first only for a file 6 rows high, both for one 14 high. Faults name the
 // file's pixel and the cell it lies in.
 bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& faults);

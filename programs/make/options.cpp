@@ -74,9 +74,10 @@ constexpr arguments::Option option_table[] = {
      "the window's tint over the logo: red (the default), green,\n"
      "blue, amber, cyan, magenta, grey, or a colour #RRGGBB"},
     {"--font", "FILE",
-     "the font strips as a PNG of two colours, the lighter the\n"
-     "letters': 320 x 6 (the first strip), 320 x 14 (both, rows\n"
-     "0-5 and 8-13), or as font.png from --template writes them"},
+     "the font strips as a PNG of two colours, the letters and\n"
+     "the paper (the colour of most pixels): 320 x 6 (the first\n"
+     "strip) or 320 x 14 (both, rows 0-5 and 8-13), as font.png\n"
+     "from --template has them"},
     {"--template", "DIR",
      "instead of --out: write the advert's template into DIR:\n"
      "picture.png, logo.png (the logo alone at square pixels),\n"
