@@ -313,8 +313,10 @@ TEST_P(PngFileCase, IsReadOrRefusedWithItsRule) {
     }
 }
 
-TEST_P(PngFileCase, IsReadOrRefusedAlikeByTheWebPagesParts) {
-    if (!GetParam().indexed) GTEST_SKIP() << "the maker page reads indexed pictures only";
+// The maker page reads indexed pictures only.
+class IndexedPngFileCase : public testing::TestWithParam<PngCase> {};
+
+TEST_P(IndexedPngFileCase, IsReadOrRefusedAlikeByTheWebPagesParts) {
     PngFile file;
     GetParam().change(file);
     EXPECT_EQ(read_by_parts(encoded(file)), GetParam().expected);
@@ -331,6 +333,14 @@ TEST(PicturePng, ReadsAnRgbFileAsItsIndexedForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PngFileCase, testing::ValuesIn(png_cases), testing_support::case_name);
+
+std::vector<PngCase> indexed_png_cases() {
+    std::vector<PngCase> cases;
+    for (const PngCase& c : png_cases)
+        if (c.indexed) cases.push_back(c);
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(Files, IndexedPngFileCase, testing::ValuesIn(indexed_png_cases()), testing_support::case_name);
 
 TEST(PicturePng, RefusesWhatIsNoPngFile) {
     EXPECT_EQ(read({}), "picture.png: not a PNG file");
