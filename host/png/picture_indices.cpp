@@ -196,4 +196,19 @@ bool picture_from_indices(const std::uint8_t* colours, int colour_count, Picture
     return picture_from_colours(rgb.data(), tables, faults);
 }
 
+void place_logo(const logo::Fitted& fitted, std::uint8_t* picture, std::uint8_t* palette) {
+    PictureTables made;
+    made.picture.fill(0);
+    made.palette.fill(0);
+    logo::place(fitted, made.picture.data());
+    for (const int top : {assets::font_strip_row, assets::second_strip_row}) {
+        const std::size_t at = std::size_t(top) * assets::picture_width;
+        std::memcpy(made.picture.data() + at, picture + at, std::size_t(assets::glyph_height) * assets::picture_width);
+    }
+    std::memcpy(made.palette.data(), fitted.levels.data(), fitted.levels.size());
+    number_by_appearance(made);
+    std::memcpy(picture, made.picture.data(), made.picture.size());
+    std::memcpy(palette, made.palette.data(), made.palette.size());
+}
+
 }  // namespace png

@@ -12,6 +12,7 @@
 
 #include "assets/layout.hpp"
 #include "assets/rules.hpp"
+#include "host/logo/logo.hpp"
 #include "platform/platform.hpp"
 
 namespace png {
@@ -47,5 +48,12 @@ void number_by_appearance(PictureTables& tables);
 // table's end is black, as libpng reads it.
 bool picture_from_indices(const std::uint8_t* colours, int colour_count, PictureTables& tables,
                           assets::Faults& faults);
+
+// A fitted logo into a picture and palette whose font strips stay: rows
+// 0-63 and entries 0-31 the logo's, numbered as picture.png gives them back
+// (number_by_appearance), the rows that never reach the screen and the
+// later entries 0. The command line and the maker page make a logo's
+// advert so.
+void place_logo(const logo::Fitted& fitted, std::uint8_t* picture, std::uint8_t* palette);
 
 }  // namespace png

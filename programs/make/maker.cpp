@@ -94,24 +94,6 @@ bool read_image(const std::string& path, logo::Image& image, advert::FaultLines&
     return false;
 }
 
-// The logo fitted into rows 0-63 over the built-in font strips, its
-// colours numbered as its picture.png gives them back.
-void put_logo(const logo::Image& image, const logo::Options& fitting, Tables& tables) {
-    const logo::Fitted fitted = logo::fit(image, fitting);
-    png::PictureTables made;
-    made.picture.fill(0);
-    made.palette.fill(0);
-    logo::place(fitted, made.picture.data());
-    for (const int top : {assets::font_strip_row, assets::second_strip_row}) {
-        const std::size_t at = std::size_t(top) * assets::picture_width;
-        std::memcpy(made.picture.data() + at, tables.picture.data() + at, std::size_t(assets::glyph_height) * assets::picture_width);
-    }
-    std::memcpy(made.palette.data(), fitted.levels.data(), fitted.levels.size());
-    png::number_by_appearance(made);
-    tables.picture = made.picture;
-    tables.palette = made.palette;
-}
-
 // Every fault of every input is refused at once, each at its place.
 std::unique_ptr<Tables> read_tables(const Options& options) {
     const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
@@ -140,7 +122,8 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
     }
     if (options.logo_file) {
         logo::Image image;
-        if (read_image(*options.logo_file, image, *faults)) put_logo(image, options.fitting, *tables);
+        if (read_image(*options.logo_file, image, *faults))
+            png::place_logo(logo::fit(image, options.fitting), tables->picture.data(), tables->palette.data());
     }
     if (options.font_file) {
         logo::Image font;

@@ -1,7 +1,7 @@
 // The advert maker's page (make.html) in headless Chromium, against the
 // command line: the files it makes must be phosphor-make's, byte for byte,
 // its refusals phosphor-make's lines, its preview the virtual PC's frames.
-//   node web/test/make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT
+//   node web/test/make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT PHOSPHOR_LOGO_CHECK
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
@@ -16,9 +16,9 @@ import { launchOptions } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
 import { browsersThatWork, serveUncompilable, withoutSimd } from "./browsers-that-cannot.mjs";
 
-const [distArgument, capture, makeTool, testAdvert] = process.argv.slice(2);
-if (!distArgument || !capture || !makeTool || !testAdvert) {
-  console.error("usage: make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT");
+const [distArgument, capture, makeTool, testAdvert, logoCheck] = process.argv.slice(2);
+if (!distArgument || !capture || !makeTool || !testAdvert || !logoCheck) {
+  console.error("usage: make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT PHOSPHOR_LOGO_CHECK");
   process.exit(2);
 }
 const dist = resolve(distArgument);
@@ -28,15 +28,18 @@ const work = mkdtempSync(join(tmpdir(), "phosphor-make-test-"));
 // Another advert's inputs, as a sysop would bring them.
 execFileSync("mkdir", [join(work, "inputs")]);
 execFileSync(testAdvert, [join(work, "inputs")]);
+// The logo fitter's test logos, every kind of PNG among them.
+execFileSync("mkdir", [join(work, "logos")]);
+execFileSync(logoCheck, ["cases", join(work, "logos")]);
 const customPicture = readFileSync(join(work, "inputs", "picture.png"));
 
 // phosphor-make on a message text (and a picture): its files, or its line.
 let runs = 0;
-function commandLine(message, picture) {
+function commandLine(message, picture, more = []) {
   const dir = join(work, `run-${++runs}`);
   execFileSync("mkdir", ["-p", dir]);
   writeFileSync(join(dir, "message.txt"), message);
-  const args = ["--message", join(dir, "message.txt"), "--name", "MYBBS", "--zip", "--out", join(dir, "out")];
+  const args = ["--message", join(dir, "message.txt"), "--name", "MYBBS", "--zip", "--out", join(dir, "out"), ...more];
   if (picture) {
     writeFileSync(join(dir, "picture.png"), picture);
     args.push("--picture", join(dir, "picture.png"));
@@ -530,6 +533,64 @@ test("every broken pixel of a picture is listed and marked, the first being phos
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
   await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
   assert.equal(await page.$$eval("#picture-faults li", (items) => items.length), 0);
+});
+
+// A logo with each of phosphor-make's options, set on the page before the
+// logo is loaded, and one changed after: the advert is the command line's.
+const logoCases = [
+  { logo: "gradient.png", options: [] },
+  { logo: "gradient.png", options: ["--dither", "ordered"], dither: "1" },
+  { logo: "gradient_16bit.png", options: ["--dither", "diffuse"], dither: "2" },
+  { logo: "flat_pixel_art_for_mode_13h.png", options: ["--no-squash"], squash: false },
+  { logo: "outline_on_transparency.png", options: ["--background", "#000040"], background: "#000040" },
+  { logo: "flat_interlaced_4bit_with_transparency.png", options: ["--tint", "cyan"], tint: "cyan" },
+];
+for (const c of logoCases) {
+  test(`a logo gives phosphor-make's advert: ${c.logo} ${c.options.join(" ")}`, async () => {
+    await freshPage();
+    if (c.dither) await page.selectOption("#logo-dither", c.dither);
+    if (c.squash === false) await page.uncheck("#logo-squash");
+    if (c.background) await page.fill("#logo-background", c.background);
+    if (c.tint) await page.selectOption("#logo-tint", c.tint);
+    const before = await page.evaluate(() => window.maker.generation);
+    const bytes = readFileSync(join(work, "logos", c.logo));
+    await page.setInputFiles("#logo", { name: c.logo, mimeType: "image/png", buffer: bytes });
+    await page.waitForFunction((before) => window.maker.generation !== before, before);
+    assert.equal(await page.textContent("#logo-problem"), "");
+    const made = commandLine(await page.evaluate(() => window.maker.messageText()), null,
+                             ["--logo", join(work, "logos", c.logo), ...c.options]);
+    assert.equal(made.error, undefined, made.error);
+    assert.deepEqual(Buffer.from(await page.evaluate(() => window.maker.files().advert)), made.advert);
+  });
+}
+
+test("a change of the logo's options fits it again within 100 ms, as phosphor-make would", async () => {
+  await freshPage();
+  const bytes = readFileSync(join(work, "logos", "gradient.png"));
+  let before = await page.evaluate(() => window.maker.generation);
+  await page.setInputFiles("#logo", { name: "gradient.png", mimeType: "image/png", buffer: bytes });
+  await page.waitForFunction((before) => window.maker.generation !== before, before);
+  before = await page.evaluate(() => window.maker.generation);
+  const took = await page.evaluate(async () => {
+    const start = performance.now();
+    const select = document.getElementById("logo-dither");
+    select.value = "2";
+    select.dispatchEvent(new Event("change"));
+    await new Promise((done) => setTimeout(done, 0));
+    return performance.now() - start;
+  });
+  assert.ok(took < 100, `the picture was fitted again in ${took} ms`);
+  await page.waitForFunction((before) => window.maker.generation !== before, before);
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()), null,
+                           ["--logo", join(work, "logos", "gradient.png"), "--dither", "diffuse"]);
+  assert.deepEqual(Buffer.from(await page.evaluate(() => window.maker.files().advert)), made.advert);
+});
+
+test("a broken logo is refused with the reason the logo reader gives", async () => {
+  await freshPage();
+  await page.setInputFiles("#logo", { name: "cut.png", mimeType: "image/png", buffer: readFileSync(join(work, "logos", "gradient.png")).subarray(0, 50) });
+  await page.waitForFunction(() => document.getElementById("logo-problem").textContent !== "");
+  assert.match(await page.textContent("#logo-problem"), /^cut\.png: /);
 });
 
 test("the picture is drawn in the colours the intro shows it in", async () => {
