@@ -263,9 +263,58 @@ async function inflated(stream, most) {
 // A logo of any size and kind of PNG, read and fitted by phosphor-make's
 // own code with its options; the options fit the last one again.
 let logoLoaded = false;
+// libjpeg-turbo's decoder, fetched with the first JPEG: the page's start
+// does not wait for it.
+let jpegDecoder = null;
+function loadJpegDecoder() {
+  jpegDecoder ??= new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = "libjpegturbowasm_decode.js";
+    script.onload = () => globalThis.libjpegturbowasm_decode().then(resolve, reject);
+    script.onerror = () => reject(new Error("cannot fetch libjpegturbowasm_decode.js"));
+    document.head.appendChild(script);
+  });
+  return jpegDecoder;
+}
+// A JPEG's pixels as RGBA, grey copied to red, green and blue.
+async function decodeJpeg(bytes) {
+  const codec = await loadJpegDecoder();
+  const decoder = new codec.JPEGDecoder();
+  try {
+    decoder.getEncodedBuffer(bytes.length).set(bytes);
+    decoder.decode();
+    const info = decoder.getFrameInfo();
+    const decoded = decoder.getDecodedBuffer();
+    const n = info.width * info.height, c = info.componentCount;
+    if (c !== 1 && c !== 3) throw new Error(`a JPEG of ${c} components (CMYK?) is not taken`);
+    const rgba = new Uint8Array(4 * n);
+    for (let i = 0; i < n; ++i) {
+      for (let k = 0; k < 3; ++k) rgba[4 * i + k] = decoded[c * i + (c === 1 ? 0 : k)];
+      rgba[4 * i + 3] = 255;
+    }
+    return { width: info.width, height: info.height, rgba };
+  } finally {
+    decoder.delete();
+  }
+}
+const isJpeg = (bytes) => bytes.length > 2 && bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff;
+
 async function loadLogo(bytes, name) {
   const problem = $("logo-problem");
   problem.textContent = "";
+  if (isJpeg(bytes)) {
+    let image;
+    try {
+      image = await decodeJpeg(bytes);
+      put(image.rgba);
+    } catch (error) {
+      return void (problem.textContent = `${name}: damaged JPEG file: ${error.message ?? error}`);
+    }
+    if (!maker.ccall("maker_logo_rgba", "number", ["number", "number", "string"], [image.width, image.height, name]))
+      return void (problem.textContent = diagnostic());
+    logoLoaded = true;
+    return fitLogo();
+  }
   put(bytes);
   const most = maker.ccall("maker_logo_stream", "number", ["number", "string"], [bytes.length, name]);
   if (!most) return void (problem.textContent = diagnostic());

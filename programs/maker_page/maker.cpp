@@ -398,6 +398,20 @@ PHOSPHOR_EXPORT int maker_logo_pixels(int size, int inflated_size, const char* f
     return 1;
 }
 
+// A logo the page decoded itself (a JPEG): width x height RGBA pixels in
+// the input buffer, kept as maker_logo_pixels keeps a PNG's.
+PHOSPHOR_EXPORT int maker_logo_rgba(int width, int height, const char* file) {
+    std::string error;
+    if (width <= 0 || height <= 0 || !logo::check_size(std::uint32_t(width), std::uint32_t(height), error)) {
+        refuse_with(std::string(file) + ": " + (error.empty() ? "the picture has no pixels" : error));
+        return 0;
+    }
+    logo_image.width = width;
+    logo_image.height = height;
+    logo_image.rgba.assign(input, input + 4 * std::size_t(width) * std::size_t(height));
+    return 1;
+}
+
 PHOSPHOR_EXPORT int maker_fit_logo(int squash, int dither, const char* background, const char* tint_words) {
     logo::Options options;
     options.squash = squash != 0;

@@ -544,6 +544,9 @@ const logoCases = [
   { logo: "flat_pixel_art_for_mode_13h.png", options: ["--no-squash"], squash: false },
   { logo: "outline_on_transparency.png", options: ["--background", "#000040"], background: "#000040" },
   { logo: "flat_interlaced_4bit_with_transparency.png", options: ["--tint", "cyan"], tint: "cyan" },
+  { logo: "photo_jpeg.jpg", options: ["--dither", "diffuse"], dither: "2" },
+  { logo: "grey_progressive_jpeg.jpg", options: [] },
+  { logo: "jpeg_on_white_keyed.jpg", options: ["--background", "#ffffff"], background: "#ffffff" },
 ];
 for (const c of logoCases) {
   test(`a logo gives phosphor-make's advert: ${c.logo} ${c.options.join(" ")}`, async () => {
@@ -554,7 +557,7 @@ for (const c of logoCases) {
     if (c.tint) await page.selectOption("#logo-tint", c.tint);
     const before = await page.evaluate(() => window.maker.generation);
     const bytes = readFileSync(join(work, "logos", c.logo));
-    await page.setInputFiles("#logo", { name: c.logo, mimeType: "image/png", buffer: bytes });
+    await page.setInputFiles("#logo", { name: c.logo, mimeType: c.logo.endsWith(".jpg") ? "image/jpeg" : "image/png", buffer: bytes });
     await page.waitForFunction((before) => window.maker.generation !== before, before);
     assert.equal(await page.textContent("#logo-problem"), "");
     const made = commandLine(await page.evaluate(() => window.maker.messageText()), null,
@@ -586,8 +589,10 @@ test("a change of the logo's options fits it again within 100 ms, as phosphor-ma
   assert.deepEqual(Buffer.from(await page.evaluate(() => window.maker.files().advert)), made.advert);
 });
 
-test("a broken logo is refused with the reason the logo reader gives", async () => {
+test("a broken logo is refused with the reason the logo reader gives; the JPEG decoder waits for a JPEG", async () => {
   await freshPage();
+  const fetched = () => page.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+  assert.ok(!(await fetched()).some((name) => /libjpegturbo/.test(name)), "the page's start fetches no JPEG decoder");
   await page.setInputFiles("#logo", { name: "cut.png", mimeType: "image/png", buffer: readFileSync(join(work, "logos", "gradient.png")).subarray(0, 50) });
   await page.waitForFunction(() => document.getElementById("logo-problem").textContent !== "");
   assert.match(await page.textContent("#logo-problem"), /^cut\.png: /);
