@@ -216,7 +216,8 @@ TEST_P(MakeFont, GivesTheStripsOrNamesItsFault) {
     for (int i = 0; i < faults.kept(); ++i) {
         char text[256];
         assets::format_diagnostic("font", faults[i], text, sizeof text);
-        said += (i ? "\n" : "") + std::string(text);
+        if (i > 0) said += '\n';
+        said += text;
     }
     ASSERT_EQ(said, GetParam().expected);
     if (!read) return;
