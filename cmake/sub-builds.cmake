@@ -75,11 +75,13 @@ endif()
 # build folder.
 set(PHOSPHOR_WEB_MODULES ${PROJECT_SOURCE_DIR}/web/node_modules)
 # LZ4 HC's C sources pack the advert as Debian's liblz4 does; zip.js writes
-# the archives' headers as libzip does, pako deflates as zlib does.
+# the archives' headers as libzip does, pako deflates as zlib does,
+# libjpeg-turbo's decoder reads a JPEG logo as Debian's does.
 set(PHOSPHOR_MAKER_PAGE_PARTS
   ${PHOSPHOR_WEB_MODULES}/lz4/deps/lz4/lib/lz4hc.c
   ${PHOSPHOR_WEB_MODULES}/@zip.js/zip.js/dist/zip-core.min.js
-  ${PHOSPHOR_WEB_MODULES}/pako/dist/pako_deflate.min.js)
+  ${PHOSPHOR_WEB_MODULES}/pako/dist/pako_deflate.min.js
+  ${PHOSPHOR_WEB_MODULES}/@cornerstonejs/codec-libjpeg-turbo-8bit/dist/libjpegturbowasm_decode.js)
 if(EXISTS ${PHOSPHOR_WEB_MODULES}/.package-lock.json)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PHOSPHOR_WEB_MODULES}/.package-lock.json)
 else()

@@ -1,14 +1,16 @@
 // A picture as a PNG file from anyone's paint program, fed to libpng as raw
 // bytes: read_picture_png either accepts it with a picture and palette that
-// keep a made advert's rules and that the capture tool's own PNG form gives
-// back exactly, or refuses it with faults of one line each.
+// keep a made advert's rules and that the template's picture.png gives back
+// exactly, or refuses it with faults of one line each.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 
 #include "host/png/picture_png.hpp"
 #include "assets/rules.hpp"
-#include "host/image/image.hpp"
+#include "assets/advert.hpp"
+#include "assets/tint.hpp"
+#include "host/png/template.hpp"
 #include "contract.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> again;
     try {
-        const image::IndexedImage image = image::scale_image(tables.picture.data(), assets::picture_width,
-                                                                 assets::picture_height, 1, false);
-        again = image::encode_png(image, tables.palette.data());
+        const assets::Tables advert{2, tables.picture.data(), tables.palette.data(), assets::red_window.bytes,
+                                    assets::tables_of_block(assets::builtin_block).scroll_text};
+        again = png::template_picture_png(advert);
     } catch (const std::exception&) {
         fuzz::broken("an accepted picture can be written as a PNG file");
     }

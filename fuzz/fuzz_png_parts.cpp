@@ -1,9 +1,10 @@
 // A picture's PNG file read as the maker's web page reads it, by the parts
 // that need no PNG library (png_parts.hpp) around an inflate that behaves
 // as the browser's does, against libpng's reading of the same bytes
-// (read_picture_png, as phosphor-make reads it). The page and the command
-// line answer alike: both accept the file with the same picture and
-// palette, or both refuse it with one line.
+// (read_picture_png, as phosphor-make reads it). The page takes 8-bit
+// indexed pictures only, phosphor-make any kind: whatever the page accepts
+// phosphor-make accepts with the same picture and palette, and an indexed
+// picture that phosphor-make accepts the page accepts too.
 #include <zlib.h>
 
 #include <cstddef>
@@ -56,10 +57,8 @@ bool read_as_the_page(const std::uint8_t* data, std::size_t size, png::PictureTa
         advert::fail(diagnostic, "damaged PNG file: the pixel data does not inflate");
         return false;
     }
-    if (!png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, tables.picture.data(),
-                       diagnostic))
+    if (!png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, tables.picture.data(), diagnostic))
         return false;
-    // The picture's rules may find several faults: the first stands for the refusal.
     assets::Faults faults(&diagnostic, 1);
     return png::picture_from_indices(contents.colours, contents.colour_count, tables, faults);
 }
@@ -72,7 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     assets::Faults libpng_faults(&libpng_fault, 1);
     const bool libpng_accepts = png::read_picture_png(data, size, by_libpng, libpng_faults);
     const bool parts_accept = read_as_the_page(data, size, by_parts, parts_fault);
-    fuzz::expect(libpng_accepts == parts_accept, "the page's parts accept what libpng accepts, and only that");
+    fuzz::expect(!parts_accept || libpng_accepts, "libpng accepts what the page's parts accept");
+    png::Contents contents;
+    static std::uint8_t stream[png::max_compressed_pixel_bytes];
+    assets::Diagnostic header_fault;
+    const bool indexed = png::check_file(data, size, header_fault) &&
+                         png::read_chunks(data, size, contents, stream, header_fault);
+    fuzz::expect(!libpng_accepts || !indexed || parts_accept,
+                 "the page's parts accept an indexed picture that libpng accepts");
     if (!parts_accept) {
         fuzz::expect_refusal(parts_fault);
         fuzz::expect(parts_fault.line == 0 && parts_fault.page == 0, "a PNG file has no lines to blame");

@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--frames", "2-3", "--png", "@d", "--dump", "@d/frame_00001.png"}, 0, "",
                   {"d", "d/frame_00001.png", "d/frame_00002.png", "d/frame_00003.png"}},
         FaultCase{"two_outputs_in_one_folder", {"--frames", "1", "--png", "@d", "--assets", "@d"}, 0, "",
-                  {"d", "d/frame_00001.png", "d/message.txt", "d/palette.raw", "d/picture.png", "d/picture.raw",
-                   "d/scroll_text.raw"}}),
+                  {"d", "d/font.png", "d/frame_00001.png", "d/logo.png", "d/message.txt", "d/palette.raw",
+                   "d/picture.png", "d/picture.raw", "d/scroll_text.raw"}}),
     testing_support::case_name);
 
 // A link is written through, even one to a file not there yet, and is the

@@ -10,6 +10,7 @@
 
 #include "assets/rules.hpp"
 #include "host/image/image.hpp"
+#include "host/png/picture_png.hpp"
 #include "programs/capture/writers.hpp"
 #include "support/capture_support.hpp"
 #include "platform/pc.hpp"
@@ -249,7 +250,7 @@ TEST(CaptureSummary, NamesEveryOutputWithItsSizeOnOneLineAndQuietLeavesItOut) {
     std::uint64_t asset_bytes = 0;
     for (const char* name : capture::asset_file_names) asset_bytes += read_bytes(scratch / "data" + "/" + name).size();
     EXPECT_EQ(run.err, "phosphor-capture: frames 1-3 written to " + (scratch / "frames") + "/ (3 PNGs, " +
-                           recording::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (5 files, " +
+                           recording::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (" + std::to_string(std::size(capture::asset_file_names)) + " files, " +
                            recording::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") + " (2 frames, " +
                            recording::byte_size(read_bytes(scratch / "intro.gif").size()) + ")\n");
 
@@ -362,11 +363,22 @@ TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {
                                       faults))
         << diagnostic.rule;
     EXPECT_TRUE(std::equal(scroll_text.begin(), scroll_text.end(), parsed));
-    const PngImage image = read_png(scratch / "assets/picture.png");
-    ASSERT_EQ(image.width, 320);
-    ASSERT_EQ(image.height, 100);
-    EXPECT_EQ(capture_testing::first_difference(picture.data(), image.pixels.data(), 320, 100), "");
-    EXPECT_EQ(image.palette, expected_colours(palette));
+    // picture.png is the template's, which phosphor-make reads back as the
+    // same picture.
+    const std::vector<std::uint8_t> png_file = read_bytes(scratch / "assets/picture.png");
+    png::PictureTables read;
+    assets::Diagnostic kept[4];
+    assets::Faults png_faults(kept, 4);
+    ASSERT_TRUE(png::read_picture_png(png_file.data(), png_file.size(), read, png_faults)) << kept[0].rule;
+    for (std::size_t at = 0; at < 320 * 92; ++at) {
+        const bool strip = (at >= 320 * 78 && at < 320 * 84) || at >= 320 * 86;
+        if (at >= 320 * 64 && !strip) continue;
+        const std::uint8_t* shown = read.palette.data() + 3 * read.picture[at];
+        const std::uint8_t* stored = palette.data() + 3 * picture[at];
+        if (strip) ASSERT_EQ(read.picture[at], picture[at]) << "first differs at x " << at % 320 << ", y " << at / 320;
+        else ASSERT_TRUE(std::equal(shown, shown + 3, stored)) << "first differs at x " << at % 320 << ", y " << at / 320;
+    }
+    for (const char* name : {"logo.png", "font.png"}) EXPECT_TRUE(std::filesystem::exists(scratch / ("assets/" + std::string(name)))) << name;
 }
 
 }  // namespace

@@ -131,4 +131,24 @@ TEST(Icon, EverySizeHasTheSameColoursOpaqueInsideAndClearInTheCorners) {
     }
 }
 
+// A made advert's logo may be a photo, one shape that fills its box: the
+// icon is the start of the box in the logo's own colours, never a blank
+// square of background nor colours twice as bright as the screen's.
+TEST(Icon, OfAMadeAdvertShowsTheStartOfItsLogoInItsOwnColours) {
+    std::vector<std::uint8_t> picture(assets::picture_bytes, 0), palette(768, 0);
+    palette[3 * 1] = 20;      // a dark red: 81 on the screen
+    palette[3 * 2 + 2] = 50;  // a blue: 202
+    // A 200 x 40 box at (60, 12) of red, its right half blue.
+    for (int y = 12; y < 52; ++y)
+        for (int x = 60; x < 260; ++x) picture[std::size_t(y * 320 + x)] = x < 160 ? 1 : 2;
+    const std::uint8_t window[assets::window_table_bytes] = {};
+    const std::uint8_t message[assets::message_field_bytes] = {};
+    const assets::Tables made{2, picture.data(), palette.data(), window, message};
+    const drawing::RgbaImage icon = drawing::render_icon(32, made);
+    for (const int y : {2, 16, 29}) {
+        const std::uint8_t* p = &icon.pixels[std::size_t(y * 32 + 16) * 4];
+        EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{81, 0, 0, 255})) << "row " << y;
+    }
+}
+
 }  // namespace

@@ -73,8 +73,8 @@ std::vector<std::string> made_tree(const std::string& folder, const std::string&
 }
 
 std::vector<std::string> assets_tree() {
-    return {"mine", "mine/message.txt", "mine/palette.raw", "mine/picture.png", "mine/picture.raw",
-            "mine/scroll_text.raw"};
+    return {"mine",           "mine/font.png",    "mine/logo.png",       "mine/message.txt", "mine/palette.raw",
+            "mine/picture.png", "mine/picture.raw", "mine/scroll_text.raw"};
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {

@@ -22,6 +22,8 @@
 #include "programs/make/maker.hpp"
 #include "make_support.hpp"
 #include "support/builtin_advert.hpp"
+#include "host/png/picture_png.hpp"
+#include "host/png/template.hpp"
 #include "support/case_names.hpp"
 #include "support/made_advert.hpp"
 
@@ -35,9 +37,32 @@ using make_testing::make_tool;
 using make_testing::MakeRun;
 using make_testing::write_file;
 
+// picture.png as the template has it: the letters white.
 Bytes picture_png(const std::uint8_t* picture, const std::uint8_t* palette) {
+    const assets::Tables tables{2, picture, palette, assets::red_window.bytes, builtin::tables.scroll_text};
+    return png::template_of(tables)[0].bytes;
+}
+
+// The picture's indices with the stored palette as its colour table, in
+// which the letters' entry (80h) is black like the paper's: what a paint
+// program that merges equal colours leaves of the font.
+Bytes indexed_png(const std::uint8_t* picture, const std::uint8_t* palette) {
     return image::encode_png(
         image::scale_image(picture, assets::picture_width, assets::picture_height, 1, false), palette);
+}
+
+// The picture as its PNG gives it back: each colour of rows 0-63 numbered
+// where it first appears, the rows that never reach the screen 0.
+std::vector<std::uint8_t> as_read_back(const std::uint8_t* picture, const std::uint8_t* palette) {
+    png::PictureTables tables;
+    std::copy(picture, picture + assets::picture_bytes, tables.picture.begin());
+    std::copy(palette, palette + platform::dac_bytes, tables.palette.begin());
+    png::number_by_appearance(tables);
+    for (int y = assets::shown_picture_rows; y < assets::picture_height; ++y)
+        if (!(y >= assets::font_strip_row && y < assets::font_strip_row + assets::glyph_height) &&
+            !(y >= assets::second_strip_row && y < assets::second_strip_row + assets::glyph_height))
+            std::fill_n(tables.picture.begin() + y * assets::picture_width, assets::picture_width, 0);
+    return {tables.picture.begin(), tables.picture.end()};
 }
 
 std::string builtin_message() { return advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size()); }
@@ -69,10 +94,9 @@ std::vector<BrokenInput> broken_inputs() {
     const std::string board = std::to_string(line_of(text, "phosphor bbs"));
     const std::string slogan = std::to_string(line_of(text, "where the glow"));
     const std::string date = std::to_string(line_of(text, "24/11/1994"));
-    auto index_40 = builtin::picture_copy();
-    index_40[30 * assets::picture_width + 200] = 40;
-    auto ink_in_logo = builtin::picture_copy();
-    ink_in_logo[5 * assets::picture_width + 3] = 0x80;
+    const std::string merged =
+        "@/picture.png: pixel (0, 78): the font strips hold one colour, (0, 0, 0): the letters' and the paper's are "
+        "the same, so an editor may have merged them";
     // The glyph of 'q' wiped from the strip, where a message needs it.
     auto without_q = builtin::picture_copy();
     for (int dy = 0; dy < assets::glyph_height; ++dy)
@@ -90,16 +114,12 @@ std::vector<BrokenInput> broken_inputs() {
              ":1: page 1 has more than 6 lines, at most 6 fit in the window"},
         {"a_page_without_lines", message_with("24/11/1994", "24/11/1994\n== page 5 =="), {},
          "@/message.txt:" + std::to_string(std::stoi(date) + 1) + ":1: page 5 has no line: a page has 1 to 6"},
-        {"index_40_in_the_logo", {}, picture_png(index_40.data(), builtin::palette.data()),
-         "@/picture.png: pixel (200, 30): index 40 above 31 in rows 0-63, which reach the screen"},
-        {"ink_in_the_logo", {}, picture_png(ink_in_logo.data(), builtin::palette.data()),
-         "@/picture.png: pixel (3, 5): index 128 above 31 in rows 0-63, which reach the screen"},
+        {"letters_merged_with_the_paper", {}, indexed_png(builtin::picture.data(), builtin::palette.data()), merged},
         {"not_a_png", {}, Bytes{'G', 'I', 'F', '8', '9', 'a'}, "@/picture.png: not a PNG file"},
         {"both_inputs_broken", message_with("phosphor bbs", "phosphor BBs"),
-         picture_png(ink_in_logo.data(), builtin::palette.data()),
+         indexed_png(builtin::picture.data(), builtin::palette.data()),
          "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)\n"
-         "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n"
-         "@/picture.png: pixel (3, 5): index 128 above 31 in rows 0-63, which reach the screen"},
+         "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n" + merged},
         {"a_character_without_its_glyph", message_with("phosphor bbs", "quiet bbs"),
          picture_png(without_q.data(), builtin::palette.data()),
          "@/message.txt:" + board + ":1: 'q' has no glyph: its cell in the font strip (columns 128-135, rows 78-83) "
@@ -206,7 +226,9 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     EXPECT_EQ(std::filesystem::file_size(scratch / "out/OTHER.advert"), assets::block_v2.block_bytes);
     EXPECT_EQ(block.tables().version, 2);
     EXPECT_EQ(std::memcmp(block.tables().window, assets::red_window.bytes, assets::window_table_bytes), 0);
-    EXPECT_EQ(std::memcmp(block.tables().picture, picture.data(), picture.size()), 0);
+    EXPECT_EQ(std::memcmp(block.tables().picture, as_read_back(picture.data(), builtin::palette.data()).data(),
+                          picture.size()),
+              0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.tables().scroll_text) + 20, 19),
               "the other board    ");
     EXPECT_EQ(read_advert(scratch / "out/OTHER.COM").bytes, block.bytes);
@@ -321,7 +343,7 @@ TEST(MakeRoundTrip, OfTheBuiltInAdvertGivesABlockThatShowsTheSameFrames) {
     const Bytes remade = remade_advert(scratch, {});
     ASSERT_EQ(remade.size(), assets::block_v2.block_bytes);
     const assets::Tables tables = assets::tables_of_block(remade.data());
-    EXPECT_EQ(capture_testing::first_differing_frame(&tables, &builtin::tables, recording::message_frames + 1),
+    EXPECT_EQ(capture_testing::first_differing_shown_frame(&tables, &builtin::tables, recording::message_frames + 1),
               "the same");
 }
 
@@ -349,6 +371,14 @@ TEST(MakeRoundTrip, OfAMadeAdvertOfOtherShapesGlyphsAndColoursGivesItsBlock) {
     // index 0, and rows that never reach the screen filled; the red tint.
     made::Advert advert = made::based_on_builtin("other", assets::red_tint);
     advert.message = made::message_of({{"kettle bbs", ""}, {"telnet only"}, {"a", "  b", "c", "d", "e"}});
+    // Its picture numbered as picture.png gives it back, and the rows that
+    // never reach the screen left out.
+    png::PictureTables numbered;
+    std::copy(advert.picture.begin(), advert.picture.end(), numbered.picture.begin());
+    std::copy(advert.palette.begin(), advert.palette.end(), numbered.palette.begin());
+    png::number_by_appearance(numbered);
+    advert.picture = as_read_back(numbered.picture.data(), numbered.palette.data());
+    advert.palette.assign(numbered.palette.begin(), numbered.palette.end());
     const advert::Block block = advert::block_of(advert.tables());
     ScratchDirectory scratch;
     write_file(scratch / "other.advert", block.block());

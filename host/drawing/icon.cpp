@@ -100,22 +100,82 @@ std::vector<std::uint8_t> whole_shapes_in_crop(const std::uint8_t* picture) {
     return crop;
 }
 
+namespace {
+
+// What the icon shows: a region of the picture's indices, and the colours
+// they stand for as the screen shows them.
+struct IconSource {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> indices;
+    std::vector<std::uint8_t> rgb;  // 256 red, green, blue triples
+};
+
+// The built-in logo's first letter: its stored colours use only the lower
+// half of the DAC's range (the text window adds to them), so the icon is
+// twice as bright, and the letter reads on a light panel as on a dark one.
+IconSource first_letter(const assets::Tables& advert) {
+    IconSource source{icon_crop_width, icon_crop_height, whole_shapes_in_crop(advert.picture),
+                      image::dac_to_rgb(advert.palette)};
+    for (std::uint8_t& level : source.rgb) level = std::uint8_t(std::min(2 * level, 255));
+    return source;
+}
+
+// A made advert's logo may be any picture, a photo as well as lettering,
+// in its own colours at full brightness: the icon is the square (on the
+// screen, where a pixel is 1.2 times taller than wide) at the start of the
+// logo's box, as tall as the box, on the colour of the picture's top left
+// pixel, the background the maker leaves around a logo.
+IconSource start_of_logo(const assets::Tables& advert) {
+    const std::uint8_t background = advert.picture[0];
+    int left = assets::picture_width, right = -1, top = assets::shown_picture_rows, bottom = -1;
+    for (int y = 0; y < assets::shown_picture_rows; ++y)
+        for (int x = 0; x < assets::picture_width; ++x)
+            if (logo_pixel(advert.picture, x, y) != background) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    IconSource source;
+    source.rgb = image::dac_to_rgb(advert.palette);
+    if (right < 0) {
+        source.width = source.height = 1;
+        source.indices.assign(1, background);
+        return source;
+    }
+    int rows = bottom - top + 1, columns = (rows * 6 + 2) / 5;
+    const int box_width = right - left + 1;
+    int x0 = left, y0 = top;
+    if (columns > box_width) {
+        // A logo taller than wide: the box's width, the rows about its middle.
+        columns = box_width;
+        const int square_rows = std::max(1, (columns * 5 + 3) / 6);
+        y0 += (rows - square_rows) / 2;
+        rows = square_rows;
+    }
+    source.width = columns;
+    source.height = rows;
+    source.indices.resize(std::size_t(columns) * std::size_t(rows));
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            source.indices[std::size_t(y) * std::size_t(columns) + std::size_t(x)] = logo_pixel(advert.picture, x0 + x, y0 + y);
+    return source;
+}
+
+}  // namespace
+
 RgbaImage render_icon(int size, const assets::Tables& advert) {
-    const std::vector<std::uint8_t> crop = whole_shapes_in_crop(advert.picture);
-    // The logo's stored colours use only the lower half of the DAC's range
-    // (the text window adds to them); the icon is twice as bright, so that
-    // the letter reads on a light panel as on a dark one.
-    std::vector<std::uint8_t> rgb = image::dac_to_rgb(advert.palette);
-    for (std::uint8_t& level : rgb) level = std::uint8_t(std::min(2 * level, 255));
+    const IconSource source = advert.version == 1 ? first_letter(advert) : start_of_logo(advert);
+    const std::vector<std::uint8_t>& crop = source.indices;
+    const std::vector<std::uint8_t>& rgb = source.rgb;
+    const int crop_width = source.width, crop_height = source.height;
 
     RgbaImage image;
     image.width = size;
     image.height = size;
     image.pixels.resize(std::size_t(size) * std::size_t(size) * 4);
     const double radius = size * 0.15;
-    // Output pixel (x, y) covers source columns [x, x + 1) * icon_crop_width / size.
-    const double step_x = double(icon_crop_width) / size;
-    const double step_y = double(icon_crop_height) / size;
+    // Output pixel (x, y) covers source columns [x, x + 1) * crop_width / size.
+    const double step_x = double(crop_width) / size;
+    const double step_y = double(crop_height) / size;
     // A pixel that lies between the arcs' centres across or down is wholly
     // inside the rounded square: only the four corners are sampled.
     const auto between_arcs = [&](int at) { return at >= radius && at + 1 <= size - radius; };
@@ -127,11 +187,11 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
             const double left = x * step_x;
             const double right = left + step_x;
             double sum[3] = {0, 0, 0};
-            for (int sy = int(top); sy < icon_crop_height && sy < bottom; ++sy) {
+            for (int sy = int(top); sy < crop_height && sy < bottom; ++sy) {
                 const double height = std::min(bottom, sy + 1.0) - std::max(top, double(sy));
-                for (int sx = int(left); sx < icon_crop_width && sx < right; ++sx) {
+                for (int sx = int(left); sx < crop_width && sx < right; ++sx) {
                     const double weight = height * (std::min(right, sx + 1.0) - std::max(left, double(sx)));
-                    const std::uint8_t index = crop[std::size_t(sy) * icon_crop_width + std::size_t(sx)];
+                    const std::uint8_t index = crop[std::size_t(sy) * std::size_t(crop_width) + std::size_t(sx)];
                     for (int c = 0; c < 3; ++c) sum[c] += weight * rgb[std::size_t(3 * index + c)];
                 }
             }

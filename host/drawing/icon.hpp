@@ -1,7 +1,8 @@
-// An advert's icon, drawn from its logo: the first letter on the logo's
-// background, in a square with rounded corners. The desktop icon and the
-// player's window icon are the built-in logo's; a page phosphor-make makes
-// shows its own board's as its favicon.
+// An advert's icon, drawn from its logo, in a square with rounded corners:
+// the built-in logo's first letter on its background (the desktop icon and
+// the player's window icon), or for a made advert the start of its logo, in
+// its own colours (the favicon of a page phosphor-make makes), whatever
+// kind of picture the logo is.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ struct RgbaImage {
 std::vector<std::uint8_t> whole_shapes_in_crop(const std::uint8_t* picture);
 
 // The icon of an advert's logo and palette at size x size pixels
+// (the built-in kind for a version-1 advert, a made one's for version 2)
 // (icon_min_size to icon_max_size): each pixel the area-weighted mean of the
 // crop's colours it covers, so it stays sharp when enlarged and keeps the
 // letter's weight when shrunk; opaque inside the rounded square, transparent

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/advert/message_text.hpp"
+#include "host/png/template.hpp"
 #include "assets/advert.hpp"
 #include "platform/platform.hpp"
 #include "platforms/virtual_pc/machine.hpp"
@@ -117,39 +118,28 @@ void PngWriter::publish() {
 
 // ---- Assets ----------------------------------------------------------------
 
-AssetsWriter::AssetsWriter(const std::string& directory, const assets::Tables& advert)
-    : folder_(directory),
-      picture_png_(folder_.file(asset_file_names[0])),
-      picture_raw_(folder_.file(asset_file_names[1])),
-      palette_raw_(folder_.file(asset_file_names[2])),
-      scroll_text_raw_(folder_.file(asset_file_names[3])),
-      message_txt_(folder_.file(asset_file_names[4])) {
-    const image::IndexedImage picture = image::scale_image(advert.picture, assets::picture_width, assets::picture_height, 1, false);
-    // Written once, and the maker's input: as small as it gets.
-    const std::vector<std::uint8_t> png = image::encode_png(picture, advert.palette, image::PngPacking::smallest);
-    picture_png_.write(png.data(), png.size());
-    picture_raw_.write(advert.picture, assets::picture_bytes);
-    palette_raw_.write(advert.palette, platform::dac_bytes);
+AssetsWriter::AssetsWriter(const std::string& directory, const assets::Tables& advert) : folder_(directory) {
+    for (const char* name : asset_file_names) files_.push_back(std::make_unique<output::OutputFile>(folder_.file(name)));
+    const std::vector<png::TemplateFile> made = png::template_of(advert);
+    for (std::size_t i = 0; i < made.size(); ++i) files_[i]->write(made[i].bytes.data(), made[i].bytes.size());
     const std::size_t message_bytes = (advert.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes;
-    scroll_text_raw_.write(advert.scroll_text, message_bytes);
-    const std::string message = advert::message_text(advert.scroll_text, message_bytes);
-    message_txt_.write(message.data(), message.size());
+    files_[made.size()]->write(advert.picture, assets::picture_bytes);
+    files_[made.size() + 1]->write(advert.palette, platform::dac_bytes);
+    files_[made.size() + 2]->write(advert.scroll_text, message_bytes);
 }
 
 void AssetsWriter::finish() {
-    for (output::OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_, &message_txt_}) file->finish();
+    for (const auto& file : files_) file->finish();
 }
 
 void AssetsWriter::publish() {
     folder_.keep();
-    for (output::OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_, &message_txt_}) file->publish();
+    for (const auto& file : files_) file->publish();
 }
 
 std::string AssetsWriter::summary() const {
     std::uint64_t bytes = 0;
-    for (const output::OutputFile* file : {&picture_png_, &picture_raw_, &palette_raw_, &scroll_text_raw_, &message_txt_}) {
-        bytes += file->bytes_written();
-    }
+    for (const auto& file : files_) bytes += file->bytes_written();
     return folder_.path() + "/ (" + counted(std::size(asset_file_names), "file", "files") + ", " + byte_size(bytes) + ")";
 }
 

@@ -67,12 +67,13 @@ private:
     std::uint64_t bytes_ = 0;
 };
 
-inline constexpr const char* asset_file_names[] = {"picture.png", "picture.raw", "palette.raw", "scroll_text.raw",
-                                                   "message.txt"};
+inline constexpr const char* asset_file_names[] = {"picture.png", "logo.png",    "font.png",       "message.txt",
+                                                   "picture.raw", "palette.raw", "scroll_text.raw"};
 
-// picture.png, picture.raw, palette.raw, scroll_text.raw and message.txt
-// (the message in the advert maker's text form) of the advert into the
-// directory, written when made.
+// The advert's template as phosphor-make --template writes it (picture.png,
+// logo.png, font.png, message.txt: host/png/template.hpp), then its tables
+// as the intro holds them (picture.raw, palette.raw, scroll_text.raw), into
+// the directory, written when made.
 class AssetsWriter final : public output::Output {
 public:
     AssetsWriter(const std::string& directory, const assets::Tables& advert);
@@ -82,11 +83,7 @@ public:
 
 private:
     output::OutputDirectory folder_;
-    output::OutputFile picture_png_;
-    output::OutputFile picture_raw_;
-    output::OutputFile palette_raw_;
-    output::OutputFile scroll_text_raw_;
-    output::OutputFile message_txt_;
+    std::vector<std::unique_ptr<output::OutputFile>> files_;  // as asset_file_names lists them
 };
 
 }  // namespace capture

@@ -15,7 +15,11 @@
 
 #include "host/advert/advert_file.hpp"
 #include "host/advert/fault_lines.hpp"
+#include "host/advert/rule_text.hpp"
 #include "host/png/picture_png.hpp"
+#include "host/png/template.hpp"
+#include "host/logo/decode.hpp"
+#include "host/logo/logo.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
 #include "host/image/image.hpp"
@@ -70,15 +74,26 @@ void refuse_if_any(const advert::FaultLines& faults) {
 }
 
 // The advert's tables: each input given replaces the built-in one. A made
-// advert is a version-2 block with the built-in red tint.
+// advert is a version-2 block, its window tinted as --tint says.
 struct Tables {
     std::array<std::uint8_t, assets::picture_bytes> picture;
     std::array<std::uint8_t, platform::dac_bytes> palette;
     std::array<std::uint8_t, assets::message_field_bytes> scroll_text{};
-    assets::Tables tables() const {
-        return {2, picture.data(), palette.data(), assets::red_window.bytes, scroll_text.data()};
-    }
+    assets::WindowTable window = assets::red_window;
+    assets::Tables tables() const { return {2, picture.data(), palette.data(), window.bytes, scroll_text.data()}; }
 };
+
+// A logo or font file in RGBA, or a fault at the file.
+bool read_image(const std::string& path, logo::Image& image, advert::FaultLines& faults) {
+    const std::vector<std::uint8_t> bytes = read_input(path, "any picture");
+    std::string error;
+    if (logo::decode(bytes.data(), bytes.size(), image, error)) return true;
+    assets::Diagnostic& fault = faults.faults().add();
+    advert::fail(fault, "");
+    advert::append(fault, error.c_str());
+    faults.take(path);
+    return false;
+}
 
 // Every fault of every input is refused at once, each at its place.
 std::unique_ptr<Tables> read_tables(const Options& options) {
@@ -106,6 +121,19 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
         }
         faults->take(*options.picture_file);
     }
+    if (options.logo_file) {
+        logo::Image image;
+        if (read_image(*options.logo_file, image, *faults))
+            png::place_logo(logo::fit(image, options.fitting), tables->picture.data(), tables->palette.data());
+    }
+    if (options.font_file) {
+        logo::Image font;
+        if (read_image(*options.font_file, font, *faults)) {
+            png::read_font(font, tables->picture.data(), faults->faults());
+            faults->take(*options.font_file);
+        }
+    }
+    tables->window = assets::window_of(options.tint);
     refuse_if_any(*faults);
     // What the inputs hold together: each character of the message needs
     // its glyph in the picture's strips. A fault lies in the message, at its
@@ -122,7 +150,8 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
 // The files the run reads, which no folder it replaces may hold.
 std::vector<std::string> inputs_of(const Options& options) {
     std::vector<std::string> inputs;
-    for (const auto* input : {&options.message_file, &options.picture_file, &options.diz_file})
+    for (const auto* input :
+         {&options.message_file, &options.picture_file, &options.diz_file, &options.logo_file, &options.font_file})
         if (*input) inputs.push_back(**input);
     return inputs;
 }
@@ -131,21 +160,23 @@ std::vector<std::string> inputs_of(const Options& options) {
 // itself may exist only with --force, and only as one that phosphor-make
 // made and may replace.
 void check_out_dir(const Options& options) {
-    std::string dir = options.out_dir;
+    const std::string& out_dir = options.template_dir ? *options.template_dir : options.out_dir;
+    const std::string option = options.template_dir ? "--template " : "--out ";
+    std::string dir = out_dir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const auto slash = dir.find_last_of('/');
     const std::string base = slash == std::string::npos ? dir : dir.substr(slash + 1);
     if (base == "." || base == ".." || base == "/" || base.empty())
-        throw arguments::placed_refusal("--out " + options.out_dir + ": name a new folder, not " + base);
+        throw arguments::placed_refusal(option + out_dir + ": name a new folder, not " + base);
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     struct stat status;
     if (::stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        throw arguments::placed_refusal("--out " + options.out_dir + ": the folder " + parent + " it goes into does not exist");
+        throw arguments::placed_refusal(option + out_dir + ": the folder " + parent + " it goes into does not exist");
     if (::lstat(dir.c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode))
-            throw arguments::placed_refusal("--out " + options.out_dir + ": exists and is not a folder");
-        if (!options.force) throw arguments::placed_refusal("--out " + options.out_dir + ": exists; --force replaces it");
-        check_replaceable(options.out_dir, inputs_of(options));
+            throw arguments::placed_refusal(option + out_dir + ": exists and is not a folder");
+        if (!options.force) throw arguments::placed_refusal(option + out_dir + ": exists; --force replaces it");
+        check_replaceable(out_dir, inputs_of(options));
     }
 }
 
@@ -309,6 +340,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             });
         }
         const assets::Tables tables_made = block.tables();
+        if (options.template_dir) {
+            const std::vector<png::TemplateFile> files = png::template_of(tables_made);
+            OutputFolder folder(*options.template_dir);
+            for (const png::TemplateFile& file : files) folder.write(file.name, file.bytes.data(), file.bytes.size());
+            folder.commit(options.force, inputs_of(options));
+            return arguments::exit_success;
+        }
         const advert::PageWords words = advert::page_words(
             tables_made.scroll_text, options.board ? &*options.board : nullptr,
             options.description ? &*options.description : nullptr, options.credit);

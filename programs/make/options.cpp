@@ -1,6 +1,7 @@
 #include "programs/make/options.hpp"
 
 #include "host/advert/dos_name.hpp"
+#include "host/logo/choices.hpp"
 
 namespace make {
 
@@ -52,6 +53,37 @@ constexpr arguments::Option option_table[] = {
      "as they were written (its file .phosphor-make lists them);\n"
      "never another folder, one that holds an input, the\n"
      "current or the home folder, or a mount point"},
+    {"--logo", "FILE",
+     "the logo: any PNG or JPEG, fitted into the rows of the\n"
+     "picture that reach the screen (scaled down if larger,\n"
+     "centred) and reduced to the 32 colours they hold; the\n"
+     "built-in font strips below it. Not with --picture"},
+    {"--background", "COLOUR",
+     "with --logo: #RRGGBB, the colour that transparent pixels\n"
+     "and the logo's own pixels of that colour become, the\n"
+     "screen's colour around the logo; black unless given"},
+    {"--dither", "KIND",
+     "with --logo of more than 32 colours: none (the default),\n"
+     "ordered (a steady pattern) or diffuse (the closest average)"},
+    {"--no-squash", "",
+     "with --logo: keep its pixels as they are, for a logo drawn\n"
+     "for mode 13h; without, a logo drawn for square pixels is\n"
+     "squashed to 5/6 of its height, as mode 13h pixels are 1.2\n"
+     "times taller than wide"},
+    {"--tint", "TINT",
+     "the window's tint over the logo: red (the default), green,\n"
+     "blue, amber, cyan, magenta, grey, or a colour #RRGGBB"},
+    {"--font", "FILE",
+     "the font strips as a PNG of two colours, the letters and\n"
+     "the paper (the colour of most pixels): 320 x 6 (the first\n"
+     "strip) or 320 x 14 (both, rows 0-5 and 8-13), as font.png\n"
+     "from --template has them"},
+    {"--template", "DIR",
+     "instead of --out: write the advert's template into DIR:\n"
+     "picture.png, logo.png (the logo alone at square pixels),\n"
+     "font.png (white on black) and message.txt, which a paint\n"
+     "program and an editor change and --picture, --logo, --font\n"
+     "and --message take back"},
     {"--help", "", "", "-h"},
     {"--version", "", ""},
 };
@@ -72,6 +104,8 @@ std::span<const arguments::Option> options() { return option_table; }
 const char* const usage_line =
     "usage: phosphor-make [--message FILE] [--picture FILE] [--name NAME] [--board NAME]\n"
     "                     [--description TEXT] [--no-credit] [--diz FILE] [--zip] [--video] [--gif]\n"
+    "                     [--logo FILE] [--background COLOUR] [--dither KIND] [--no-squash]\n"
+    "                     [--tint TINT] [--font FILE] [--template DIR]\n"
     "                     [--force] --out DIR [--help] [--version]";
 
 std::string help_text() {
@@ -94,7 +128,7 @@ once or not at all:
 )" + arguments::option_help(option_table, help_column) + R"(
 Every broken rule is reported, each with its place, e.g.
   message.txt:14:3: 'Q' is not a character of the font (the font has no capitals)
-  picture.png: pixel (200, 30): index 40 above 31 in rows 0-63, which reach the screen
+  picture.png: pixel (11, 63): colour (255, 44, 0) is not one the DAC shows: green 44 lies between 40 and 45
 
 Exit status: 0 done, 1 a failure while writing DIR (nothing is left of it,
 and an old DIR stays), 2 a bad command line, a broken input or a DIR that
@@ -111,7 +145,7 @@ std::string dos_name(const std::string& text) {
 
 Options parse_arguments(const std::vector<std::string>& arguments) {
     Options options;
-    bool have_out = false, have_name = false;
+    bool have_out = false, have_name = false, have_tint = false;
     for (arguments::Arguments read(arguments, option_table); read.next();) {
         const arguments::Option* option = read.option();
         const std::string& given = read.name();
@@ -123,9 +157,11 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             if (options.action == Action::make) options.action = name == "--help" ? Action::help : Action::version;
             continue;
         }
-        if (name == "--force" || name == "--no-credit" || name == "--zip" || name == "--video" || name == "--gif") {
+        if (name == "--force" || name == "--no-credit" || name == "--zip" || name == "--video" || name == "--gif" ||
+            name == "--no-squash") {
             read.no_value();
             if (name == "--force") options.force = true;
+            else if (name == "--no-squash") options.fitting.squash = false;
             else if (name == "--no-credit") options.credit = false;
             else if (name == "--zip") options.zip = true;
             else if (name == "--video") options.video = true;
@@ -151,6 +187,30 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             std::optional<std::string>& text = name == "--board" ? options.board : options.description;
             once(text.has_value());
             text = one_line(given, value);
+        } else if (name == "--logo" || name == "--font" || name == "--template") {
+            std::optional<std::string>& file = name == "--logo"   ? options.logo_file
+                                               : name == "--font" ? options.font_file
+                                                                  : options.template_dir;
+            once(file.has_value());
+            file = value;
+        } else if (name == "--background") {
+            once(options.background_given);
+            options.background_given = true;
+            if (!logo::read_colour(value, options.fitting.background))
+                throw arguments::usage_fault("--background '" + arguments::shown(value) +
+                                             "': give a colour as #RRGGBB, e.g. #000000 for black");
+            options.fitting.key_background = true;
+        } else if (name == "--dither") {
+            once(options.dither_given);
+            options.dither_given = true;
+            if (!logo::read_dither(value, options.fitting.dither))
+                throw arguments::usage_fault("--dither '" + arguments::shown(value) + "': none, ordered or diffuse");
+        } else if (name == "--tint") {
+            once(have_tint);
+            have_tint = true;
+            if (!logo::read_tint(value, options.tint))
+                throw arguments::usage_fault("--tint '" + arguments::shown(value) + "': " + logo::tint_names() +
+                                             " or a colour #RRGGBB");
         } else if (name == "--diz") {
             once(options.diz_file.has_value());
             options.diz_file = value;
@@ -160,7 +220,18 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             options.out_dir = value;
         }
     }
-    if (!have_out && options.action == Action::make) throw arguments::usage_fault("no output folder: give --out DIR");
+    if (options.action != Action::make) return options;
+    if (have_out && options.template_dir)
+        throw arguments::usage_fault("--template writes the template instead of the program: give --out or --template");
+    if (!have_out && !options.template_dir) throw arguments::usage_fault("no output folder: give --out DIR");
+    // The logo makes the picture's logo area; a picture would make it too.
+    if (options.logo_file && options.picture_file)
+        throw arguments::usage_fault("--logo and --picture both give the logo: give one (--font changes the strips of either)");
+    if (!options.logo_file && (!options.fitting.squash || options.background_given || options.dither_given))
+        throw arguments::usage_fault(std::string(!options.fitting.squash ? "--no-squash"
+                                                 : options.background_given ? "--background"
+                                                                            : "--dither") +
+                                     " fits a logo: give it with --logo FILE");
     return options;
 }
 

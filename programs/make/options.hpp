@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/tint.hpp"
 #include "host/arguments/arguments.hpp"
+#include "host/logo/logo.hpp"
 
 namespace make {
 
@@ -25,7 +27,18 @@ struct Options {
     bool video = false;                       // also NAME.mp4
     bool gif = false;                         // also NAME.gif
     bool force = false;
-    std::string out_dir;
+    std::string out_dir;  // empty when only --template is asked for
+
+    // The picture side: a logo of any size fitted into the picture, the
+    // font strips drawn in any two colours, the window's tint, and the
+    // advert's template for a paint program.
+    std::optional<std::string> logo_file;      // instead of --picture: the logo over the built-in strips
+    std::optional<std::string> font_file;      // the strips of the picture (built-in or --picture's) without it
+    logo::Options fitting;                     // --background, --dither, --no-squash
+    bool background_given = false;
+    bool dither_given = false;
+    assets::Tint tint = assets::red_tint;       // --tint
+    std::optional<std::string> template_dir;   // --template
 };
 
 // Throws an arguments::Fault of the command line for anything malformed;

@@ -9,4 +9,7 @@ set(PHOSPHOR_WEB_MAKER_FILES ${PHOSPHOR_WEB_MAKER_SOURCES} ${PHOSPHOR_WEB_MAKER_
 # archive is made, and the templates it offers for download, which the host
 # build makes (scripts/maker-templates.sh).
 set(PHOSPHOR_WEB_MAKER_ARCHIVERS zip-core.min.js pako_deflate.min.js)
-set(PHOSPHOR_WEB_MAKER_TEMPLATES template-picture.png template-message.txt)
+# The JPEG decoder (libjpeg-turbo from its npm package), which the page
+# fetches when the first JPEG logo is loaded.
+set(PHOSPHOR_WEB_MAKER_JPEG libjpegturbowasm_decode.js libjpegturbowasm_decode.wasm)
+set(PHOSPHOR_WEB_MAKER_TEMPLATES template-picture.png template-message.txt template-logo.png template-font.png)

@@ -239,6 +239,116 @@ async function decodePng(bytes, name) {
   return { pixels: maker.HEAPU8.slice(at, at + pictureBytes), colours: maker.HEAPU8.slice(colours, colours + 3 * maker._maker_png_colour_count()) };
 }
 
+// The stream of a PNG inflated by the browser, at most `most` + 1 bytes
+// (one more than the pixels take shows that there is too much); -1 when it
+// does not inflate.
+async function inflated(stream, most) {
+  const out = new Uint8Array(most + 1);
+  let size = 0;
+  try {
+    const reader = new Blob([stream]).stream().pipeThrough(new DecompressionStream("deflate")).getReader();
+    for (let part; size < out.length && !(part = await reader.read()).done;) {
+      const piece = part.value.subarray(0, out.length - size);
+      out.set(piece, size);
+      size += piece.length;
+    }
+    if (size === out.length) reader.cancel().catch(() => {});
+  } catch (e) {
+    return { size: -1, bytes: out.subarray(0, 0) };
+  }
+  return { size, bytes: out.subarray(0, size) };
+}
+
+// ---- the logo ------------------------------------------------------------
+// A logo of any size and kind of PNG, read and fitted by phosphor-make's
+// own code with its options; the options fit the last one again.
+let logoLoaded = false;
+// libjpeg-turbo's decoder, fetched with the first JPEG: the page's start
+// does not wait for it.
+let jpegDecoder = null;
+function loadJpegDecoder() {
+  jpegDecoder ??= new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = "libjpegturbowasm_decode.js";
+    script.onload = () => globalThis.libjpegturbowasm_decode().then(resolve, reject);
+    script.onerror = () => reject(new Error("cannot fetch libjpegturbowasm_decode.js"));
+    document.head.appendChild(script);
+  });
+  return jpegDecoder;
+}
+// A JPEG's pixels as RGBA, grey copied to red, green and blue.
+async function decodeJpeg(bytes) {
+  const codec = await loadJpegDecoder();
+  const decoder = new codec.JPEGDecoder();
+  try {
+    decoder.getEncodedBuffer(bytes.length).set(bytes);
+    decoder.decode();
+    const info = decoder.getFrameInfo();
+    const decoded = decoder.getDecodedBuffer();
+    const n = info.width * info.height, c = info.componentCount;
+    if (c !== 1 && c !== 3) throw new Error(`a JPEG of ${c} components (CMYK?) is not taken`);
+    const rgba = new Uint8Array(4 * n);
+    for (let i = 0; i < n; ++i) {
+      for (let k = 0; k < 3; ++k) rgba[4 * i + k] = decoded[c * i + (c === 1 ? 0 : k)];
+      rgba[4 * i + 3] = 255;
+    }
+    return { width: info.width, height: info.height, rgba };
+  } finally {
+    decoder.delete();
+  }
+}
+const isJpeg = (bytes) => bytes.length > 2 && bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff;
+
+async function loadLogo(bytes, name) {
+  const problem = $("logo-problem");
+  problem.textContent = "";
+  if (isJpeg(bytes)) {
+    let image;
+    try {
+      image = await decodeJpeg(bytes);
+      put(image.rgba);
+    } catch (error) {
+      return void (problem.textContent = `${name}: damaged JPEG file: ${error.message ?? error}`);
+    }
+    if (!maker.ccall("maker_logo_rgba", "number", ["number", "number", "string"], [image.width, image.height, name]))
+      return void (problem.textContent = diagnostic());
+    logoLoaded = true;
+    return fitLogo();
+  }
+  put(bytes);
+  const most = maker.ccall("maker_logo_stream", "number", ["number", "string"], [bytes.length, name]);
+  if (!most) return void (problem.textContent = diagnostic());
+  const pixels = await inflated(output(), most);
+  const input = new Uint8Array(bytes.length + pixels.bytes.length);
+  input.set(bytes);
+  input.set(pixels.bytes, bytes.length);
+  try {
+    put(input);
+  } catch (e) {
+    return void (problem.textContent = `${name}: too large a picture for the page`);
+  }
+  if (!maker.ccall("maker_logo_pixels", "number", ["number", "number", "string"], [bytes.length, pixels.size, name]))
+    return void (problem.textContent = diagnostic());
+  logoLoaded = true;
+  return fitLogo();
+}
+function fitLogo() {
+  const problem = $("logo-problem");
+  problem.textContent = "";
+  if (!logoLoaded) return tintOnly();
+  const ok = maker.ccall("maker_fit_logo", "number", ["number", "number", "string", "string"],
+    [$("logo-squash").checked ? 1 : 0, Number($("logo-dither").value), $("logo-background").value.trim(), $("logo-tint").value]);
+  if (!ok) return void (problem.textContent = diagnostic());
+  drawPicture();
+  drawLines();
+  restartPreview();
+}
+// Without a logo, the tint alone changes.
+function tintOnly() {
+  maker.ccall("maker_set_tint", "number", ["string"], [$("logo-tint").value]);
+  restartPreview();
+}
+
 async function loadPicture(bytes, name) {
   const problem = $("picture-problem");
   problem.textContent = "";
@@ -576,6 +686,12 @@ async function start() {
       event.target.value = "";
     });
   }
+  $("logo").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    if (file) await loadLogo(new Uint8Array(await file.arrayBuffer()), file.name);
+    event.target.value = "";
+  });
+  for (const id of ["logo-dither", "logo-squash", "logo-background", "logo-tint"]) $(id).addEventListener("change", fitLogo);
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", async (event) => {
     event.preventDefault();
@@ -601,6 +717,7 @@ window.maker = {
   messageText: () => messageText(),
   picture: () => Array.from(maker.HEAPU8.subarray(maker._maker_picture(), maker._maker_picture() + pictureBytes)),
   loadPicture: (bytes, name) => loadPicture(new Uint8Array(bytes), name),
+  loadLogo: (bytes, name) => loadLogo(new Uint8Array(bytes), name),
   loadAdvert: (bytes, name) => loadAdvert(new Uint8Array(bytes), name),
   files: () => { const f = makeFiles(); return { com: Array.from(f.com), advert: Array.from(f.advert), diz: new TextDecoder().decode(f.diz) }; },
   zip: async () => Array.from((await makeZip()).zip),

@@ -19,6 +19,9 @@
 #include "host/advert/file_id.hpp"
 #include "host/advert/page_text.hpp"
 #include "host/advert/rule_text.hpp"
+#include "host/logo/choices.hpp"
+#include "host/logo/logo.hpp"
+#include "host/logo/png_stream.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
 #include "host/drawing/icon.hpp"
@@ -57,6 +60,11 @@ struct DecodedPng {
 };
 DecodedPng decoded;
 std::uint8_t png_stream[png::max_compressed_pixel_bytes];
+
+// The logo last read, its pixels kept so that a change of its options fits
+// it again without reading it again.
+logo::png::Stream logo_stream;
+logo::Image logo_image;
 
 // The last answer: a rule broken, with its place, or a file made.
 assets::Diagnostic diagnostic;
@@ -357,6 +365,79 @@ PHOSPHOR_EXPORT int maker_set_png_picture(const char* file) {
     }
     std::memcpy(edited.picture, tables.picture.data(), sizeof edited.picture);
     std::memcpy(edited.palette, tables.palette.data(), sizeof edited.palette);
+    return 1;
+}
+
+// A logo, as phosphor-make --logo takes it, in two steps around the
+// browser's inflate as a picture is read: maker_logo_stream checks the PNG
+// (`size` bytes of input) and gives its zlib stream in maker_output() and
+// the stream's inflated size as its answer (0 when refused);
+// maker_logo_pixels takes the file again followed by the stream inflated
+// (`inflated_size` bytes, -1 if it did not inflate) and keeps its pixels.
+// maker_fit_logo then fits them with phosphor-make's options (squash 0 or
+// 1, dither 0 none, 1 ordered, 2 diffuse, a background #RRGGBB or "", a
+// tint by --tint's words) into the edited picture over its font strips.
+PHOSPHOR_EXPORT int maker_logo_stream(int size, const char* file) {
+    output.clear();
+    std::string error;
+    if (!logo::png::read_stream(input, std::size_t(size), logo_stream, error)) {
+        refuse_with(std::string(file) + ": " + error);
+        return 0;
+    }
+    output = logo_stream.zlib;
+    return int(logo::png::inflated_size(logo_stream.header));
+}
+
+PHOSPHOR_EXPORT int maker_logo_pixels(int size, int inflated_size, const char* file) {
+    std::string error = "damaged PNG file: the pixel data does not inflate";
+    if (inflated_size < 0 || std::size_t(inflated_size) > input_room - std::size_t(size) ||
+        !logo::png::decode_pixels(logo_stream, input + size, std::size_t(inflated_size), logo_image, error)) {
+        refuse_with(std::string(file) + ": " + error);
+        return 0;
+    }
+    return 1;
+}
+
+// A logo the page decoded itself (a JPEG): width x height RGBA pixels in
+// the input buffer, kept as maker_logo_pixels keeps a PNG's.
+PHOSPHOR_EXPORT int maker_logo_rgba(int width, int height, const char* file) {
+    std::string error;
+    if (width <= 0 || height <= 0 || !logo::check_size(std::uint32_t(width), std::uint32_t(height), error)) {
+        refuse_with(std::string(file) + ": " + (error.empty() ? "the picture has no pixels" : error));
+        return 0;
+    }
+    logo_image.width = width;
+    logo_image.height = height;
+    logo_image.rgba.assign(input, input + 4 * std::size_t(width) * std::size_t(height));
+    return 1;
+}
+
+PHOSPHOR_EXPORT int maker_fit_logo(int squash, int dither, const char* background, const char* tint_words) {
+    logo::Options options;
+    options.squash = squash != 0;
+    options.dither = dither == 1 ? logo::Dither::ordered : dither == 2 ? logo::Dither::diffuse : logo::Dither::none;
+    if (background[0] != '\0') {
+        if (!logo::read_colour(background, options.background)) {
+            refuse_with("--background '" + std::string(background) + "': give a colour as #RRGGBB");
+            return 0;
+        }
+        options.key_background = true;
+    }
+    assets::Tint tint;
+    if (!logo::read_tint(tint_words, tint)) {
+        refuse_with("--tint '" + std::string(tint_words) + "': " + logo::tint_names() + " or a colour #RRGGBB");
+        return 0;
+    }
+    png::place_logo(logo::fit(logo_image, options), edited.picture, edited.palette);
+    std::memcpy(edited.window, assets::window_of(tint).bytes, sizeof edited.window);
+    return 1;
+}
+
+// The window's tint alone, by --tint's words.
+PHOSPHOR_EXPORT int maker_set_tint(const char* tint_words) {
+    assets::Tint tint;
+    if (!logo::read_tint(tint_words, tint)) return 0;
+    std::memcpy(edited.window, assets::window_of(tint).bytes, sizeof edited.window);
     return 1;
 }
 

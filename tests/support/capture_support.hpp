@@ -88,6 +88,25 @@ inline std::string first_differing_frame(const assets::Tables* a, const assets::
     return first.size() == second.size() ? "the same" : "runs of different lengths";
 }
 
+// The same for the frames as they show: each pixel's colour, whatever
+// entry of the DAC gives it.
+inline std::string first_differing_shown_frame(const assets::Tables* a, const assets::Tables* b, std::uint64_t last) {
+    auto shown = [&](const assets::Tables* advert) {
+        std::vector<std::uint32_t> crcs;
+        run_frames(advert, last, [&](const std::uint8_t* vram, const std::uint8_t* dac) {
+            std::vector<std::uint8_t> rgb(3 * std::size_t(platform::screen_bytes));
+            for (std::size_t i = 0; i < std::size_t(platform::screen_bytes); ++i)
+                for (int c = 0; c < 3; ++c) rgb[3 * i + std::size_t(c)] = dac[3 * vram[i] + c];
+            crcs.push_back(assets::crc32_finish(assets::crc32_update(assets::crc32_start, rgb.data(), rgb.size())));
+        });
+        return crcs;
+    };
+    const std::vector<std::uint32_t> first = shown(a), second = shown(b);
+    for (std::size_t i = 0; i < first.size() && i < second.size(); ++i)
+        if (first[i] != second[i]) return "frame " + std::to_string(i + 1) + " differs";
+    return first.size() == second.size() ? "the same" : "runs of different lengths";
+}
+
 // Empty when the two images agree, else where they first differ.
 inline std::string first_difference(const std::uint8_t* expected, const std::uint8_t* actual, int width, int height) {
     for (int y = 0; y < height; ++y) {

@@ -20,7 +20,7 @@
 #include "host/advert/message_text.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
-#include "host/image/image.hpp"
+#include "host/png/template.hpp"
 #include "support/made_advert.hpp"
 
 namespace {
@@ -118,9 +118,8 @@ int main(int argc, char** argv) {
         !kept([&](assets::Faults& faults) { assets::classic_picture_faults(picture.data(), faults); }))
         return 1;
     const std::string message = advert::message_text(scroll_text, sizeof scroll_text);
-    const std::vector<std::uint8_t> png = image::encode_png(
-        image::scale_image(picture.data(), assets::picture_width, assets::picture_height, 1, false),
-        builtin.palette);
+    const assets::Tables changed{1, picture.data(), builtin.palette, builtin.window, scroll_text};
+    const std::vector<std::uint8_t> png = png::template_of(changed)[0].bytes;
     if (!write_file(dir + "/message.txt", message.data(), message.size()) ||
         !write_file(dir + "/picture.png", png.data(), png.size())) {
         std::fprintf(stderr, "cannot write into %s\n", dir.c_str());

@@ -1,7 +1,7 @@
 // The advert maker's page (make.html) in headless Chromium, against the
 // command line: the files it makes must be phosphor-make's, byte for byte,
 // its refusals phosphor-make's lines, its preview the virtual PC's frames.
-//   node web/test/make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT
+//   node web/test/make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT PHOSPHOR_LOGO_CHECK
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
@@ -16,9 +16,9 @@ import { launchOptions } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
 import { browsersThatWork, serveUncompilable, withoutSimd } from "./browsers-that-cannot.mjs";
 
-const [distArgument, capture, makeTool, testAdvert] = process.argv.slice(2);
-if (!distArgument || !capture || !makeTool || !testAdvert) {
-  console.error("usage: make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT");
+const [distArgument, capture, makeTool, testAdvert, logoCheck] = process.argv.slice(2);
+if (!distArgument || !capture || !makeTool || !testAdvert || !logoCheck) {
+  console.error("usage: make.test.mjs DIST_DIR PHOSPHOR_CAPTURE PHOSPHOR_MAKE PHOSPHOR_TEST_ADVERT PHOSPHOR_LOGO_CHECK");
   process.exit(2);
 }
 const dist = resolve(distArgument);
@@ -28,15 +28,18 @@ const work = mkdtempSync(join(tmpdir(), "phosphor-make-test-"));
 // Another advert's inputs, as a sysop would bring them.
 execFileSync("mkdir", [join(work, "inputs")]);
 execFileSync(testAdvert, [join(work, "inputs")]);
+// The logo fitter's test logos, every kind of PNG among them.
+execFileSync("mkdir", [join(work, "logos")]);
+execFileSync(logoCheck, ["cases", join(work, "logos")]);
 const customPicture = readFileSync(join(work, "inputs", "picture.png"));
 
 // phosphor-make on a message text (and a picture): its files, or its line.
 let runs = 0;
-function commandLine(message, picture) {
+function commandLine(message, picture, more = []) {
   const dir = join(work, `run-${++runs}`);
   execFileSync("mkdir", ["-p", dir]);
   writeFileSync(join(dir, "message.txt"), message);
-  const args = ["--message", join(dir, "message.txt"), "--name", "MYBBS", "--zip", "--out", join(dir, "out")];
+  const args = ["--message", join(dir, "message.txt"), "--name", "MYBBS", "--zip", "--out", join(dir, "out"), ...more];
   if (picture) {
     writeFileSync(join(dir, "picture.png"), picture);
     args.push("--picture", join(dir, "picture.png"));
@@ -166,10 +169,17 @@ function decodeIndexed(png) {
 
 // An indexed PNG with some pixels' indices changed ([x, y, index] each): its
 // rows written again unfiltered, its chunks' CRC-32s made again.
-function pictureWithPixels(png, changes) {
+// The picture with pixels set to indices, and colour table entries set to
+// colours ({index: [red, green, blue]}).
+function pictureWithPixels(png, changes, entries = {}) {
   const rowBytes = 321;
   const { chunks, pixels } = decodeIndexed(png);
   for (const [x, y, index] of changes) pixels[y * 320 + x] = index;
+  for (const chunk of chunks) {
+    if (chunk[0] !== "PLTE") continue;
+    chunk[1] = Buffer.from(chunk[1]);  // a copy: the body lies inside the file given
+    for (const [index, rgb] of Object.entries(entries)) chunk[1].set(rgb, 3 * Number(index));
+  }
   const rows = Buffer.alloc(100 * rowBytes);
   for (let row = 0; row < 100; ++row) rows.set(pixels.subarray(row * 320, row * 320 + 320), row * rowBytes + 1);
   const chunk = (type, body) => {
@@ -187,7 +197,9 @@ function pictureWithPixels(png, changes) {
   }
   return Buffer.concat(out);
 }
-const pictureWithPixel = (png, x, y, index) => pictureWithPixels(png, [[x, y, index]]);
+const pictureWithPixel = (png, x, y, index, entries) => pictureWithPixels(png, [[x, y, index]], entries);
+// A colour the DAC cannot show where the logo reaches the screen.
+const offLevels = { 40: [100, 20, 30] };
 
 let server, browser, page;
 const complaints = [];
@@ -330,7 +342,7 @@ test("NAME-web.zip holds the page phosphor-make writes in web/: the board's word
                   "the link preview is not the built-in advert's");
 });
 
-test("the templates are the built-in advert's inputs, which phosphor-make makes into the built-in advert", async () => {
+test("the templates are the built-in advert's as phosphor-capture exports them, and phosphor-make takes them", async () => {
   await freshPage();
   const picture = await download("#templates a[download='picture.png']");
   const message = await download("#templates a[download='message.txt']");
@@ -340,8 +352,6 @@ test("the templates are the built-in advert's inputs, which phosphor-make makes 
   const exported = mkdtempSync(join(work, "assets-"));
   execFileSync(capture, ["--quiet", "--assets", join(exported, "assets")]);
   assert.ok(picture.bytes.equals(readFileSync(join(exported, "assets", "picture.png"))));
-  const builtin = await page.evaluate(() => window.maker.files().advert);
-  assert.ok(made.advert.equals(Buffer.from(builtin)), "the templates make the built-in advert again");
 });
 
 // A picture dropped on the page is loaded as one chosen with the button.
@@ -358,7 +368,7 @@ test("a dropped picture is taken", async () => {
 
 const brokenDrops = [
   { what: "a cut-short PNG", bytes: () => customPicture.subarray(0, 60) },
-  { what: "a PNG whose picture breaks a rule", bytes: () => pictureWithPixel(customPicture, 100, 30, 40) },
+  { what: "a PNG whose picture breaks a rule", bytes: () => pictureWithPixel(customPicture, 100, 30, 40, offLevels) },
 ];
 for (const drop of brokenDrops) {
   test(`a dropped broken picture gives the message the button gives, and the picture stays: ${drop.what}`, async () => {
@@ -473,9 +483,9 @@ for (const edit of brokenEdits) {
 
 test("a broken picture is refused with phosphor-make's reason and its pixel marked", async () => {
   await freshPage();
-  // Index 40 where the logo reaches the screen: the test advert's picture
-  // with one pixel changed.
-  const png = pictureWithPixel(customPicture, 100, 30, 40);
+  // A colour the DAC cannot show where the logo reaches the screen: the
+  // test advert's picture with one pixel changed.
+  const png = pictureWithPixel(customPicture, 100, 30, 40, offLevels);
   const message = await page.evaluate(() => window.maker.messageText());
   const made = commandLine(message, png);
   assert.ok(made.error);
@@ -489,37 +499,103 @@ test("a broken picture is refused with phosphor-make's reason and its pixel mark
 
 test("every broken pixel of a picture is listed and marked, the first being phosphor-make's line", async () => {
   await freshPage();
-  // A logo pixel and a pixel of each font strip.
-  const png = pictureWithPixels(customPicture, [[100, 30, 40], [5, 80, 7], [300, 88, 1]]);
+  // A logo pixel and a third and a fourth colour in the font strips.
+  const png = pictureWithPixels(customPicture, [[100, 30, 40], [5, 80, 7], [300, 88, 1]], offLevels);
   const made = commandLine(await page.evaluate(() => window.maker.messageText()), png);
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: png });
   await page.waitForFunction(() => document.getElementById("picture-problem").textContent !== "");
   assert.equal(await page.textContent("#picture-problem"), made.error.split("\n")[0].replace(/^.*\//, ""));
-  assert.deepEqual(await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent)), [
-    "picture.png: pixel (100, 30): index 40 above 31 in rows 0-63, which reach the screen",
-    "picture.png: pixel (5, 80): index 7 in the font strip, which holds only ink 128 and paper 0",
-    "picture.png: pixel (300, 88): index 1 in the second font strip, which holds only ink 128 and paper 0",
-  ]);
+  const listed = await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent));
+  assert.deepEqual(listed, made.error.trim().split("\n").map((line) => line.replace(/^.*\//, "")));
+  assert.match(listed[0], /^picture\.png: pixel \(100, 30\): colour \(100, 20, 30\) is not one the DAC shows: red 100 lies between 97 and 101; blue 30 lies between 28 and 32$/);
+  assert.match(listed[1], /^picture\.png: pixel \(5, 80\): colour \(\d+, \d+, \d+\) is a third in the font strips/);
+  assert.match(listed[2], /^picture\.png: pixel \(300, 88\): colour \(\d+, \d+, \d+\) is a third in the font strips/);
   const marks = await page.evaluate(() => {
     const rgba = document.getElementById("picture-canvas").getContext("2d").getImageData(0, 0, 320, 100).data;
     return [[97, 27], [2, 77], [297, 85]].map(([x, y]) => Array.from(rgba.subarray(4 * (320 * y + x), 4 * (320 * y + x) + 4)));
   });
   assert.deepEqual(marks, [[255, 0, 255, 255], [255, 0, 255, 255], [255, 0, 255, 255]], "each pixel is marked");
 
-  // Rows 0-63 all broken: the first 64 are listed, the rest counted.
+  // A hundred colours the DAC cannot show (red 1), each named once: the
+  // first 64 are listed, the rest counted.
+  const entries = {};
+  for (let k = 0; k < 100; ++k) entries[32 + k] = [1, Math.round((255 * (k % 64)) / 63), k < 64 ? 0 : 4];
   const changes = [];
-  for (let y = 0; y < 64; ++y) for (let x = 0; x < 320; ++x) changes.push([x, y, 40]);
-  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: pictureWithPixels(customPicture, changes) });
+  for (let y = 0; y < 64; ++y) for (let x = 0; x < 320; ++x) changes.push([x, y, 32 + (x % 100)]);
+  await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: pictureWithPixels(customPicture, changes, entries) });
   await page.waitForFunction(() => document.querySelectorAll("#picture-faults li").length > 3);
-  const listed = await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent));
-  assert.equal(listed.length, 65);
-  assert.equal(listed[63], "picture.png: pixel (63, 0): index 40 above 31 in rows 0-63, which reach the screen");
-  assert.equal(listed[64], `and ${64 * 320 - 64} more`);
+  const many = await page.$$eval("#picture-faults li", (items) => items.map((item) => item.textContent));
+  assert.equal(many.length, 65);
+  assert.equal(many[63], "picture.png: pixel (63, 0): colour (1, 255, 0) is not one the DAC shows: red 1 lies between 0 and 4");
+  assert.equal(many[64], "and 36 more");
 
   // A good picture clears the list.
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
   await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
   assert.equal(await page.$$eval("#picture-faults li", (items) => items.length), 0);
+});
+
+// A logo with each of phosphor-make's options, set on the page before the
+// logo is loaded, and one changed after: the advert is the command line's.
+const logoCases = [
+  { logo: "gradient.png", options: [] },
+  { logo: "gradient.png", options: ["--dither", "ordered"], dither: "1" },
+  { logo: "gradient_16bit.png", options: ["--dither", "diffuse"], dither: "2" },
+  { logo: "flat_pixel_art_for_mode_13h.png", options: ["--no-squash"], squash: false },
+  { logo: "outline_on_transparency.png", options: ["--background", "#000040"], background: "#000040" },
+  { logo: "flat_interlaced_4bit_with_transparency.png", options: ["--tint", "cyan"], tint: "cyan" },
+  { logo: "photo_jpeg.jpg", options: ["--dither", "diffuse"], dither: "2" },
+  { logo: "grey_progressive_jpeg.jpg", options: [] },
+  { logo: "jpeg_on_white_keyed.jpg", options: ["--background", "#ffffff"], background: "#ffffff" },
+];
+for (const c of logoCases) {
+  test(`a logo gives phosphor-make's advert: ${c.logo} ${c.options.join(" ")}`, async () => {
+    await freshPage();
+    if (c.dither) await page.selectOption("#logo-dither", c.dither);
+    if (c.squash === false) await page.uncheck("#logo-squash");
+    if (c.background) await page.fill("#logo-background", c.background);
+    if (c.tint) await page.selectOption("#logo-tint", c.tint);
+    const before = await page.evaluate(() => window.maker.generation);
+    const bytes = readFileSync(join(work, "logos", c.logo));
+    await page.setInputFiles("#logo", { name: c.logo, mimeType: c.logo.endsWith(".jpg") ? "image/jpeg" : "image/png", buffer: bytes });
+    await page.waitForFunction((before) => window.maker.generation !== before, before);
+    assert.equal(await page.textContent("#logo-problem"), "");
+    const made = commandLine(await page.evaluate(() => window.maker.messageText()), null,
+                             ["--logo", join(work, "logos", c.logo), ...c.options]);
+    assert.equal(made.error, undefined, made.error);
+    assert.deepEqual(Buffer.from(await page.evaluate(() => window.maker.files().advert)), made.advert);
+  });
+}
+
+test("a change of the logo's options fits it again within 100 ms, as phosphor-make would", async () => {
+  await freshPage();
+  const bytes = readFileSync(join(work, "logos", "gradient.png"));
+  let before = await page.evaluate(() => window.maker.generation);
+  await page.setInputFiles("#logo", { name: "gradient.png", mimeType: "image/png", buffer: bytes });
+  await page.waitForFunction((before) => window.maker.generation !== before, before);
+  before = await page.evaluate(() => window.maker.generation);
+  const took = await page.evaluate(async () => {
+    const start = performance.now();
+    const select = document.getElementById("logo-dither");
+    select.value = "2";
+    select.dispatchEvent(new Event("change"));
+    await new Promise((done) => setTimeout(done, 0));
+    return performance.now() - start;
+  });
+  assert.ok(took < 100, `the picture was fitted again in ${took} ms`);
+  await page.waitForFunction((before) => window.maker.generation !== before, before);
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()), null,
+                           ["--logo", join(work, "logos", "gradient.png"), "--dither", "diffuse"]);
+  assert.deepEqual(Buffer.from(await page.evaluate(() => window.maker.files().advert)), made.advert);
+});
+
+test("a broken logo is refused with the reason the logo reader gives; the JPEG decoder waits for a JPEG", async () => {
+  await freshPage();
+  const fetched = () => page.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+  assert.ok(!(await fetched()).some((name) => /libjpegturbo/.test(name)), "the page's start fetches no JPEG decoder");
+  await page.setInputFiles("#logo", { name: "cut.png", mimeType: "image/png", buffer: readFileSync(join(work, "logos", "gradient.png")).subarray(0, 50) });
+  await page.waitForFunction(() => document.getElementById("logo-problem").textContent !== "");
+  assert.match(await page.textContent("#logo-problem"), /^cut\.png: /);
 });
 
 test("the picture is drawn in the colours the intro shows it in", async () => {
@@ -533,9 +609,10 @@ test("the picture is drawn in the colours the intro shows it in", async () => {
     return btoa(text);
   });
   const shown = Buffer.from(data, "base64");
-  // The file's colour table holds the DAC's 8-bit forms of the stored levels.
+  // The file's colour table holds the DAC's 8-bit forms of the stored
+  // levels; rows 0-63, the logo, are as the intro shows them.
   const { pixels, colours } = decodeIndexed(customPicture);
-  for (let i = 0; i < 32000; ++i) {
+  for (let i = 0; i < 320 * 64; ++i) {
     const want = [colours[3 * pixels[i]], colours[3 * pixels[i] + 1], colours[3 * pixels[i] + 2], 255];
     const got = Array.from(shown.subarray(4 * i, 4 * i + 4));
     if (want.some((value, c) => value !== got[c]))
