@@ -1,5 +1,7 @@
 #include "host/logo/png_stream.hpp"
 
+#include "host/png/unfilter_row.hpp"
+
 #include <cstring>
 
 #include "assets/crc32.hpp"
@@ -71,12 +73,6 @@ std::size_t bits_per_pixel(const Header& header) {
 }
 std::size_t row_bytes(const Header& header, std::size_t columns) {
     return (columns * bits_per_pixel(header) + 7) / 8;
-}
-
-int paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
 // Sample `index` of a row of packed samples of `depth` bits (1, 2, 4, 8 or
@@ -250,15 +246,7 @@ bool decode_pixels(const Stream& stream, const std::uint8_t* data, std::size_t s
                 return false;
             }
             const std::uint8_t* raw = data + at + 1;
-            for (std::size_t i = 0; i < bytes; ++i) {
-                const int a = i >= step ? line[i - step] : 0, b = above[i], c = i >= step ? above[i - step] : 0;
-                const int predicted = filter == 0   ? 0
-                                      : filter == 1 ? a
-                                      : filter == 2 ? b
-                                      : filter == 3 ? (a + b) / 2
-                                                    : paeth(a, b, c);
-                line[i] = std::uint8_t(raw[i] + predicted);
-            }
+            ::png::unfilter_row(filter, raw, line, above, bytes, step);
             at += bytes + 1;
             const std::size_t y = pass.y0 + r * pass.dy;
             for (std::size_t column = 0; column < columns; ++column) {

@@ -1,4 +1,5 @@
 #include "host/png/png_parts.hpp"
+#include "host/png/unfilter_row.hpp"
 
 #include <cstring>
 
@@ -68,12 +69,6 @@ int rows(const Pass& pass) { return (assets::picture_height - pass.y0 + pass.dy 
 std::size_t pass_bytes(const Pass& pass) {
     const int width = columns(pass), height = rows(pass);
     return width > 0 && height > 0 ? std::size_t(height) * std::size_t(width + 1) : 0;
-}
-
-int paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
 }  // namespace
@@ -215,16 +210,9 @@ bool unfilter(const std::uint8_t* data, std::size_t size, bool interlaced, std::
                             at);
             }
             const std::uint8_t* raw = data + at + 1;
-            for (int x = 0; x < width; ++x) {
-                const int a = x > 0 ? line[x - 1] : 0, b = above[x], c = x > 0 ? above[x - 1] : 0;
-                const int predicted = filter == 0   ? 0
-                                      : filter == 1 ? a
-                                      : filter == 2 ? b
-                                      : filter == 3 ? (a + b) / 2
-                                                    : paeth(a, b, c);
-                line[x] = std::uint8_t(raw[x] + predicted);
+            unfilter_row(filter, raw, line, above, std::size_t(width), 1);
+            for (int x = 0; x < width; ++x)
                 indices[(pass.y0 + r * pass.dy) * assets::picture_width + pass.x0 + x * pass.dx] = line[x];
-            }
             at += std::size_t(width) + 1;
         }
     }
