@@ -80,7 +80,8 @@ std::vector<BrokenInput> broken_inputs() {
             without_q[std::size_t((assets::font_strip_row + dy) * assets::picture_width + 16 * 8 + dx)] = 0;
     return {
         {"capital_letter", message_with("phosphor bbs", "phosphor BBS"), {},
-         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)\n"
+         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)" +
+             made::font_has + "\n"
          "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n"
          "@/message.txt:" + board + ":12: 'S' is not a character of the font (the font has no capitals)"},
         {"line_too_long", message_with("where the glow", "where the glow never fades"), {},
@@ -97,7 +98,8 @@ std::vector<BrokenInput> broken_inputs() {
         {"not_a_png", {}, Bytes{'G', 'I', 'F', '8', '9', 'a'}, "@/picture.png: not a PNG file"},
         {"both_inputs_broken", message_with("phosphor bbs", "phosphor BBs"),
          picture_png(ink_in_logo.data(), builtin::palette.data()),
-         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)\n"
+         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)" +
+             made::font_has + "\n"
          "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n"
          "@/picture.png: pixel (3, 5): index 128 above 31 in rows 0-63, which reach the screen"},
         {"a_character_without_its_glyph", message_with("phosphor bbs", "quiet bbs"),
@@ -126,7 +128,15 @@ TEST_P(MakeBrokenInput, IsRefusedWithItsPlaceAndRuleAndNothingIsWritten) {
     const MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
     std::string expected = input.expected;
-    for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, scratch.path());
+    // '@' stands for the scratch folder, but where the font names its own.
+    for (std::size_t at = 0; (at = expected.find('@', at)) != std::string::npos;) {
+        if (expected.compare(at, 2, "@ ") == 0) {
+            ++at;
+            continue;
+        }
+        expected.replace(at, 1, scratch.path());
+        at += scratch.path().size();
+    }
     EXPECT_EQ(run.err, expected + "\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
     EXPECT_EQ(scratch.entries().size(), std::size_t(!input.message.empty()) + std::size_t(!input.picture.empty()))
@@ -157,7 +167,15 @@ TEST_P(MakeBadPlace, IsRefusedWithExitCode2AndLeavesEverythingAsItWas) {
     const MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
     std::string expected = GetParam().expected;
-    for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, scratch.path());
+    // '@' stands for the scratch folder, but where the font names its own.
+    for (std::size_t at = 0; (at = expected.find('@', at)) != std::string::npos;) {
+        if (expected.compare(at, 2, "@ ") == 0) {
+            ++at;
+            continue;
+        }
+        expected.replace(at, 1, scratch.path());
+        at += scratch.path().size();
+    }
     EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), expected + "\n");
     std::vector<std::string> entries = scratch.entries();
     std::sort(entries.begin(), entries.end());

@@ -13,6 +13,7 @@
 #include "assets/crc32.hpp"
 #include "assets/glyph_table.hpp"
 #include "assets/rules.hpp"
+#include "assets/utf8.hpp"
 #include "host/advert/advert_file.hpp"
 #include "host/advert/archive.hpp"
 #include "host/advert/dos_name.hpp"
@@ -206,22 +207,28 @@ PHOSPHOR_EXPORT int maker_escape_usage() { return platform::keyboard::usage_esca
 // The files of the intro's page, as the build lists them, separated by
 // spaces: a copy of the page holds them all.
 PHOSPHOR_EXPORT const char* maker_page_files() { return PHOSPHOR_WEB_PAGE_FILES; }
-// The characters the font has, in the order of its cells.
-PHOSPHOR_EXPORT const char* maker_font_characters() { return assets::font_order; }
+// The characters the font has, both strips in the order of their cells, in
+// UTF-8.
+char font_characters[assets::font_cells * assets::most_utf8_bytes + 1];
+PHOSPHOR_EXPORT const char* maker_font_characters() {
+    int at = 0;
+    for (int cell = 0; cell < assets::font_cells; ++cell)
+        at += assets::write_utf8(assets::character_of_byte(assets::byte_of_cell(cell)), font_characters + at);
+    font_characters[at] = '\0';
+    return font_characters;
+}
 
 // One line of the text form (`size` bytes of input) as the window shows
 // it, drawn with the edited picture's font: the shown positions' ink, one
-// byte a pixel, rows top first. A line that breaks a rule is drawn as
-// written from position 0, and characters the font lacks are left blank.
+// byte a pixel, rows top first. A line too long is drawn from position 0,
+// and characters the font lacks are left blank.
 constexpr int line_ink_width = assets::shown_positions * assets::glyph_width;
 std::uint8_t line_ink[line_ink_width * assets::glyph_height];
 
 PHOSPHOR_EXPORT const std::uint8_t* maker_line_ink(int size) {
     std::uint8_t positions[assets::line_positions];
     assets::Faults none(nullptr, 0);
-    if (!assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, none)) {
-        for (int k = 0; k < assets::line_positions; ++k) positions[k] = k < size ? input[k] : ' ';
-    }
+    assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, none);
     std::memset(line_ink, 0, sizeof line_ink);
     for (int k = 0; k < assets::shown_positions; ++k) {
         const std::uint8_t cell_number = assets::glyph_table.cell[positions[k]];

@@ -383,10 +383,11 @@ test("capitals become lowercase and characters the font lacks are refused as typ
   await page.keyboard.type("H");
   assert.equal(await page.inputValue("#line-9"), "h");
   assert.match(await page.textContent("#status"), /capitals: they are typed as lowercase/);
-  await page.keyboard.type("ello, World #");
-  assert.match(await page.textContent("#status"), /^The font has no "#": only a-z 0-9 ! - \/ \. and the space\.$/);
+  await page.keyboard.type("ello, World ~");
+  assert.match(await page.textContent("#status"),
+    /^The font has no "~": only a-z 0-9 ! - \/ \. : ; , ' " \? \( \) \[ \] < > @ # & \* \+ = _ % \$ € é è ê à á í ó ú û ä ö ü ß ñ ç å ø æ and the space\.$/);
   await page.keyboard.type("1!");
-  assert.equal(await page.inputValue("#line-9"), "hello world 1!");
+  assert.equal(await page.inputValue("#line-9"), "hello, world 1!");
 });
 
 test("every line that breaks a rule of its own is marked, each with phosphor-make's reason for it", async () => {
