@@ -23,6 +23,7 @@
 #include "make_support.hpp"
 #include "support/builtin_advert.hpp"
 #include "support/case_names.hpp"
+#include "host/advert/maker_font.hpp"
 #include "support/made_advert.hpp"
 
 namespace {
@@ -104,7 +105,7 @@ std::vector<BrokenInput> broken_inputs() {
          "@/picture.png: pixel (3, 5): index 128 above 31 in rows 0-63, which reach the screen"},
         {"a_character_without_its_glyph", message_with("phosphor bbs", "quiet bbs"),
          picture_png(without_q.data(), builtin::palette.data()),
-         "@/message.txt:" + board + ":1: 'q' has no glyph: its cell in the font strip (columns 128-135, rows 78-83) "
+         std::string("phosphor-make: note: @/picture.png: ") + advert::second_strip_filled + "\n" + "@/message.txt:" + board + ":1: 'q' has no glyph: its cell in the font strip (columns 128-135, rows 78-83) "
          "holds no ink, so it would be typed as nothing\n"
          "@/message.txt:" + std::to_string(line_of(text, "font........quill")) + ":13: 'q' has no glyph: its cell in "
          "the font strip (columns 128-135, rows 78-83) holds no ink, so it would be typed as nothing"},
@@ -218,7 +219,9 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     const MakeRun run = make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name",
                                "other", "--out", scratch / "out"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The picture's second strip is empty: the maker's fills it, and says so.
+    EXPECT_EQ(run.err, "phosphor-make: note: " + scratch / "picture.png" + ": " + advert::second_strip_filled + "\n");
+    EXPECT_TRUE(advert::fill_empty_second_strip(picture.data()));
 
     const advert::Block block = read_advert(scratch / "out/OTHER.advert");
     EXPECT_EQ(std::filesystem::file_size(scratch / "out/OTHER.advert"), assets::block_v2.block_bytes);
@@ -294,17 +297,27 @@ TEST(MakeTool, NamesTheBoardItIsToldAndTakesADescriptionWrittenByHand) {
 }
 
 TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvertAsAMadeOne) {
-    // A version-2 block of the built-in tables, which the intro plays as it
-    // plays the built-in block.
+    // A version-2 block of the built-in tables in the maker's font, which
+    // the intro plays as it plays the built-in block with that font.
     ScratchDirectory scratch;
-    ASSERT_EQ(make_tool({"--out", scratch / "out"}).code, 0);
+    const MakeRun run = make_tool({"--out", scratch / "out"});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
     const advert::Block block = read_advert(scratch / "out/PHOSPHOR.advert");
     const assets::Tables made = block.tables();
     EXPECT_EQ(made.version, 2);
-    EXPECT_EQ(std::memcmp(made.picture, builtin::tables.picture, assets::picture_bytes), 0);
+    auto picture = builtin::picture_copy();
+    advert::draw_maker_font(picture.data());
+    EXPECT_EQ(std::memcmp(made.picture, picture.data(), assets::picture_bytes), 0);
     EXPECT_EQ(std::memcmp(made.palette, builtin::tables.palette, platform::dac_bytes), 0);
     EXPECT_EQ(std::memcmp(made.scroll_text, builtin::message_field().data(), assets::message_field_bytes), 0);
-    EXPECT_EQ(capture_testing::first_differing_frame(&made, &builtin::tables, recording::message_frames + 1), "the same");
+    const assets::Tables builtin_in_maker_font{1, picture.data(), builtin::tables.palette, builtin::tables.window,
+                                               builtin::tables.scroll_text};
+    EXPECT_EQ(capture_testing::first_differing_frame(&made, &builtin_in_maker_font, recording::message_frames + 1),
+              "the same");
+    // The maker's font differs from the built-in one only where glyphs
+    // were redrawn (s, b, 0) and in the second strip.
+    EXPECT_NE(capture_testing::first_differing_frame(&made, &builtin::tables, recording::message_frames + 1), "the same");
 }
 
 TEST(MakeTool, ReplacesAFolderOnlyWithForce) {

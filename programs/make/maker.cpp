@@ -14,6 +14,7 @@
 
 #include "host/advert/advert_file.hpp"
 #include "host/advert/fault_lines.hpp"
+#include "host/advert/maker_font.hpp"
 #include "host/png/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
@@ -69,7 +70,10 @@ void refuse_if_any(const advert::FaultLines& faults) {
 }
 
 // The advert's tables: each input given replaces the built-in one. A made
-// advert is a version-2 block with the built-in red tint.
+// advert is a version-2 block with the built-in red tint. The built-in
+// picture comes in the maker's font (host/advert/maker_font.hpp); a picture
+// given keeps its strips, and its second strip, when empty, is filled from
+// the maker's font with a note on `err`.
 struct Tables {
     std::array<std::uint8_t, assets::picture_bytes> picture;
     std::array<std::uint8_t, platform::dac_bytes> palette;
@@ -80,10 +84,11 @@ struct Tables {
 };
 
 // Every fault of every input is refused at once, each at its place.
-std::unique_ptr<Tables> read_tables(const Options& options) {
+std::unique_ptr<Tables> read_tables(const Options& options, std::ostream& err) {
     const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
     auto tables = std::make_unique<Tables>();
     std::memcpy(tables->picture.data(), builtin.picture, tables->picture.size());
+    advert::draw_maker_font(tables->picture.data());
     std::memcpy(tables->palette.data(), builtin.palette, tables->palette.size());
     std::memcpy(tables->scroll_text.data(), builtin.scroll_text, assets::scroll_text_bytes);
     auto faults = std::make_unique<advert::FaultLines>();
@@ -102,6 +107,9 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
         if (png::read_picture_png(png.data(), png.size(), *picture, faults->faults())) {
             tables->picture = picture->picture;
             tables->palette = picture->palette;
+            if (advert::fill_empty_second_strip(tables->picture.data()))
+                err << program_name << ": note: " << arguments::shown(*options.picture_file) << ": "
+                    << advert::second_strip_filled << '\n';
         }
         faults->take(*options.picture_file);
     }
@@ -289,7 +297,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     Recorded recorded;
     try {
         check_out_dir(options);
-        const std::unique_ptr<Tables> tables = read_tables(options);
+        const std::unique_ptr<Tables> tables = read_tables(options, err);
         block = advert::block_of(tables->tables());
         const assets::Tables tables_made = block.tables();
         const advert::PageWords words = advert::page_words(

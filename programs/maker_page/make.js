@@ -261,6 +261,8 @@ async function loadPicture(bytes, name) {
   drawPicture();
   drawLines();
   restartPreview();
+  // A picture without a second strip gets the maker's, as phosphor-make notes.
+  if (ok === 2) status.textContent = name + ": " + maker.UTF8ToString(maker._maker_second_strip_note()) + ".";
   return true;
 }
 // The picture refused, in its file's colours, each pixel that breaks a rule

@@ -18,6 +18,7 @@
 #include "host/advert/archive.hpp"
 #include "host/advert/dos_name.hpp"
 #include "host/advert/file_id.hpp"
+#include "host/advert/maker_font.hpp"
 #include "host/advert/page_text.hpp"
 #include "host/advert/rule_text.hpp"
 #include "host/png/picture_png.hpp"
@@ -94,8 +95,15 @@ void list_pixel_faults(const assets::Faults& found, const char* file) {
     faults.count += found.count() - found.kept();
 }
 
+// A version-1 block is the built-in advert's: the maker starts from it in
+// its own font, as phosphor-make does; a made advert keeps its strips, and
+// gets the maker's second strip only where it has none.
 void take(const assets::Tables& tables) {
     std::memcpy(edited.picture, tables.picture, sizeof edited.picture);
+    if (tables.version == 1)
+        advert::draw_maker_font(edited.picture);
+    else
+        advert::fill_empty_second_strip(edited.picture);
     std::memcpy(edited.palette, tables.palette, sizeof edited.palette);
     std::memcpy(edited.window, tables.window, sizeof edited.window);
     std::memset(edited.scroll_text, 0, sizeof edited.scroll_text);
@@ -347,6 +355,9 @@ PHOSPHOR_EXPORT int maker_png_pixels(int size, int inflated_size, const char* fi
     return 1;
 }
 
+// What maker_set_png_picture's answer 2 means.
+PHOSPHOR_EXPORT const char* maker_second_strip_note() { return advert::second_strip_filled; }
+
 PHOSPHOR_EXPORT const std::uint8_t* maker_png_indices() { return decoded.tables.picture.data(); }
 PHOSPHOR_EXPORT const std::uint8_t* maker_png_colours() { return decoded.colours; }
 PHOSPHOR_EXPORT int maker_png_colour_count() { return decoded.colour_count; }
@@ -364,7 +375,8 @@ PHOSPHOR_EXPORT int maker_set_png_picture(const char* file) {
     }
     std::memcpy(edited.picture, tables.picture.data(), sizeof edited.picture);
     std::memcpy(edited.palette, tables.palette.data(), sizeof edited.palette);
-    return 1;
+    // As phosphor-make says in its note; 2 tells the page.
+    return advert::fill_empty_second_strip(edited.picture) ? 2 : 1;
 }
 
 // The advert in any file that carries one (`size` bytes of input): a

@@ -330,7 +330,7 @@ test("NAME-web.zip holds the page phosphor-make writes in web/: the board's word
                   "the link preview is not the built-in advert's");
 });
 
-test("the templates are the built-in advert's inputs, which phosphor-make makes into the built-in advert", async () => {
+test("the templates are the inputs of the advert phosphor-make makes without any, which they make again", async () => {
   await freshPage();
   const picture = await download("#templates a[download='picture.png']");
   const message = await download("#templates a[download='message.txt']");
@@ -338,7 +338,8 @@ test("the templates are the built-in advert's inputs, which phosphor-make makes 
   const made = commandLine(message.bytes, picture.bytes);
   assert.equal(made.error, undefined, made.error);
   const exported = mkdtempSync(join(work, "assets-"));
-  execFileSync(capture, ["--quiet", "--assets", join(exported, "assets")]);
+  execFileSync(makeTool, ["--out", join(exported, "made")]);
+  execFileSync(capture, ["--quiet", "--advert", join(exported, "made", "PHOSPHOR.advert"), "--assets", join(exported, "assets")]);
   assert.ok(picture.bytes.equals(readFileSync(join(exported, "assets", "picture.png"))));
   const builtin = await page.evaluate(() => window.maker.files().advert);
   assert.ok(made.advert.equals(Buffer.from(builtin)), "the templates make the built-in advert again");
