@@ -320,6 +320,67 @@ TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvertAsAMadeOne) {
     EXPECT_NE(capture_testing::first_differing_frame(&made, &builtin::tables, recording::message_frames + 1), "the same");
 }
 
+// A sysop's first draft, as a new user writes it: capitals, an address too
+// long for a line, a character the font lacks, a page too long, a page
+// left out. Every fault is told in the one run, at its line and column.
+TEST(MakeTool, ListsEveryFaultOfAFirstDraftInOneRun) {
+    ScratchDirectory scratch;
+    write_file(scratch / "message.txt",
+               "== page 1 ==\n"
+               "Welcome to Kettle\n"
+               "telnet kettle.example:2323\n"
+               "the sysop's den ~ 24/7\n"
+               "== page 2 ==\n"
+               "1\n2\n3\n4\n5\n6\n7\n"
+               "== page 4 ==\n"
+               "caf\u00E9 \u00ABbienvenue\u00BB\n");
+    const MakeRun run = make_tool({"--message", scratch / "message.txt", "--out", scratch / "out"});
+    EXPECT_EQ(run.code, 2);
+    const std::string file = scratch / "message.txt";
+    EXPECT_EQ(run.err, file + ":2:1: 'W' is not a character of the font (the font has no capitals)" + made::font_has +
+                           "\n" + file + ":2:12: 'K' is not a character of the font (the font has no capitals)\n" + file +
+                           ":3:18: line too long: 26 characters, at most 17 fit in the window\n" + file +
+                           ":4:17: '~' is not a character of the font\n" + file +
+                           ":4:18: line too long: 22 characters, at most 17 fit in the window\n" + file +
+                           ":12:1: page 2 has more than 6 lines, at most 6 fit in the window\n" + file +
+                           ":13:1: expected the page header '== page 3 =='\n" + file +
+                           ":14:6: '\u00AB' (U+00AB) is not a character of the font\n" + file +
+                           ":14:16: '\u00BB' (U+00BB) is not a character of the font\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
+}
+
+// A board of today gives its telnet address, e-mail and FidoNet node, in
+// pages of its own shape: taken as it is, and held to the built-in
+// message's page roles only with --classic, every role broken told at once.
+TEST(MakeTool, TakesAModernBoardsMessageAndKeepsThePageRolesOnlyWithClassic) {
+    ScratchDirectory scratch;
+    write_file(scratch / "message.txt",
+               "== page 1 ==\n"
+               "kettle bbs\n"
+               "telnet\n"
+               "kettle.ex:2323\n"
+               "== page 2 ==\n"
+               "sysop@kettle.org\n"
+               "fido 1:105/42\n"
+               "== page 3 ==\n"
+               "the sysop's den\n");
+    const MakeRun run = make_tool({"--message", scratch / "message.txt", "--out", scratch / "out"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const advert::Block block = read_advert(scratch / "out/PHOSPHOR.advert");
+    const std::string stored(reinterpret_cast<const char*>(block.tables().scroll_text), 3 * 20 + 1);
+    EXPECT_EQ(stored.substr(40, 20), " kettle.ex\x80" "2323    ;");
+    std::ifstream diz(scratch / "out/FILE_ID.DIZ");
+    const std::string description{std::istreambuf_iterator<char>(diz), {}};
+    EXPECT_NE(description.find("kettle.ex:2323\r\nsysop@kettle.org\r\nfido 1:105/42\r\n"), std::string::npos)
+        << description;
+
+    const MakeRun classic = make_tool({"--message", scratch / "message.txt", "--classic", "--out", scratch / "classic"});
+    EXPECT_EQ(classic.code, 2);
+    EXPECT_EQ(classic.err, scratch / "message.txt" +
+                               ": the built-in message is 4 pages of 6 lines, not 3 pages of 3, 2 and 1 lines\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "classic"));
+}
+
 TEST(MakeTool, ReplacesAFolderOnlyWithForce) {
     ScratchDirectory scratch;
     ASSERT_EQ(make_tool({"--out", scratch / "out", "--name", "first"}).code, 0);

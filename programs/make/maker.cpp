@@ -118,6 +118,8 @@ std::unique_ptr<Tables> read_tables(const Options& options, std::ostream& err) {
     // its glyph in the picture's strips. A fault lies in the message, at its
     // line of the text when it came from one.
     assets::custom_faults(tables->tables(), faults->faults());
+    if (options.classic && faults->faults().count() == 0)
+        assets::classic_message_faults(tables->scroll_text.data(), tables->scroll_text.size(), faults->faults());
     if (options.message_file)
         faults->take(*options.message_file, &origins);
     else

@@ -45,6 +45,11 @@ constexpr arguments::Option option_table[] = {
      "also NAME.mp4, one pass of the message as a small H.264\n"
      "video (phosphor-capture --video --lossy); needs ffmpeg"},
     {"--gif", "", "also NAME.gif, one pass of the message (phosphor-capture --gif)"},
+    {"--classic", "",
+     "keep the built-in message's look as well: four pages of six\n"
+     "lines in the first strip's characters, the phone numbers of\n"
+     "page 1, the rule and operators of page 3, the credits and\n"
+     "date of page 4"},
     {"--out", "DIR", "the folder to make; its parent must exist"},
     {"--force", "",
      "replace DIR if it exists, but only a DIR that phosphor-make\n"
@@ -72,7 +77,7 @@ std::span<const arguments::Option> options() { return option_table; }
 const char* const usage_line =
     "usage: phosphor-make [--message FILE] [--picture FILE] [--name NAME] [--board NAME]\n"
     "                     [--description TEXT] [--no-credit] [--diz FILE] [--zip] [--video] [--gif]\n"
-    "                     [--force] --out DIR [--help] [--version]";
+    "                     [--classic] [--force] --out DIR [--help] [--version]";
 
 std::string help_text() {
     return std::string(usage_line) + R"(
@@ -92,8 +97,9 @@ once or not at all:
   NAME.ZIP, NAME.mp4, NAME.gif  with --zip, --video, --gif
 
 )" + arguments::option_help(option_table, help_column) + R"(
-Every broken rule is reported, each with its place, e.g.
-  message.txt:14:3: 'Q' is not a character of the font (the font has no capitals)
+Every broken rule is reported at once (the first 20, then how many more),
+each with its place, e.g.
+  message.txt:14:3: 'Q' is not a character of the font (the font has no capitals); it has ...
   picture.png: pixel (200, 30): index 40 above 31 in rows 0-63, which reach the screen
 
 Exit status: 0 done, 1 a failure while writing DIR (nothing is left of it,
@@ -123,9 +129,11 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             if (options.action == Action::make) options.action = name == "--help" ? Action::help : Action::version;
             continue;
         }
-        if (name == "--force" || name == "--no-credit" || name == "--zip" || name == "--video" || name == "--gif") {
+        if (name == "--force" || name == "--no-credit" || name == "--zip" || name == "--video" || name == "--gif" ||
+            name == "--classic") {
             read.no_value();
             if (name == "--force") options.force = true;
+            else if (name == "--classic") options.classic = true;
             else if (name == "--no-credit") options.credit = false;
             else if (name == "--zip") options.zip = true;
             else if (name == "--video") options.video = true;
