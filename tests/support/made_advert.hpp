@@ -17,6 +17,7 @@
 #include "assets/layout.hpp"
 #include "assets/tint.hpp"
 #include "assets/utf8.hpp"
+#include "host/advert/maker_font.hpp"
 
 namespace made {
 
@@ -142,6 +143,14 @@ inline std::vector<Advert> adverts() {
                                       {"a", "bb", "ccc", "dddd", "eeeee"},
                                       {"telnet", "kettle.example", second_strip_line(0, 8)}});
     all.push_back(short_pages);
+    // A board of today in the maker's font: its addresses, an apostrophe,
+    // and every character of the second strip, in the built-in red.
+    Advert today = based_on_builtin("board_of_today", {{63, 0, 0}, {32, 0, 0}});
+    advert::draw_maker_font(today.picture.data());
+    today.message = message_of({{"kettle bbs", "telnet", stored("kettle.ex:2323"), stored("sysop@kettle.org"),
+                                 stored("fido 1:105/42"), stored("the sysop's den")},
+                                {second_strip_line(0, 17), second_strip_line(17, 17), second_strip_line(34, 6)}});
+    all.push_back(today);
     return all;
 }
 
