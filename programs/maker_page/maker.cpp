@@ -60,8 +60,10 @@ struct DecodedPng {
 DecodedPng decoded;
 std::uint8_t png_stream[png::max_compressed_pixel_bytes];
 
-// The last answer: a rule broken, with its place, or a file made.
+// The last answer: a rule broken, with its place, or a file made; for a
+// fault of the message, the line of the page's (0-23) it lies on, or -1.
 assets::Diagnostic diagnostic;
+int message_line = -1;
 char diagnostic_text[512];
 std::vector<std::uint8_t> output;
 std::string text;
@@ -132,6 +134,26 @@ advert::Block edited_block() { return advert::block_of(edited.tables()); }
 
 // The first of `found`, the line the page shows.
 void keep_first(const assets::Faults& found) { diagnostic = found.count() > 0 ? found[0] : assets::Diagnostic{}; }
+
+// A fault of the text form the page's lines make (message_text_of_lines)
+// placed as the page shows it, in the user's terms: "page 1, line 3,
+// column 10", or the page alone for its header.
+void in_pages_and_lines(assets::Diagnostic& fault) {
+    if (fault.page > 0 || fault.line == 0) return;
+    for (int page = 0; page < assets::message_pages; ++page) {
+        if (fault.line == std::size_t(assets::message_text_line(page, -1))) {
+            fault.page = page + 1;
+            fault.line = fault.column = 0;
+            return;
+        }
+        for (int line = 0; line < assets::page_lines; ++line)
+            if (fault.line == std::size_t(assets::message_text_line(page, line))) {
+                fault.page = page + 1;
+                fault.line = std::size_t(line + 1);
+                return;
+            }
+    }
+}
 
 }  // namespace
 
@@ -262,7 +284,10 @@ PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
     if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, found)) return 1;
     keep_first(found);
     diagnostic.line = assets::message_text_line(index / assets::page_lines, index % assets::page_lines);
-    refuse(file);
+    message_line = index;
+    (void)file;
+    in_pages_and_lines(diagnostic);
+    refuse(nullptr);
     return 0;
 }
 
@@ -278,13 +303,7 @@ PHOSPHOR_EXPORT void maker_text_of_lines(int size) {
 
 // The line of the pages (0-23) where the last fault of a message lies, or
 // -1 when it lies on none (a page header, or no line).
-PHOSPHOR_EXPORT int maker_diagnostic_message_line() {
-    for (int page = 0; page < assets::message_pages; ++page)
-        for (int line = 0; line < assets::page_lines; ++line)
-            if (std::size_t(assets::message_text_line(page, line)) == diagnostic.line)
-                return page * assets::page_lines + line;
-    return -1;
-}
+PHOSPHOR_EXPORT int maker_diagnostic_message_line() { return message_line; }
 
 // The CRC-32 of `size` bytes of input, for the zip file's entries.
 PHOSPHOR_EXPORT std::uint32_t maker_crc32(int size) { return assets::crc32(input, std::size_t(size)); }
@@ -304,7 +323,12 @@ PHOSPHOR_EXPORT int maker_set_message(int size, const char* file) {
     }
     if (found.count() > 0) {
         keep_first(found);
-        refuse(file);
+        (void)file;
+        in_pages_and_lines(diagnostic);
+        message_line = diagnostic.page > 0 && diagnostic.line > 0
+                           ? (diagnostic.page - 1) * assets::page_lines + int(diagnostic.line) - 1
+                           : -1;
+        refuse(nullptr);
         return 0;
     }
     std::memcpy(edited.scroll_text, message, sizeof message);

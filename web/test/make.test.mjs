@@ -407,7 +407,11 @@ test("every line that breaks a rule of its own is marked, each with phosphor-mak
     const form = lines.map((line, i) => (i % 6 === 0 ? `== page ${i / 6 + 1} ==\n` : "") + line + "\n").join("");
     const made = commandLine(form);
     assert.ok(made.error, `phosphor-make takes line ${edit.line}`);
-    assert.equal(shown[k].reason, made.error.replace(/^.*message\.txt/, "message.txt"));
+    // phosphor-make's line and column of message.txt, in the page's terms.
+    const [, textLine, column, rule] = made.error.match(/message\.txt:(\d+):(\d+): (.*)$/);
+    const index = edit.line - 1, page = Math.floor(index / 6);
+    assert.equal(Number(textLine), index + page + 2);
+    assert.equal(shown[k].reason, `page ${page + 1}, line ${index % 6 + 1}, column ${column}: ${rule}`);
     assert.equal(shown[k].invalid, "true");
   }
 });
@@ -465,11 +469,11 @@ for (const edit of brokenEdits) {
       return broken ? { id: broken.id, reason: document.getElementById(broken.id + "-reason").textContent } : null;
     });
     assert.ok(shown, "a line is marked");
-    assert.equal(shown.reason.replace(/^message\.txt/, ""), made.error.replace(/^.*message\.txt/, ""));
-    // The text's line L is line L - 7p - 1 of page p + 1.
-    const textLine = Number(/message\.txt:(\d+):/.exec(made.error)[1]);
-    const page0 = Math.floor((textLine - 1) / 7);
-    assert.equal(shown.id, `line-${page0 * 6 + ((textLine - 1) % 7)}`);
+    // The text's line L is line L - 7p - 1 of page p + 1, said so on the page.
+    const [, textLine, column, rule] = /message\.txt:(\d+):(\d+): (.*)$/.exec(made.error);
+    const page0 = Math.floor((textLine - 1) / 7), line = (textLine - 1) % 7;
+    assert.equal(shown.reason, `page ${page0 + 1}, line ${line}, column ${column}: ${rule}`);
+    assert.equal(shown.id, `line-${page0 * 6 + line}`);
   });
 }
 
