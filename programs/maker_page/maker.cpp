@@ -135,24 +135,46 @@ advert::Block edited_block() { return advert::block_of(edited.tables()); }
 // The first of `found`, the line the page shows.
 void keep_first(const assets::Faults& found) { diagnostic = found.count() > 0 ? found[0] : assets::Diagnostic{}; }
 
+// The pages' lines as the page last handed them in (maker_text_of_lines):
+// how many lines each page has, which may be more than a page takes.
+std::vector<int> edit_shape{assets::page_lines};
+
+// The text line of line `line` of page `page` (both from 0; line -1 is the
+// page's header) in the text form of the page's lines.
+std::size_t text_line_of(int page, int line) {
+    std::size_t at = 1;
+    for (int p = 0; p < page && p < int(edit_shape.size()); ++p) at += std::size_t(edit_shape[std::size_t(p)]) + 1;
+    return at + std::size_t(line + 1);
+}
+
 // A fault of the text form the page's lines make (message_text_of_lines)
 // placed as the page shows it, in the user's terms: "page 1, line 3,
 // column 10", or the page alone for its header.
 void in_pages_and_lines(assets::Diagnostic& fault) {
     if (fault.page > 0 || fault.line == 0) return;
-    for (int page = 0; page < assets::message_pages; ++page) {
-        if (fault.line == std::size_t(assets::message_text_line(page, -1))) {
+    for (int page = 0; page < int(edit_shape.size()); ++page) {
+        if (fault.line == text_line_of(page, -1)) {
             fault.page = page + 1;
             fault.line = fault.column = 0;
             return;
         }
-        for (int line = 0; line < assets::page_lines; ++line)
-            if (fault.line == std::size_t(assets::message_text_line(page, line))) {
+        for (int line = 0; line < edit_shape[std::size_t(page)]; ++line)
+            if (fault.line == text_line_of(page, line)) {
                 fault.page = page + 1;
                 fault.line = std::size_t(line + 1);
                 return;
             }
     }
+}
+
+// The index among all the page's lines (from 0) of line `line` (from 1) of
+// page `page` (from 1), or -1.
+int flat_line(int page, std::size_t line) {
+    if (page < 1 || line < 1 || page > int(edit_shape.size()) || line > std::size_t(edit_shape[std::size_t(page - 1)]))
+        return -1;
+    int index = int(line) - 1;
+    for (int p = 0; p + 1 < page; ++p) index += edit_shape[std::size_t(p)];
+    return index;
 }
 
 }  // namespace
@@ -222,11 +244,11 @@ PHOSPHOR_EXPORT const std::uint8_t* maker_picture_rgba() {
 }
 
 // The shape of the message and its font and the sizes of the pictures, for
-// the page to build its editor and its canvases from: pages, lines a page,
+// the page to build its editor and its canvases from: most pages, most lines a page,
 // positions a line (the text form may put a bar before them), positions the
 // window shows, glyph width and height, the picture's width and height, the
 // screen's width and height.
-constexpr int layout[] = {assets::message_pages,   assets::page_lines,     assets::line_positions,
+constexpr int layout[] = {assets::most_pages,      assets::page_lines,     assets::line_positions,
                           assets::shown_positions, assets::glyph_width,    assets::glyph_height,
                           assets::picture_width,   assets::picture_height, platform::screen_width,
                           platform::screen_height};
@@ -273,9 +295,10 @@ PHOSPHOR_EXPORT const std::uint8_t* maker_line_ink(int size) {
 }
 
 // One line of the message as the page edits it (`size` bytes of input),
-// line `index` of all the pages' (0-23), checked alone as --message checks
-// each of its lines, its fault at its line of the text form: the page marks
-// every line that breaks a rule of its own, not only the first.
+// line `index` of all the pages' (from 0, as maker_text_of_lines last had
+// them), checked alone as --message checks each of its lines, its fault at
+// its page and line: the page marks every line that breaks a rule of its
+// own, not only the first.
 PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
     std::uint8_t positions[assets::line_positions];
     assets::Diagnostic first;
@@ -283,26 +306,38 @@ PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
     diagnostic = {};
     if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, found)) return 1;
     keep_first(found);
-    diagnostic.line = assets::message_text_line(index / assets::page_lines, index % assets::page_lines);
+    int page = 0, line = index;
+    while (page + 1 < int(edit_shape.size()) && line >= edit_shape[std::size_t(page)]) line -= edit_shape[std::size_t(page++)];
+    diagnostic.page = page + 1;
+    diagnostic.line = std::size_t(line + 1);
     message_line = index;
     (void)file;
-    in_pages_and_lines(diagnostic);
     refuse(nullptr);
     return 0;
 }
 
 // The message's lines as the page edits them (`size` bytes of input: the
-// lines of the four pages in turn, each ended by a line feed) in the text
-// form --message reads, into maker_text(); cut to the longest form that
-// keeps the rules, as the page's lines cannot be longer.
+// lines of its pages in turn, each ended by a line feed, a line of a lone
+// form feed between two pages) in the text form --message reads, into
+// maker_text(). The shape is kept for placing the faults on the page.
 PHOSPHOR_EXPORT void maker_text_of_lines(int size) {
-    char form[assets::message_text_max_bytes];
-    assets::message_text_of_lines(reinterpret_cast<const char*>(input), std::size_t(size), form, sizeof form);
-    text = form;
+    const char* lines = reinterpret_cast<const char*>(input);
+    edit_shape.assign(1, 0);
+    for (int k = 0; k < size; ++k) {
+        if (lines[k] != '\n') continue;
+        const bool page_break = k >= 1 && lines[k - 1] == assets::page_break && (k == 1 || lines[k - 2] == '\n');
+        if (page_break)
+            edit_shape.push_back(0);
+        else
+            ++edit_shape.back();
+    }
+    std::vector<char> form(assets::message_text_of_lines(lines, std::size_t(size), nullptr, 0) + 1);
+    assets::message_text_of_lines(lines, std::size_t(size), form.data(), form.size());
+    text = form.data();
 }
 
-// The line of the pages (0-23) where the last fault of a message lies, or
-// -1 when it lies on none (a page header, or no line).
+// The line among all the page's lines (from 0) where the last fault of a
+// message lies, or -1 when it lies on none (a page header, or no line).
 PHOSPHOR_EXPORT int maker_diagnostic_message_line() { return message_line; }
 
 // The CRC-32 of `size` bytes of input, for the zip file's entries.
@@ -325,9 +360,7 @@ PHOSPHOR_EXPORT int maker_set_message(int size, const char* file) {
         keep_first(found);
         (void)file;
         in_pages_and_lines(diagnostic);
-        message_line = diagnostic.page > 0 && diagnostic.line > 0
-                           ? (diagnostic.page - 1) * assets::page_lines + int(diagnostic.line) - 1
-                           : -1;
+        message_line = flat_line(diagnostic.page, diagnostic.line);
         refuse(nullptr);
         return 0;
     }
@@ -431,10 +464,9 @@ PHOSPHOR_EXPORT int maker_dos_name(const char* given) {
     return 1;
 }
 
-// The edited message's lines as its text form writes them, the lines of the
-// page's four pages of six in turn, each ended by a line feed, into
-// maker_text(): the lines a page lacks are empty, pages after the fourth
-// left out.
+// The edited message's lines as its text form writes them, page by page,
+// each ended by a line feed, a line of a lone form feed between two pages
+// (as maker_text_of_lines takes them), into maker_text().
 PHOSPHOR_EXPORT void maker_message_lines() {
     char form[assets::message_text_max_bytes];
     assets::format_message(edited.scroll_text, sizeof edited.scroll_text, form, sizeof form);
@@ -449,10 +481,10 @@ PHOSPHOR_EXPORT void maker_message_lines() {
         return line;
     };
     text.clear();
-    for (int page = 0; page < assets::message_pages; ++page) {
-        const int count = page < shape.pages ? shape.lines[page] : 0;
-        if (count > 0) next_line();
-        for (int j = 0; j < assets::page_lines; ++j) text += (j < count ? next_line() : std::string()) + "\n";
+    for (int page = 0; page < shape.pages; ++page) {
+        if (page > 0) text += std::string(1, assets::page_break) + "\n";
+        next_line();
+        for (int j = 0; j < shape.lines[page]; ++j) text += next_line() + "\n";
     }
 }
 

@@ -1057,11 +1057,18 @@ void place_in_text(const MessageOrigins& origins, Diagnostic& diagnostic) {
 
 std::size_t message_text_of_lines(const char* lines, std::size_t length, char* out, std::size_t size) {
     CountedText text(out, size);
-    int line = 0;
+    int page = 0;
+    bool line_start = true, header_due = true;
     for (std::size_t k = 0; k < length; ++k) {
-        if (line % page_lines == 0 && (k == 0 || lines[k - 1] == '\n')) text.page_header(line / page_lines);
+        if (line_start && lines[k] == page_break && k + 1 < length && lines[k + 1] == '\n') {
+            header_due = true;
+            ++k;
+            continue;
+        }
+        if (line_start && header_due) text.page_header(page++);
+        header_due = false;
         text.put(lines[k]);
-        if (lines[k] == '\n') ++line;
+        line_start = lines[k] == '\n';
     }
     return text.length();
 }

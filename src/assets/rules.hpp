@@ -184,13 +184,14 @@ inline constexpr std::size_t message_text_max_bytes =
     most_pages * sizeof "== page NN ==" + most_pages * page_lines * (1 + most_utf8_bytes * line_positions + 1) + 1;
 std::size_t format_message(const std::uint8_t* message, std::size_t bytes, char* out, std::size_t size);
 
-// The text form of a message as an editor of four pages of six lines holds
-// it, line by line: `lines` holds the lines of the pages in turn, each
-// ended by a line feed (`length` bytes), and the page headers go before each
-// page's first line. Writes at most `size` bytes, always terminated, and
-// returns the length of the whole text. In the text form, line `line` of
-// page `page` (both from 0) is text line message_text_line(page, line).
+// The text form of a message as an editor of pages of lines holds it, line
+// by line: `lines` holds the lines of the pages in turn, each ended by a
+// line feed (`length` bytes), and a line of a lone form feed (page_break)
+// between two pages; the page headers go before each page's first line.
+// Writes at most `size` bytes, always terminated, and returns the length of
+// the whole text. In the text form, page P's header (P from 0) is text line
+// 1 + the lines of the pages before it + P, and its lines follow it.
+inline constexpr char page_break = '\f';
 std::size_t message_text_of_lines(const char* lines, std::size_t length, char* out, std::size_t size);
-constexpr int message_text_line(int page, int line) { return page * (page_lines + 1) + line + 2; }
 
 }  // namespace assets

@@ -391,6 +391,44 @@ test("capitals become lowercase and characters the font lacks are refused as typ
   assert.equal(await page.inputValue("#line-9"), "hello, world 1!");
 });
 
+test("pages and lines are added and removed, the preview follows, and the advert is phosphor-make's", async () => {
+  await freshPage();
+  const generation = () => page.evaluate(() => window.maker.generation);
+  const before = await generation();
+  // A fifth page, of one line, that gives the board's address.
+  await page.click("#add-page");
+  assert.equal(await page.locator("#pages fieldset").count(), 5);
+  assert.equal(await page.getAttribute("#line-25", "aria-label"), "Page 5, line 1");
+  await setLine(25, "kettle.ex:2323");
+  assert.notEqual(await generation(), before, "the preview plays the new page");
+  // A second line on it, one line fewer on page 1.
+  await page.click("#pages fieldset:nth-of-type(5) .add-line");
+  await setLine(26, "sysop's den");
+  await page.click("#pages fieldset:nth-of-type(1) .remove-line");
+  assert.equal(await page.getAttribute("#line-24", "aria-label"), "Page 5, line 1");
+  assert.equal(await page.inputValue("#line-24"), "kettle.ex:2323");
+  const text = await page.evaluate(() => window.maker.messageText());
+  assert.match(text, /^== page 1 ==\n(.*\n){5}== page 2 ==\n/);
+  assert.match(text, /== page 5 ==\nkettle\.ex:2323\nsysop's den\n$/);
+  const made = commandLine(text);
+  assert.equal(made.error, undefined, made.error);
+  assert.deepEqual(Buffer.from(await page.evaluate(() => window.maker.files().advert)), made.advert);
+  // Sixteen pages at most, six lines a page at most, one of each at least.
+  while (!(await page.isDisabled("#add-page"))) await page.click("#add-page");
+  assert.equal(await page.locator("#pages fieldset").count(), 16);
+  const last = page.locator("#pages fieldset:nth-of-type(16)");
+  while (!(await last.locator(".add-line").isDisabled())) await last.locator(".add-line").click();
+  assert.equal(await last.locator("input").count(), 6);
+  assert.ok(await last.locator(".remove-line").isEnabled());
+  // A fault on the last page is told in the page's terms.
+  const lastLine = await page.locator("#message input").count();
+  await setLine(lastLine, "abc|def");
+  assert.match(await page.textContent(`#line-${lastLine}-reason`), /^page 16, line 6, column 4: '\|' is not a character of the font/);
+  while (!(await page.isDisabled("#remove-page"))) await page.click("#remove-page");
+  assert.equal(await page.locator("#pages fieldset").count(), 1);
+  assert.ok(await page.isDisabled("#remove-page"));
+});
+
 test("every line that breaks a rule of its own is marked, each with phosphor-make's reason for it", async () => {
   await freshPage();
   const broken = [{ line: 8, text: "abcdefghijklmnopqrs" }, { line: 10, text: "abc|def" }, { line: 11, text: "           abcdefghij" }];
