@@ -56,9 +56,11 @@ bool read_as_the_page(const std::uint8_t* data, std::size_t size, png::PictureTa
         advert::fail(diagnostic, "damaged PNG file: the pixel data does not inflate");
         return false;
     }
+    // The first fault of the picture's rules, as the page shows it.
+    assets::Faults faults(&diagnostic, 1);
     return png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, tables.picture.data(),
                          diagnostic) &&
-           png::picture_from_indices(contents.colours, contents.colour_count, tables, diagnostic);
+           png::picture_from_indices(contents.colours, contents.colour_count, tables, faults);
 }
 
 }  // namespace
@@ -66,7 +68,8 @@ bool read_as_the_page(const std::uint8_t* data, std::size_t size, png::PictureTa
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     png::PictureTables by_libpng, by_parts;
     assets::Diagnostic libpng_fault, parts_fault;
-    const bool libpng_accepts = png::read_picture_png(data, size, by_libpng, libpng_fault);
+    assets::Faults libpng_faults(&libpng_fault, 1);
+    const bool libpng_accepts = png::read_picture_png(data, size, by_libpng, libpng_faults);
     const bool parts_accept = read_as_the_page(data, size, by_parts, parts_fault);
     fuzz::expect(libpng_accepts == parts_accept, "the page's parts accept what libpng accepts, and only that");
     if (!parts_accept) {
