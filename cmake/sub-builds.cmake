@@ -181,8 +181,9 @@ if(PHOSPHOR_HAVE_MAKER_PAGE)
   add_custom_command(
     OUTPUT ${templates}
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/maker-templates.sh ${PHOSPHOR_WEB_PAGE} $<TARGET_FILE:phosphor-capture>
-    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/maker-templates.sh phosphor-capture
-    COMMENT "Web page: the advert maker's templates from the built-in advert")
+            $<TARGET_FILE:phosphor-make>
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/maker-templates.sh phosphor-capture phosphor-make
+    COMMENT "Web page: the advert maker's templates from the advert phosphor-make makes without inputs")
   add_custom_target(phosphor_web_dos_program ALL DEPENDS ${PHOSPHOR_WEB_PAGE}/PHOSPHOR.COM ${templates})
   add_dependencies(phosphor_web_dos_program phosphor_web)
 endif()

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/advert/maker_font.hpp"
 #include "host/advert/message_text.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
@@ -45,9 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::expect(faults.count() == 0, "an accepted text has no fault");
+    // The maker's picture, the built-in one in the maker's font, draws every
+    // character the text form takes.
     const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
+    static std::uint8_t picture[assets::picture_bytes];
+    std::memcpy(picture, builtin.picture, sizeof picture);
+    advert::draw_maker_font(picture);
     assets::Faults check(nullptr, 0);
-    assets::custom_message_faults(out, sizeof out, builtin.picture, check);
+    assets::custom_message_faults(out, sizeof out, picture, check);
     fuzz::expect(check.count() == 0, "accepted bytes keep the typewriter's rules");
 
     const std::string again = advert::message_text(out, sizeof out);

@@ -22,11 +22,11 @@ cmake --preset web >/dev/null
 cmake --build --preset web
 # The favicon and the link preview are drawn from the intro by host tools.
 cmake --preset default >/dev/null
-cmake --build --preset default --target phosphor-capture phosphor-icon phosphor-preview
+cmake --build --preset default --target phosphor-capture phosphor-icon phosphor-preview phosphor-make
 scripts/web-images.sh web/dist build/default/bin/phosphor-capture build/default/bin/phosphor-icon \
   build/default/bin/phosphor-preview
 if [[ -f web/dist/make.html ]]; then
-  scripts/maker-templates.sh web/dist build/default/bin/phosphor-capture
+  scripts/maker-templates.sh web/dist build/default/bin/phosphor-capture build/default/bin/phosphor-make
   # The maker page makes every program from the intro's own DOS program,
   # which it fetches from beside it: the default build's, as its tests use.
   if cmake --build --preset default --target phosphor_dos; then

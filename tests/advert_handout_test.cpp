@@ -13,18 +13,20 @@
 #include "host/advert/file_id.hpp"
 #include "host/advert/page_text.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/made_advert.hpp"
 
 namespace {
 
 using Message = std::array<std::uint8_t, assets::scroll_text_bytes>;
 
 // Line `line` (0-23, through the pages) of a copy of the built-in message
-// set to `text` from position 0; the rules need not hold.
+// set to `text` (UTF-8, as stored) from position 0; the rules need not hold.
 void set_line(Message& message, int line, const std::string& text) {
     std::uint8_t* bytes = message.data() + (line / assets::page_lines) * assets::page_bytes +
                           (line % assets::page_lines) * assets::line_bytes;
+    const std::string line_bytes = made::stored(text);
     std::memset(bytes, ' ', 19);
-    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 19));
+    std::memcpy(bytes, line_bytes.data(), std::min<std::size_t>(line_bytes.size(), 19));
 }
 
 std::vector<std::string> lines_of(const std::string& diz) {
@@ -52,6 +54,20 @@ TEST(HandoutFileId, SaysWhatTheFileIsAndHowToReachTheBoard) {
               "0311-555-7311\r\n");
 }
 
+// The boards' file lists show code page 437: the message's accented letters
+// are written at their places there, those it lacks as the nearest ASCII.
+TEST(HandoutFileId, WritesTheSecondStripsCharactersInCodePage437) {
+    Message message = builtin::scroll_text_copy();
+    for (int line = 0; line < 24; ++line) set_line(message, line, "");
+    set_line(message, 9, " caf\u00E9 \u00F8l@k\u00E5.se");
+    set_line(message, 10, " fido 1:105/42");
+    const std::vector<std::string> lines = lines_of(advert::file_id_diz(message.data(), "k\u00F6ln \u20AC \u0142"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "An advert for k\x94ln EUR ?: a DOS program for a");
+    EXPECT_EQ(lines[3], "caf\x82 ol@k\x86.se");
+    EXPECT_EQ(lines[4], "fido 1:105/42");
+}
+
 TEST(HandoutFileId, FindsTheLinesThatGiveAnAddress) {
     const struct {
         const char* line;
@@ -61,6 +77,8 @@ TEST(HandoutFileId, FindsTheLinesThatGiveAnAddress) {
         {"telnet kettle.org", true},   {"kettle.org 2323", true},    {"ssh in tonight", true},
         {"www.kettle.org", true},      {"bbs.kettle.org:23", true},  {"sysop@kettle", true},
         {"http://kettle.org", true},   {"24/11/1994", false},        {"12-34", false},
+        {"kettle.example:23", true}, {"1:105/42", true},    {"fido 2:240/5832.1", true},
+        {"sysop@kettle.org", true}, {"1:105", false},             {"1/105/42", false},
         {"code.......vector", false},  {"logo.pixie", false},        {"dial in tonight", false},
         {"and leave a mark!", false},  {"no. 1 in town", false},     {"v1.5 is out", false},
         {"e.g. this one", false},      {"...", false},               {"", false},

@@ -12,6 +12,7 @@
 #include "assets/rules.hpp"
 #include "support/builtin_advert.hpp"
 #include "support/case_names.hpp"
+#include "support/made_advert.hpp"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(MessageText, ABarLineIsCheckedFromTheColumnAfterTheBar) {
         return read_back(text, back);
     };
     EXPECT_EQ(with_first_line("|you Got this"),
-              "message.txt:" + line + ":6: 'G' is not a character of the font (the font has no capitals)");
+              "message.txt:" + line + ":6: 'G' is not a character of the font (the font has no capitals)" + made::font_has);
     EXPECT_EQ(with_first_line("|you got this from x"),
               "message.txt:" + line + ":19: positions 17-18 must be blank, the window does not show them");
     EXPECT_EQ(with_first_line("|you got this from xx"),

@@ -167,7 +167,8 @@ TEST(ParseMessage, TakesNoLineLongerThanAnIntCountsForABlankOne) {
     const bool accepted = assets::parse_message(text, size, out, faults);
     ::munmap(memory, size);
     ASSERT_FALSE(accepted);
-    EXPECT_EQ(formatted("message.txt", diagnostic), "message.txt:2:1: 00h is not a character of the font");
+    EXPECT_EQ(formatted("message.txt", diagnostic),
+              "message.txt:2:1: control character 0 is not a character of the font" + made::font_has);
     // One for each column a text line may sensibly have, and its length.
     EXPECT_EQ(faults.count(), 80 + 1);
 }
@@ -218,11 +219,9 @@ void PrintTo(const MessageFault& c, std::ostream* out) { testing_support::print_
 const MessageFault message_faults[] = {
     {"a capital letter", "you got this from", "you got this From", false, 0,
      "14: 'F' is not a character of the font (the font has no capitals)"},
-    {"an end-of-line byte inside a line", "24/11/1994", "24;11/1994", false, 0,
-     "3: ';' is not a character of the font"},
-    {"an end-of-message byte inside a line", "never fades", "never+fades", false, 0,
-     "6: '+' is not a character of the font"},
-    {"a tab", "cathode", "\tcathode", false, 0, "1: 09h is not a character of the font"},
+    {"a tab", "cathode", "\tcathode", false, 0, "1: control character 9 is not a character of the font"},
+    {"a letter of no strip", "cathode", "cathode \u0142", false, 0, "9: '\u0142' (U+0142) is not a character of the font"},
+    {"a byte of latin-1", "cathode", "caf\xe9", false, 0, "4: E9h is not UTF-8: save the text as UTF-8"},
     {"a centred line of 19 characters", "phosphor bbs", "phosphor bbs 24 hrs", false, 0,
      "18: line too long: 19 characters, at most 17 fit in the window"},
     {"an indented line of 20 positions", "where the glow", "  where the glow all", false, 0,
@@ -237,7 +236,7 @@ const MessageFault message_faults[] = {
      "24/11/1994\n== page 5 ==\na\n== page 6 ==\na\n== page 7 ==\na\n== page 8 ==\na\n== page 9 ==\na\n"
      "== page 10 ==\na\n== page 11 ==\na\n== page 12 ==\na\n== page 13 ==\na\n== page 14 ==\na\n"
      "== page 15 ==\na\n== page 16 ==\na\n== page 17 ==\na",
-     false, 25, "1: a message has at most 16 pages"},
+     false, 25, "1: a message has at most 16 pages: the programs hold a message of 1936 bytes, 16 pages of 6 lines"},
     {"a page header without its lines", "24/11/1994", "24/11/1994\n== page 5 ==", false, 1,
      "1: page 5 has no line: a page has 1 to 6"},
     {"pages out of order", "== page 2 ==", "== page 3 ==", false, 0,
@@ -306,8 +305,13 @@ TEST_P(BrokenMessage, IsRefusedAtTheLineThatBreaksItsRule) {
         lines.erase(lines.begin() + std::ptrdiff_t(index));
     }
     const int blamed = int(index) + 1 + fault.line_offset;
-    const std::string expected = fault.expected[0] == ':' ? std::string("message.txt") + fault.expected
-                                                          : "message.txt:" + std::to_string(blamed) + ":" + fault.expected;
+    // A case's one character the font lacks is the run's first, which names
+    // what the font has.
+    const std::string lacking = std::strstr(fault.expected, "is not a character of the font") ? made::font_has : "";
+    const std::string expected =
+        (fault.expected[0] == ':' ? std::string("message.txt") + fault.expected
+                                  : "message.txt:" + std::to_string(blamed) + ":" + fault.expected) +
+        lacking;
     EXPECT_EQ(parsed_classic(joined(lines)), expected);
     EXPECT_EQ(parsed(joined(lines)), fault.classic ? "accepted" : expected);
 }
@@ -324,16 +328,16 @@ TEST(ParseMessage, ListsEveryFaultOfTheTextAtOnce) {
     const std::string text =
         "stray\n"
         "== page 1 ==\n"
-        "Caps and \xc3\xa9\n"
+        "Caps and \xc3\xa9 \xc5\x82\xe9\n"
         "a line far too long for the window\n"
         "== page 3 ==\n"
         "== page 4 ==\n"
         "1\n2\n3\n4\n5\n6\n7\n8\n";
     EXPECT_EQ(parsed(text),
               "message.txt:1:1: text before the first page header '== page 1 =='\n"
-              "message.txt:3:1: 'C' is not a character of the font (the font has no capitals)\n"
-              "message.txt:3:10: C3h is not a character of the font\n"
-              "message.txt:3:11: A9h is not a character of the font\n"
+              "message.txt:3:1: 'C' is not a character of the font (the font has no capitals)" + made::font_has + "\n"
+              "message.txt:3:12: '\u0142' (U+0142) is not a character of the font\n"
+              "message.txt:3:13: E9h is not UTF-8: save the text as UTF-8\n"
               "message.txt:4:18: line too long: 34 characters, at most 17 fit in the window\n"
               "message.txt:5:1: expected the page header '== page 2 =='\n"
               "message.txt:6:1: expected the page header '== page 3 =='\n"
@@ -382,6 +386,63 @@ TEST(ParseMessage, TakesOneToSixteenPagesOfOneToSixLines) {
     }
 }
 
+// Lines of the second strip's characters, written in UTF-8, are stored a
+// byte a character (80h + the cell), placed as ASCII lines are, and written
+// back by format_message to text that reads back to the same bytes.
+TEST(ParseMessage, StoresTheSecondStripsCharactersAsTheirCells) {
+    struct Case {
+        const char* name;
+        const char* line;     // as written in the text form
+        int first;            // the position its first character is placed at
+        const char* stored;   // the placed characters as stored, from `first`
+    };
+    const Case cases[] = {
+        {"a telnet address", "kettle.example:23", 0, "kettle.example\x80" "23"},
+        {"a telnet address written indented", " telnet kettle:23", 1, "telnet kettle\x80" "23"},
+        {"an e-mail", "sysop@kettle.org", 0, "sysop\x8Ckettle.org"},
+        {"a fidonet node", "1:105/42", 4, "1\x80" "105/42"},
+        {"an apostrophe", "the sysop's den", 1, "the sysop\x83s den"},
+        {"the control marks typed", "a; b+c", 5, "a\x81 b\x90" "c"},
+        {"signs", "\"?()[]<>#&*=_%$", 1, "\x84\x85\x86\x87\x88\x89\x8A\x8B\x8D\x8E\x8F\x91\x92\x93\x94"},
+        {"letters with marks", "\u00E9\u00E8\u00EA\u00E0\u00E1\u00ED\u00F3\u00FA\u00FB\u00E4\u00F6\u00FC\u00DF\u00F1\u00E7\u00E5\u00F8",
+         0, "\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F\xA0\xA1\xA2\xA3\xA4\xA5\xA6"},
+        {"the euro and \u00E6", "5 \u20AC \u00E6", 6, "5 \x95 \xA7"},
+        {"a centred line that reads as a comment", "# 1", 7, "\x8D 1"},
+        {"a centred rule of equals signs", "=====", 6, "\x91\x91\x91\x91\x91"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A line that starts as a comment or a header is written after the bar.
+        const std::string written = c.line[0] == '#' || c.line[0] == '=' ? std::string("|") + std::string(std::size_t(c.first), ' ') + c.line : c.line;
+        Field bytes{};
+        ASSERT_EQ(parsed("== page 1 ==\n" + written + "\n", &bytes), "accepted");
+        std::string want = std::string(std::size_t(c.first), ' ') + c.stored;
+        want += std::string(19 - want.size(), ' ') + ";+";
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(want.size())), want);
+        char form[assets::message_text_max_bytes];
+        const std::size_t length = assets::format_message(bytes.data(), bytes.size(), form, sizeof form);
+        ASSERT_LT(length, sizeof form);
+        Field again{};
+        ASSERT_EQ(parsed(std::string(form, length), &again), "accepted") << form;
+        EXPECT_EQ(again, bytes) << form;
+    }
+}
+
+// The longest text form, every position the euro sign (3 bytes of UTF-8),
+// fits the room format_message promises.
+TEST(FormatMessage, WritesTheLongestMessageWithinItsRoom) {
+    Field bytes{};
+    std::vector<std::vector<std::string>> pages(16, std::vector<std::string>(6, std::string(17, '\x95')));
+    const std::vector<std::uint8_t> field = made::message_of(pages);
+    std::copy(field.begin(), field.end(), bytes.begin());
+    char form[assets::message_text_max_bytes];
+    const std::size_t length = assets::format_message(bytes.data(), bytes.size(), form, sizeof form);
+    EXPECT_LT(length, sizeof form);
+    Field again{};
+    EXPECT_EQ(parsed(std::string(form, length), &again), "accepted");
+    EXPECT_EQ(again, bytes);
+}
+
 // The 484 bytes with one changed, as a version-1 block read from a file
 // could hold them: page P, line L and column C of its 20 bytes (21 for the
 // end of a page).
@@ -405,7 +466,7 @@ const ByteFault byte_faults[] = {
     {"a capital letter", 242, 'Q',
      "page 3, line 1, column 1: 'Q' is not a character of the font (the font has no capitals)"},
     {"a zero byte", 363 + 20 + 3, 0, "page 4, line 2, column 4: 00h is not a character of the font"},
-    {"a byte of the second strip", 363 + 20 + 3, 0x85, "page 4, line 2, column 4: 85h is not a character of the font"},
+    {"a byte of the second strip", 363 + 20 + 3, 0x85, "page 4, line 2, column 4: '?' (85h) is not a character of the font"},
     {"text on page 1, line 3", 40 + 5, 'x', "page 1, line 3, column 6: page 1, line 3 must be blank"},
     {"a letter in a date", 363 + 100 + 5, 'o',
      "page 4, line 6, column 6: page 4, line 6 must be a date, day/month/year such as 24/11/1994"},
@@ -696,8 +757,8 @@ const MadeChange broken_made[] = {
     {"a character of no glyph and capitals",
      [](Made& m) { m.message = message_of({{"Q:q", std::string(1, char(0x85)) + "\xA8"}}); },
      "x.advert: page 1, line 1, column 1: 'Q' is not a character of the font (the font has no capitals)\n"
-     "x.advert: page 1, line 1, column 2: ':' is not a character of the font\n"
-     "x.advert: page 1, line 2, column 1: 85h has no glyph: its cell in the second font strip (columns 40-47, rows "
+     "x.advert: page 1, line 1, column 2: ':' is not a character of the font: ':' is stored as 80h\n"
+     "x.advert: page 1, line 2, column 1: '?' (85h) has no glyph: its cell in the second font strip (columns 40-47, rows "
      "86-91) holds no ink, so it would be typed as nothing\n"
      "x.advert: page 1, line 2, column 2: A8h is not a character of the font"},
     {"a glyph wiped from the first strip",

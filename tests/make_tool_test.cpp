@@ -25,6 +25,7 @@
 #include "host/png/picture_png.hpp"
 #include "host/png/template.hpp"
 #include "support/case_names.hpp"
+#include "host/advert/maker_font.hpp"
 #include "support/made_advert.hpp"
 
 namespace {
@@ -104,7 +105,8 @@ std::vector<BrokenInput> broken_inputs() {
             without_q[std::size_t((assets::font_strip_row + dy) * assets::picture_width + 16 * 8 + dx)] = 0;
     return {
         {"capital_letter", message_with("phosphor bbs", "phosphor BBS"), {},
-         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)\n"
+         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)" +
+             made::font_has + "\n"
          "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n"
          "@/message.txt:" + board + ":12: 'S' is not a character of the font (the font has no capitals)"},
         {"line_too_long", message_with("where the glow", "where the glow never fades"), {},
@@ -118,11 +120,12 @@ std::vector<BrokenInput> broken_inputs() {
         {"not_a_png", {}, Bytes{'G', 'I', 'F', '8', '9', 'a'}, "@/picture.png: not a PNG file"},
         {"both_inputs_broken", message_with("phosphor bbs", "phosphor BBs"),
          indexed_png(builtin::picture.data(), builtin::palette.data()),
-         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)\n"
+         "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)" +
+             made::font_has + "\n"
          "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n" + merged},
         {"a_character_without_its_glyph", message_with("phosphor bbs", "quiet bbs"),
          picture_png(without_q.data(), builtin::palette.data()),
-         "@/message.txt:" + board + ":1: 'q' has no glyph: its cell in the font strip (columns 128-135, rows 78-83) "
+         std::string("phosphor-make: note: @/picture.png: ") + advert::second_strip_filled + "\n" + "@/message.txt:" + board + ":1: 'q' has no glyph: its cell in the font strip (columns 128-135, rows 78-83) "
          "holds no ink, so it would be typed as nothing\n"
          "@/message.txt:" + std::to_string(line_of(text, "font........quill")) + ":13: 'q' has no glyph: its cell in "
          "the font strip (columns 128-135, rows 78-83) holds no ink, so it would be typed as nothing"},
@@ -146,7 +149,15 @@ TEST_P(MakeBrokenInput, IsRefusedWithItsPlaceAndRuleAndNothingIsWritten) {
     const MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
     std::string expected = input.expected;
-    for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, scratch.path());
+    // '@' stands for the scratch folder, but where the font names its own.
+    for (std::size_t at = 0; (at = expected.find('@', at)) != std::string::npos;) {
+        if (expected.compare(at, 2, "@ ") == 0) {
+            ++at;
+            continue;
+        }
+        expected.replace(at, 1, scratch.path());
+        at += scratch.path().size();
+    }
     EXPECT_EQ(run.err, expected + "\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
     EXPECT_EQ(scratch.entries().size(), std::size_t(!input.message.empty()) + std::size_t(!input.picture.empty()))
@@ -177,7 +188,15 @@ TEST_P(MakeBadPlace, IsRefusedWithExitCode2AndLeavesEverythingAsItWas) {
     const MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
     std::string expected = GetParam().expected;
-    for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, scratch.path());
+    // '@' stands for the scratch folder, but where the font names its own.
+    for (std::size_t at = 0; (at = expected.find('@', at)) != std::string::npos;) {
+        if (expected.compare(at, 2, "@ ") == 0) {
+            ++at;
+            continue;
+        }
+        expected.replace(at, 1, scratch.path());
+        at += scratch.path().size();
+    }
     EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), expected + "\n");
     std::vector<std::string> entries = scratch.entries();
     std::sort(entries.begin(), entries.end());
@@ -220,7 +239,9 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     const MakeRun run = make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name",
                                "other", "--out", scratch / "out"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The picture's second strip is empty: the maker's fills it, and says so.
+    EXPECT_EQ(run.err, "phosphor-make: note: " + scratch / "picture.png" + ": " + advert::second_strip_filled + "\n");
+    EXPECT_TRUE(advert::fill_empty_second_strip(picture.data()));
 
     const advert::Block block = read_advert(scratch / "out/OTHER.advert");
     EXPECT_EQ(std::filesystem::file_size(scratch / "out/OTHER.advert"), assets::block_v2.block_bytes);
@@ -298,17 +319,88 @@ TEST(MakeTool, NamesTheBoardItIsToldAndTakesADescriptionWrittenByHand) {
 }
 
 TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvertAsAMadeOne) {
-    // A version-2 block of the built-in tables, which the intro plays as it
-    // plays the built-in block.
+    // A version-2 block of the built-in tables in the maker's font, which
+    // the intro plays as it plays the built-in block with that font.
     ScratchDirectory scratch;
-    ASSERT_EQ(make_tool({"--out", scratch / "out"}).code, 0);
+    const MakeRun run = make_tool({"--out", scratch / "out"});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
     const advert::Block block = read_advert(scratch / "out/PHOSPHOR.advert");
     const assets::Tables made = block.tables();
     EXPECT_EQ(made.version, 2);
-    EXPECT_EQ(std::memcmp(made.picture, builtin::tables.picture, assets::picture_bytes), 0);
+    auto picture = builtin::picture_copy();
+    advert::draw_maker_font(picture.data());
+    EXPECT_EQ(std::memcmp(made.picture, picture.data(), assets::picture_bytes), 0);
     EXPECT_EQ(std::memcmp(made.palette, builtin::tables.palette, platform::dac_bytes), 0);
     EXPECT_EQ(std::memcmp(made.scroll_text, builtin::message_field().data(), assets::message_field_bytes), 0);
-    EXPECT_EQ(capture_testing::first_differing_frame(&made, &builtin::tables, recording::message_frames + 1), "the same");
+    const assets::Tables builtin_in_maker_font{1, picture.data(), builtin::tables.palette, builtin::tables.window,
+                                               builtin::tables.scroll_text};
+    EXPECT_EQ(capture_testing::first_differing_frame(&made, &builtin_in_maker_font, recording::message_frames + 1),
+              "the same");
+    // The maker's font differs from the built-in one only where glyphs
+    // were redrawn (s, b, 0) and in the second strip.
+    EXPECT_NE(capture_testing::first_differing_frame(&made, &builtin::tables, recording::message_frames + 1), "the same");
+}
+
+// A sysop's first draft, as a new user writes it: capitals, an address too
+// long for a line, a character the font lacks, a page too long, a page
+// left out. Every fault is told in the one run, at its line and column.
+TEST(MakeTool, ListsEveryFaultOfAFirstDraftInOneRun) {
+    ScratchDirectory scratch;
+    write_file(scratch / "message.txt",
+               "== page 1 ==\n"
+               "Welcome to Kettle\n"
+               "telnet kettle.example:2323\n"
+               "the sysop's den ~ 24/7\n"
+               "== page 2 ==\n"
+               "1\n2\n3\n4\n5\n6\n7\n"
+               "== page 4 ==\n"
+               "caf\u00E9 \u00ABbienvenue\u00BB\n");
+    const MakeRun run = make_tool({"--message", scratch / "message.txt", "--out", scratch / "out"});
+    EXPECT_EQ(run.code, 2);
+    const std::string file = scratch / "message.txt";
+    EXPECT_EQ(run.err, file + ":2:1: 'W' is not a character of the font (the font has no capitals)" + made::font_has +
+                           "\n" + file + ":2:12: 'K' is not a character of the font (the font has no capitals)\n" + file +
+                           ":3:18: line too long: 26 characters, at most 17 fit in the window\n" + file +
+                           ":4:17: '~' is not a character of the font\n" + file +
+                           ":4:18: line too long: 22 characters, at most 17 fit in the window\n" + file +
+                           ":12:1: page 2 has more than 6 lines, at most 6 fit in the window\n" + file +
+                           ":13:1: expected the page header '== page 3 =='\n" + file +
+                           ":14:6: '\u00AB' (U+00AB) is not a character of the font\n" + file +
+                           ":14:16: '\u00BB' (U+00BB) is not a character of the font\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
+}
+
+// A board of today gives its telnet address, e-mail and FidoNet node, in
+// pages of its own shape: taken as it is, and held to the built-in
+// message's page roles only with --classic, every role broken told at once.
+TEST(MakeTool, TakesAModernBoardsMessageAndKeepsThePageRolesOnlyWithClassic) {
+    ScratchDirectory scratch;
+    write_file(scratch / "message.txt",
+               "== page 1 ==\n"
+               "kettle bbs\n"
+               "telnet\n"
+               "kettle.ex:2323\n"
+               "== page 2 ==\n"
+               "sysop@kettle.org\n"
+               "fido 1:105/42\n"
+               "== page 3 ==\n"
+               "the sysop's den\n");
+    const MakeRun run = make_tool({"--message", scratch / "message.txt", "--out", scratch / "out"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const advert::Block block = read_advert(scratch / "out/PHOSPHOR.advert");
+    const std::string stored(reinterpret_cast<const char*>(block.tables().scroll_text), 3 * 20 + 1);
+    EXPECT_EQ(stored.substr(40, 20), " kettle.ex\x80" "2323    ;");
+    std::ifstream diz(scratch / "out/FILE_ID.DIZ");
+    const std::string description{std::istreambuf_iterator<char>(diz), {}};
+    EXPECT_NE(description.find("kettle.ex:2323\r\nsysop@kettle.org\r\nfido 1:105/42\r\n"), std::string::npos)
+        << description;
+
+    const MakeRun classic = make_tool({"--message", scratch / "message.txt", "--classic", "--out", scratch / "classic"});
+    EXPECT_EQ(classic.code, 2);
+    EXPECT_EQ(classic.err, scratch / "message.txt" +
+                               ": the built-in message is 4 pages of 6 lines, not 3 pages of 3, 2 and 1 lines\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "classic"));
 }
 
 TEST(MakeTool, ReplacesAFolderOnlyWithForce) {

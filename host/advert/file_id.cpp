@@ -3,10 +3,41 @@
 #include "host/advert/message_lines.hpp"
 
 #include "assets/rules.hpp"
+#include "assets/utf8.hpp"
 
 namespace advert {
 
 namespace {
+
+// Text in UTF-8 as DOS's code page 437 writes it, the code page of the
+// boards' file lists: ASCII as it is, the accented letters the message's
+// font has at their places in the code page, the two it lacks (ø, €) as
+// the nearest ASCII, anything else (or a byte that is not UTF-8) as '?'.
+std::string cp437_of(const std::string& text) {
+    struct Mapped {
+        char32_t character;
+        const char* cp437;
+    };
+    static const Mapped mapped[] = {
+        {U'\u00E9', "\x82"}, {U'\u00E8', "\x8A"}, {U'\u00EA', "\x88"}, {U'\u00E0', "\x85"}, {U'\u00E1', "\xA0"},
+        {U'\u00ED', "\xA1"}, {U'\u00F3', "\xA2"}, {U'\u00FA', "\xA3"}, {U'\u00FB', "\x96"}, {U'\u00E4', "\x84"},
+        {U'\u00F6', "\x94"}, {U'\u00FC', "\x81"}, {U'\u00DF', "\xE1"}, {U'\u00F1', "\xA4"}, {U'\u00E7', "\x87"},
+        {U'\u00E5', "\x86"}, {U'\u00E6', "\x91"}, {U'\u00F8', "o"},    {U'\u20AC', "EUR"}};
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const assets::Utf8Character c = assets::read_utf8(text.data() + at, text.size() - at);
+        at += std::size_t(c.length);
+        if (c.valid && c.code_point < 0x80) {
+            out += char(c.code_point);
+            continue;
+        }
+        const char* written = "?";
+        for (const Mapped& m : mapped)
+            if (c.valid && m.character == c.code_point) written = m.cp437;
+        out += written;
+    }
+    return out;
+}
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -56,6 +87,21 @@ bool host_name(std::string word) {
     }
 }
 
+// A FidoNet node, zone:net/node with an optional .point: 1:105/42.
+bool fidonet_node(const std::string& word) {
+    const char* marks = ":/.";
+    std::size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        const std::size_t start = at;
+        while (at < word.size() && digit(word[at])) ++at;
+        if (at == start) return false;
+        if (at == word.size()) return part >= 2;
+        if (part == 3 || word[at] != marks[part]) return false;
+        ++at;
+    }
+    return false;
+}
+
 bool way_in(const std::string& word) {
     static const char* const words[] = {"telnet", "ssh", "rlogin", "www", "http", "https", "ftp", "gopher"};
     for (const char* known : words)
@@ -75,7 +121,7 @@ bool address(const std::string& line) {
     if (line.empty() || credit(line)) return false;
     if (phone_number(line)) return true;
     for (const std::string& word : words_of(line))
-        if (way_in(word) || host_name(word)) return true;
+        if (way_in(word) || host_name(word) || fidonet_node(word)) return true;
     return false;
 }
 
@@ -120,8 +166,9 @@ std::vector<std::string> address_lines(const std::uint8_t* scroll_text) {
 
 std::string file_id_diz(const std::uint8_t* scroll_text, const std::string& board) {
     std::vector<std::string> lines;
-    wrap("An advert for " + board + ": a DOS program for a 386 with VGA. Esc leaves it.", lines);
-    const std::vector<std::string> addresses = address_lines(scroll_text);
+    wrap(cp437_of("An advert for " + board + ": a DOS program for a 386 with VGA. Esc leaves it."), lines);
+    std::vector<std::string> addresses = address_lines(scroll_text);
+    for (std::string& address : addresses) address = cp437_of(address);
     // The addresses after a blank line, as many as there is room for.
     if (!addresses.empty() && lines.size() + 2 <= std::size_t(diz_lines)) {
         lines.emplace_back();

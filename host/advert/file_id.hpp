@@ -19,7 +19,8 @@ inline constexpr int diz_columns = 45;
 // message's order, without their leading and trailing spaces: a phone
 // number (digits and the marks that group them, at least 7 digits), a
 // host or web address (a name with dots, such as bbs.kettle.org, or a word
-// such as telnet, ssh or www), or an e-mail address. The credits of the
+// such as telnet, ssh or www), an e-mail address, or a FidoNet node
+// (zone:net/node, such as 1:105/42). The credits of the
 // last page (code, logo, font and a run of dots) are not addresses.
 std::vector<std::string> address_lines(const std::uint8_t* scroll_text);
 
@@ -27,6 +28,9 @@ std::vector<std::string> address_lines(const std::uint8_t* scroll_text);
 // is (an advert for `board`, a DOS program for a 386 with VGA that Esc
 // leaves), then each line of the message that gives an address, as many as
 // fit in diz_lines; every line within diz_columns (a longer word is cut).
+// It is written in code page 437, as the boards' file lists show it: the
+// message's accented letters are there, but ø and € are written "o" and
+// "EUR", and any other character of `board` beyond ASCII '?'.
 std::string file_id_diz(const std::uint8_t* scroll_text, const std::string& board);
 
 // A description written by hand (phosphor-make --diz FILE): at most

@@ -42,7 +42,7 @@ PageWords page_words(const std::uint8_t* scroll_text, const std::string* board, 
         words.board = *board;
     } else {
         const assets::BoardName name = assets::board_name(scroll_text);
-        words.board.assign(reinterpret_cast<const char*>(name.text), std::size_t(name.length));
+        words.board = text_of_stored(name.text, std::size_t(name.length));
     }
     words.description =
         description ? *description : "The " + words.board + " intro: a full-screen VGA advert, running in your browser.";

@@ -5,12 +5,16 @@
 //   phosphor-embed block LOGO.txt FONT.txt MESSAGE.txt OUT.cpp
 //   phosphor-embed packed LOGO.txt FONT.txt MESSAGE.txt OUT.bin
 //   phosphor-embed advert LOGO.txt FONT.txt MESSAGE.txt OUT.advert
+//   phosphor-embed font FONT.txt EXTRA.txt OUT.cpp
 //   phosphor-embed find FILE
 //   phosphor-embed wasm MODULE.wasm
 //
 // `block` writes the built-in advert's version-1 block as a C++ byte array,
 // the slot the host and web programs carry (the block, then 0 bytes to the
-// largest block's size), `packed` the packed form the DOS programs carry at
+// largest block's size), `font` the maker's font (both strips' rows, the
+// first from a font in FONT.txt's form, the second from EXTRA.txt, each
+// glyph labelled with its character's code point) as a C++ array for
+// host/advert/maker_font.hpp, `packed` the packed form the DOS programs carry at
 // the end of their file, `advert` the bare block, a .advert file. The
 // palette comes from assets/palette.hpp. Each source is read in its own
 // form, and the composed tables must keep every classic rule of
@@ -46,6 +50,7 @@
 #include "assets/crc32.hpp"
 #include "assets/palette.hpp"
 #include "assets/rules.hpp"
+#include "assets/utf8.hpp"
 #include "host/advert/fault_lines.hpp"
 #include "host/advert/pack_block.hpp"
 #include "host/arguments/fault.hpp"
@@ -149,8 +154,22 @@ void read_logo(const std::string& path, std::uint8_t* picture, Origin& origin) {
     origin.logo_file = path;
 }
 
-void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
+// The label of the second strip's glyph `cell`: "U+" and its code point in
+// hexadecimal, a space and the character in UTF-8.
+std::string second_strip_label(int cell) {
+    const char32_t character = assets::second_strip_characters[cell];
+    char label[16];
+    int length = std::snprintf(label, sizeof label, "U+%04X ", unsigned(character));
+    length += assets::write_utf8(character, label + length);
+    return std::string(label, std::size_t(length));
+}
+
+// A font's glyphs into strip `strip` of the picture: the first strip's
+// labelled with their character alone, in font_order, the second's with
+// second_strip_label, in second_strip_characters' order.
+void read_font(const std::string& path, std::uint8_t* picture, Origin& origin, int strip = 0) {
     const std::vector<SourceLine> lines = content_lines(path);
+    const int strip_offset = strip == 0 ? assets::font_strip_offset : assets::second_strip_offset;
     int glyphs = 0;
     std::size_t i = 0;
     while (i < lines.size()) {
@@ -159,11 +178,13 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
             ++i;
             continue;
         }
-        if (label.text.size() != 1)
+        if (strip == 0 && label.text.size() != 1)
             fail(path, label.number, "expected a glyph's character alone on its line");
-        if (glyphs == assets::glyph_cells || label.text[0] != font_order[glyphs]) {
-            std::string expected = "none";
-            if (glyphs < assets::glyph_cells) expected = std::string("'") + font_order[glyphs] + "'";
+        const std::string expected_label = glyphs == assets::glyph_cells ? std::string()
+                                           : strip == 0                  ? std::string(1, font_order[glyphs])
+                                                                         : second_strip_label(glyphs);
+        if (glyphs == assets::glyph_cells || label.text != expected_label) {
+            const std::string expected = glyphs < assets::glyph_cells ? "'" + expected_label + "'" : "none";
             fail(path, label.number, "glyph '" + label.text + "' out of order, expected " + expected);
         }
         if (i + 1 + assets::glyph_height > lines.size())
@@ -177,9 +198,8 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
                      "a glyph row is " + std::to_string(assets::glyph_ink_columns) + " characters of '.' and '#'");
             for (int dx = 0; dx < assets::glyph_ink_columns; ++dx)
                 if (row.text[std::size_t(dx)] == '#')
-                    picture[assets::font_strip_offset + width * dy + assets::glyph_width * glyphs + dx] =
-                        assets::glyph_ink;
-            origin.glyph_line[glyphs][dy] = row.number;
+                    picture[strip_offset + width * dy + assets::glyph_width * glyphs + dx] = assets::glyph_ink;
+            if (strip == 0) origin.glyph_line[glyphs][dy] = row.number;
         }
         ++glyphs;
         i += 1 + assets::glyph_height;
@@ -188,7 +208,7 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin) {
         fail(
             path, lines.empty() ? 1 : lines.back().number,
             "the font has " + std::to_string(glyphs) + " glyphs, not " + std::to_string(assets::glyph_cells));
-    origin.font_file = path;
+    if (strip == 0) origin.font_file = path;
 }
 
 // A broken rule of the composed tables, at the source line it came from.
@@ -500,9 +520,33 @@ void restore_wasm_block(const std::string& path) {
     throw arguments::placed_refusal(path + ": no advert block in the module's data");
 }
 
+// The maker's font: both strips' rows of a made advert's picture, as the
+// maker draws them into every picture it makes and into a picture whose
+// second strip is empty.
+void emit_maker_font(const std::string& font, const std::string& extra, const std::string& target) {
+    auto picture = std::make_unique<std::uint8_t[]>(assets::picture_bytes);
+    std::fill(picture.get(), picture.get() + assets::picture_bytes, std::uint8_t(0));
+    Origin origin;
+    read_font(font, picture.get(), origin, 0);
+    read_font(extra, picture.get(), origin, 1);
+    std::string rows;
+    for (const int offset : {assets::font_strip_offset, assets::second_strip_offset}) {
+        rows += "{\n";
+        for (int dy = 0; dy < assets::glyph_height; ++dy)
+            rows += "{\n" + c_array(picture.get() + offset + dy * assets::picture_width, assets::picture_width) + "},\n";
+        rows += "},\n";
+    }
+    write_text(target, "// Generated by phosphor-embed from " + base_name(font) + " and " + base_name(extra) +
+                           "; edit those.\n#include \"host/advert/maker_font.hpp\"\n\nnamespace advert {\n\n"
+                           "const std::uint8_t maker_font_rows[assets::font_strips][assets::glyph_height]"
+                           "[assets::picture_width] = {\n" +
+                           rows + "};\n\n}  // namespace advert\n");
+}
+
 int usage(std::ostream& err) {
     err << "usage: phosphor-embed sine SINE.txt OUT.cpp\n"
            "       phosphor-embed block|packed|advert LOGO.txt FONT.txt MESSAGE.txt OUT\n"
+           "       phosphor-embed font FONT.txt EXTRA.txt OUT.cpp\n"
            "       phosphor-embed find FILE\n"
            "       phosphor-embed wasm MODULE.wasm\n";
     return arguments::exit_usage;
@@ -519,6 +563,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (command == "find" && argc == 3) return find(argv(2), out, err);
         if (command == "wasm" && argc == 3) {
             restore_wasm_block(argv(2));
+            return arguments::exit_success;
+        }
+        if (command == "font" && argc == 5) {
+            emit_maker_font(argv(2), argv(3), argv(4));
             return arguments::exit_success;
         }
         if (command == "sine" && argc == 4) {

@@ -16,6 +16,7 @@
 #include "host/advert/advert_file.hpp"
 #include "host/advert/fault_lines.hpp"
 #include "host/advert/rule_text.hpp"
+#include "host/advert/maker_font.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/template.hpp"
 #include "host/logo/decode.hpp"
@@ -74,7 +75,10 @@ void refuse_if_any(const advert::FaultLines& faults) {
 }
 
 // The advert's tables: each input given replaces the built-in one. A made
-// advert is a version-2 block, its window tinted as --tint says.
+// advert is a version-2 block, its window tinted as --tint says. The
+// built-in picture comes in the maker's font (host/advert/maker_font.hpp); a
+// picture given keeps its strips, and its second strip, when empty, is
+// filled from the maker's font with a note on `err`.
 struct Tables {
     std::array<std::uint8_t, assets::picture_bytes> picture;
     std::array<std::uint8_t, platform::dac_bytes> palette;
@@ -96,10 +100,11 @@ bool read_image(const std::string& path, logo::Image& image, advert::FaultLines&
 }
 
 // Every fault of every input is refused at once, each at its place.
-std::unique_ptr<Tables> read_tables(const Options& options) {
+std::unique_ptr<Tables> read_tables(const Options& options, std::ostream& err) {
     const assets::Tables builtin = assets::tables_of_block(assets::builtin_block);
     auto tables = std::make_unique<Tables>();
     std::memcpy(tables->picture.data(), builtin.picture, tables->picture.size());
+    advert::draw_maker_font(tables->picture.data());
     std::memcpy(tables->palette.data(), builtin.palette, tables->palette.size());
     std::memcpy(tables->scroll_text.data(), builtin.scroll_text, assets::scroll_text_bytes);
     auto faults = std::make_unique<advert::FaultLines>();
@@ -118,6 +123,9 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
         if (png::read_picture_png(png.data(), png.size(), *picture, faults->faults())) {
             tables->picture = picture->picture;
             tables->palette = picture->palette;
+            if (advert::fill_empty_second_strip(tables->picture.data()))
+                err << program_name << ": note: " << arguments::shown(*options.picture_file) << ": "
+                    << advert::second_strip_filled << '\n';
         }
         faults->take(*options.picture_file);
     }
@@ -139,6 +147,8 @@ std::unique_ptr<Tables> read_tables(const Options& options) {
     // its glyph in the picture's strips. A fault lies in the message, at its
     // line of the text when it came from one.
     assets::custom_faults(tables->tables(), faults->faults());
+    if (options.classic && faults->faults().count() == 0)
+        assets::classic_message_faults(tables->scroll_text.data(), tables->scroll_text.size(), faults->faults());
     if (options.message_file)
         faults->take(*options.message_file, &origins);
     else
@@ -327,7 +337,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::jthread previewer;
     try {
         check_out_dir(options);
-        const std::unique_ptr<Tables> tables = read_tables(options);
+        const std::unique_ptr<Tables> tables = read_tables(options, err);
         block = advert::block_of(tables->tables());
         {
             const HeldSignals held;  // for good in the thread

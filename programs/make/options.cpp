@@ -46,6 +46,11 @@ constexpr arguments::Option option_table[] = {
      "also NAME.mp4, one pass of the message as a small H.264\n"
      "video (phosphor-capture --video --lossy); needs ffmpeg"},
     {"--gif", "", "also NAME.gif, one pass of the message (phosphor-capture --gif)"},
+    {"--classic", "",
+     "keep the built-in message's look as well: four pages of six\n"
+     "lines in the first strip's characters, the phone numbers of\n"
+     "page 1, the rule and operators of page 3, the credits and\n"
+     "date of page 4"},
     {"--out", "DIR", "the folder to make; its parent must exist"},
     {"--force", "",
      "replace DIR if it exists, but only a DIR that phosphor-make\n"
@@ -106,7 +111,7 @@ const char* const usage_line =
     "                     [--description TEXT] [--no-credit] [--diz FILE] [--zip] [--video] [--gif]\n"
     "                     [--logo FILE] [--background COLOUR] [--dither KIND] [--no-squash]\n"
     "                     [--tint TINT] [--font FILE] [--template DIR]\n"
-    "                     [--force] --out DIR [--help] [--version]";
+    "                     [--classic] [--force] --out DIR [--help] [--version]";
 
 std::string help_text() {
     return std::string(usage_line) + R"(
@@ -126,8 +131,9 @@ once or not at all:
   NAME.ZIP, NAME.mp4, NAME.gif  with --zip, --video, --gif
 
 )" + arguments::option_help(option_table, help_column) + R"(
-Every broken rule is reported, each with its place, e.g.
-  message.txt:14:3: 'Q' is not a character of the font (the font has no capitals)
+Every broken rule is reported at once (the first 20, then how many more),
+each with its place, e.g.
+  message.txt:14:3: 'Q' is not a character of the font (the font has no capitals); it has ...
   picture.png: pixel (11, 63): colour (255, 44, 0) is not one the DAC shows: green 44 lies between 40 and 45
 
 Exit status: 0 done, 1 a failure while writing DIR (nothing is left of it,
@@ -158,10 +164,11 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             continue;
         }
         if (name == "--force" || name == "--no-credit" || name == "--zip" || name == "--video" || name == "--gif" ||
-            name == "--no-squash") {
+            name == "--no-squash" || name == "--classic") {
             read.no_value();
             if (name == "--force") options.force = true;
             else if (name == "--no-squash") options.fitting.squash = false;
+            else if (name == "--classic") options.classic = true;
             else if (name == "--no-credit") options.credit = false;
             else if (name == "--zip") options.zip = true;
             else if (name == "--video") options.video = true;

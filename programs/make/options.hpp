@@ -27,6 +27,7 @@ struct Options {
     bool video = false;                       // also NAME.mp4
     bool gif = false;                         // also NAME.gif
     bool force = false;
+    bool classic = false;                     // also the built-in message's page roles
     std::string out_dir;  // empty when only --template is asked for
 
     // The picture side: a logo of any size fitted into the picture, the

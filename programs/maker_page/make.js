@@ -1,4 +1,4 @@
-// The advert maker: the message's four pages and the picture are edited
+// The advert maker: the message's pages and the picture are edited
 // here, checked by phosphor-make's own rules (maker.wasm), run live in the
 // intro (phosphor.wasm with the advert written into it) and made into the
 // files phosphor-make writes, the archives as phosphor-make --zip writes
@@ -20,9 +20,12 @@ let fontCharacters, escapeUsage, pageFiles;
 const $ = (id) => document.getElementById(id);
 const messageSection = $("pages");
 const status = $("status");
-const inputs = [];
-const canvases = [];
-const reasons = [];
+// The pages being edited, each { set, lines: [{ input, canvas, reason }] };
+// inputs, canvases and reasons list every line's of all the pages in turn.
+let editorPages = [];
+let inputs = [];
+let canvases = [];
+let reasons = [];
 
 let maker = null;
 let introWasm = null;   // the intro's module, with the built-in advert
@@ -69,50 +72,115 @@ function build() {
   pageFiles = maker.UTF8ToString(maker._maker_page_files()).split(" ");
   Object.assign($("picture-canvas"), { width: pictureWidth, height: pictureHeight });
   Object.assign(preview, { width: screenWidth, height: screenHeight });
-  for (let p = 0; p < pages; ++p) {
-    const set = document.createElement("fieldset");
-    const legend = document.createElement("legend");
-    legend.textContent = "Page " + (p + 1);
-    set.append(legend);
-    for (let l = 0; l < linesPerPage; ++l) {
-      const row = document.createElement("div");
-      row.className = "line";
-      const input = document.createElement("input");
-      input.type = "text";
-      // The bar that places a line exactly comes before its positions.
-      input.maxLength = linePositions + 1;
-      input.spellcheck = false;
-      input.autocomplete = "off";
-      input.id = "line-" + (p * linesPerPage + l + 1);
-      input.setAttribute("aria-label", "Page " + (p + 1) + ", line " + (l + 1));
-      const reason = document.createElement("p");
-      reason.className = "reason";
-      reason.id = input.id + "-reason";
-      input.setAttribute("aria-describedby", reason.id);
-      const canvas = document.createElement("canvas");
-      canvas.width = shownPositions * glyphWidth;
-      canvas.height = glyphHeight;
-      canvas.setAttribute("aria-hidden", "true");
-      input.addEventListener("beforeinput", refuseUntypeable);
-      input.addEventListener("input", () => {
-        const lower = input.value.toLowerCase();
-        const lowered = lower !== input.value;
-        if (lowered) {
-          const at = input.selectionStart;
-          input.value = lower;
-          input.setSelectionRange(at, at);
-        }
-        edited();
-        if (lowered) status.textContent = (status.textContent + " The font has no capitals: they are typed as lowercase.").trim();
-      });
-      row.append(input, canvas);
-      set.append(row, reason);
-      inputs.push(input);
-      canvases.push(canvas);
-      reasons.push(reason);
+  $("add-page").addEventListener("click", () => changeShape(() => addPage([""])));
+  $("remove-page").addEventListener("click", () => changeShape(() => editorPages.pop().set.remove()));
+}
+
+// One line's field, its drawing and the place of its fault.
+function lineRow(value) {
+  const row = document.createElement("div");
+  row.className = "line";
+  const input = document.createElement("input");
+  input.type = "text";
+  // The bar that places a line exactly comes before its positions.
+  input.maxLength = linePositions + 1;
+  input.spellcheck = false;
+  input.autocomplete = "off";
+  input.value = value;
+  const reason = document.createElement("p");
+  reason.className = "reason";
+  const canvas = document.createElement("canvas");
+  canvas.width = shownPositions * glyphWidth;
+  canvas.height = glyphHeight;
+  canvas.setAttribute("aria-hidden", "true");
+  input.addEventListener("beforeinput", refuseUntypeable);
+  input.addEventListener("input", () => {
+    const lower = input.value.toLowerCase();
+    const lowered = lower !== input.value;
+    if (lowered) {
+      const at = input.selectionStart;
+      input.value = lower;
+      input.setSelectionRange(at, at);
     }
-    messageSection.append(set);
-  }
+    edited();
+    if (lowered) status.textContent = (status.textContent + " The font has no capitals: they are typed as lowercase.").trim();
+  });
+  row.append(input, canvas);
+  return { row, input, canvas, reason };
+}
+
+// A page of these lines at the end of the editor, with its buttons.
+function addPage(values) {
+  const set = document.createElement("fieldset");
+  const legend = document.createElement("legend");
+  set.append(legend);
+  const buttons = document.createElement("div");
+  buttons.className = "buttons page-buttons";
+  const add = document.createElement("button");
+  add.type = "button";
+  add.className = "add-line";
+  add.textContent = "Add a line";
+  const remove = document.createElement("button");
+  remove.type = "button";
+  remove.className = "remove-line";
+  remove.textContent = "Remove the last line";
+  buttons.append(add, remove);
+  set.append(buttons);
+  const page = { set, lines: [], add, remove };
+  const addLine = (value) => {
+    const line = lineRow(value);
+    set.insertBefore(line.row, buttons);
+    set.insertBefore(line.reason, buttons);
+    page.lines.push(line);
+  };
+  add.addEventListener("click", () => changeShape(() => addLine("")));
+  remove.addEventListener("click", () => changeShape(() => {
+    const line = page.lines.pop();
+    line.row.remove();
+    line.reason.remove();
+  }));
+  values.forEach(addLine);
+  editorPages.push(page);
+  messageSection.append(set);
+}
+
+// The lists, names and buttons after the pages or their lines changed: the
+// lines are numbered through all the pages (line-1, line-2, ...).
+function renumber() {
+  inputs = [];
+  canvases = [];
+  reasons = [];
+  editorPages.forEach((page, p) => {
+    page.set.querySelector("legend").textContent = "Page " + (p + 1);
+    page.lines.forEach((line, l) => {
+      line.input.id = "line-" + (inputs.length + 1);
+      line.input.setAttribute("aria-label", "Page " + (p + 1) + ", line " + (l + 1));
+      line.reason.id = line.input.id + "-reason";
+      line.input.setAttribute("aria-describedby", line.reason.id);
+      inputs.push(line.input);
+      canvases.push(line.canvas);
+      reasons.push(line.reason);
+    });
+    page.add.disabled = page.lines.length >= linesPerPage;
+    page.remove.disabled = page.lines.length <= 1;
+  });
+  $("add-page").disabled = editorPages.length >= pages;
+  $("remove-page").disabled = editorPages.length <= 1;
+}
+
+// The editor for these pages of lines.
+function setPages(pagesOfLines) {
+  for (const page of editorPages) page.set.remove();
+  editorPages = [];
+  pagesOfLines.forEach(addPage);
+  renumber();
+}
+
+// A page or a line added or removed: the preview follows.
+function changeShape(change) {
+  change();
+  renumber();
+  edited();
 }
 
 // "a-z 0-9 ! - / ." for the font's characters: runs of three or more
@@ -139,9 +207,11 @@ function refuseUntypeable(event) {
   }
 }
 
-// The lines being edited, each ended by a line feed: the module puts the
-// page headers of the text form around them.
-const editedLines = () => inputs.map((input) => input.value + "\n").join("");
+// The lines being edited, each ended by a line feed, a line of a lone form
+// feed between two pages: the module puts the page headers of the text
+// form around them.
+const editedLines = () =>
+  editorPages.map((page) => page.lines.map((line) => line.input.value + "\n").join("")).join("\f\n");
 // The text form phosphor-make's --message reads, as the module writes it.
 function messageText() {
   maker._maker_text_of_lines(putText(editedLines()));
@@ -150,7 +220,7 @@ function messageText() {
 
 function fillMessage() {
   maker._maker_message_lines();
-  text().split("\n").slice(0, inputs.length).forEach((line, i) => { inputs[i].value = line; });
+  setPages(text().split("\f\n").map((page) => page.split("\n").slice(0, -1)));
 }
 
 // Each line drawn with the glyphs of the picture's font strip, where the
@@ -371,6 +441,8 @@ async function loadPicture(bytes, name) {
   drawPicture();
   drawLines();
   restartPreview();
+  // A picture without a second strip gets the maker's, as phosphor-make notes.
+  if (ok === 2) status.textContent = name + ": " + maker.UTF8ToString(maker._maker_second_strip_note()) + ".";
   return true;
 }
 // The picture refused, in its file's colours, each pixel that breaks a rule

@@ -13,10 +13,12 @@
 #include "assets/crc32.hpp"
 #include "assets/glyph_table.hpp"
 #include "assets/rules.hpp"
+#include "assets/utf8.hpp"
 #include "host/advert/advert_file.hpp"
 #include "host/advert/archive.hpp"
 #include "host/advert/dos_name.hpp"
 #include "host/advert/file_id.hpp"
+#include "host/advert/maker_font.hpp"
 #include "host/advert/page_text.hpp"
 #include "host/advert/rule_text.hpp"
 #include "host/logo/choices.hpp"
@@ -66,8 +68,10 @@ std::uint8_t png_stream[png::max_compressed_pixel_bytes];
 logo::png::Stream logo_stream;
 logo::Image logo_image;
 
-// The last answer: a rule broken, with its place, or a file made.
+// The last answer: a rule broken, with its place, or a file made; for a
+// fault of the message, the line of the page's (0-23) it lies on, or -1.
 assets::Diagnostic diagnostic;
+int message_line = -1;
 char diagnostic_text[512];
 std::vector<std::uint8_t> output;
 std::string text;
@@ -101,8 +105,15 @@ void list_pixel_faults(const assets::Faults& found, const char* file) {
     faults.count += found.count() - found.kept();
 }
 
+// A version-1 block is the built-in advert's: the maker starts from it in
+// its own font, as phosphor-make does; a made advert keeps its strips, and
+// gets the maker's second strip only where it has none.
 void take(const assets::Tables& tables) {
     std::memcpy(edited.picture, tables.picture, sizeof edited.picture);
+    if (tables.version == 1)
+        advert::draw_maker_font(edited.picture);
+    else
+        advert::fill_empty_second_strip(edited.picture);
     std::memcpy(edited.palette, tables.palette, sizeof edited.palette);
     std::memcpy(edited.window, tables.window, sizeof edited.window);
     std::memset(edited.scroll_text, 0, sizeof edited.scroll_text);
@@ -131,6 +142,48 @@ advert::Block edited_block() { return advert::block_of(edited.tables()); }
 
 // The first of `found`, the line the page shows.
 void keep_first(const assets::Faults& found) { diagnostic = found.count() > 0 ? found[0] : assets::Diagnostic{}; }
+
+// The pages' lines as the page last handed them in (maker_text_of_lines):
+// how many lines each page has, which may be more than a page takes.
+std::vector<int> edit_shape{assets::page_lines};
+
+// The text line of line `line` of page `page` (both from 0; line -1 is the
+// page's header) in the text form of the page's lines.
+std::size_t text_line_of(int page, int line) {
+    std::size_t at = 1;
+    for (int p = 0; p < page && p < int(edit_shape.size()); ++p) at += std::size_t(edit_shape[std::size_t(p)]) + 1;
+    return at + std::size_t(line + 1);
+}
+
+// A fault of the text form the page's lines make (message_text_of_lines)
+// placed as the page shows it, in the user's terms: "page 1, line 3,
+// column 10", or the page alone for its header.
+void in_pages_and_lines(assets::Diagnostic& fault) {
+    if (fault.page > 0 || fault.line == 0) return;
+    for (int page = 0; page < int(edit_shape.size()); ++page) {
+        if (fault.line == text_line_of(page, -1)) {
+            fault.page = page + 1;
+            fault.line = fault.column = 0;
+            return;
+        }
+        for (int line = 0; line < edit_shape[std::size_t(page)]; ++line)
+            if (fault.line == text_line_of(page, line)) {
+                fault.page = page + 1;
+                fault.line = std::size_t(line + 1);
+                return;
+            }
+    }
+}
+
+// The index among all the page's lines (from 0) of line `line` (from 1) of
+// page `page` (from 1), or -1.
+int flat_line(int page, std::size_t line) {
+    if (page < 1 || line < 1 || page > int(edit_shape.size()) || line > std::size_t(edit_shape[std::size_t(page - 1)]))
+        return -1;
+    int index = int(line) - 1;
+    for (int p = 0; p + 1 < page; ++p) index += edit_shape[std::size_t(p)];
+    return index;
+}
 
 }  // namespace
 
@@ -199,11 +252,11 @@ PHOSPHOR_EXPORT const std::uint8_t* maker_picture_rgba() {
 }
 
 // The shape of the message and its font and the sizes of the pictures, for
-// the page to build its editor and its canvases from: pages, lines a page,
+// the page to build its editor and its canvases from: most pages, most lines a page,
 // positions a line (the text form may put a bar before them), positions the
 // window shows, glyph width and height, the picture's width and height, the
 // screen's width and height.
-constexpr int layout[] = {assets::message_pages,   assets::page_lines,     assets::line_positions,
+constexpr int layout[] = {assets::most_pages,      assets::page_lines,     assets::line_positions,
                           assets::shown_positions, assets::glyph_width,    assets::glyph_height,
                           assets::picture_width,   assets::picture_height, platform::screen_width,
                           platform::screen_height};
@@ -214,22 +267,28 @@ PHOSPHOR_EXPORT int maker_escape_usage() { return platform::keyboard::usage_esca
 // The files of the intro's page, as the build lists them, separated by
 // spaces: a copy of the page holds them all.
 PHOSPHOR_EXPORT const char* maker_page_files() { return PHOSPHOR_WEB_PAGE_FILES; }
-// The characters the font has, in the order of its cells.
-PHOSPHOR_EXPORT const char* maker_font_characters() { return assets::font_order; }
+// The characters the font has, both strips in the order of their cells, in
+// UTF-8.
+char font_characters[assets::font_cells * assets::most_utf8_bytes + 1];
+PHOSPHOR_EXPORT const char* maker_font_characters() {
+    int at = 0;
+    for (int cell = 0; cell < assets::font_cells; ++cell)
+        at += assets::write_utf8(assets::character_of_byte(assets::byte_of_cell(cell)), font_characters + at);
+    font_characters[at] = '\0';
+    return font_characters;
+}
 
 // One line of the text form (`size` bytes of input) as the window shows
 // it, drawn with the edited picture's font: the shown positions' ink, one
-// byte a pixel, rows top first. A line that breaks a rule is drawn as
-// written from position 0, and characters the font lacks are left blank.
+// byte a pixel, rows top first. A line too long is drawn from position 0,
+// and characters the font lacks are left blank.
 constexpr int line_ink_width = assets::shown_positions * assets::glyph_width;
 std::uint8_t line_ink[line_ink_width * assets::glyph_height];
 
 PHOSPHOR_EXPORT const std::uint8_t* maker_line_ink(int size) {
     std::uint8_t positions[assets::line_positions];
     assets::Faults none(nullptr, 0);
-    if (!assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, none)) {
-        for (int k = 0; k < assets::line_positions; ++k) positions[k] = k < size ? input[k] : ' ';
-    }
+    assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, none);
     std::memset(line_ink, 0, sizeof line_ink);
     for (int k = 0; k < assets::shown_positions; ++k) {
         const std::uint8_t cell_number = assets::glyph_table.cell[positions[k]];
@@ -244,9 +303,10 @@ PHOSPHOR_EXPORT const std::uint8_t* maker_line_ink(int size) {
 }
 
 // One line of the message as the page edits it (`size` bytes of input),
-// line `index` of all the pages' (0-23), checked alone as --message checks
-// each of its lines, its fault at its line of the text form: the page marks
-// every line that breaks a rule of its own, not only the first.
+// line `index` of all the pages' (from 0, as maker_text_of_lines last had
+// them), checked alone as --message checks each of its lines, its fault at
+// its page and line: the page marks every line that breaks a rule of its
+// own, not only the first.
 PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
     std::uint8_t positions[assets::line_positions];
     assets::Diagnostic first;
@@ -254,30 +314,39 @@ PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
     diagnostic = {};
     if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, found)) return 1;
     keep_first(found);
-    diagnostic.line = assets::message_text_line(index / assets::page_lines, index % assets::page_lines);
-    refuse(file);
+    int page = 0, line = index;
+    while (page + 1 < int(edit_shape.size()) && line >= edit_shape[std::size_t(page)]) line -= edit_shape[std::size_t(page++)];
+    diagnostic.page = page + 1;
+    diagnostic.line = std::size_t(line + 1);
+    message_line = index;
+    (void)file;
+    refuse(nullptr);
     return 0;
 }
 
 // The message's lines as the page edits them (`size` bytes of input: the
-// lines of the four pages in turn, each ended by a line feed) in the text
-// form --message reads, into maker_text(); cut to the longest form that
-// keeps the rules, as the page's lines cannot be longer.
+// lines of its pages in turn, each ended by a line feed, a line of a lone
+// form feed between two pages) in the text form --message reads, into
+// maker_text(). The shape is kept for placing the faults on the page.
 PHOSPHOR_EXPORT void maker_text_of_lines(int size) {
-    char form[assets::message_text_max_bytes];
-    assets::message_text_of_lines(reinterpret_cast<const char*>(input), std::size_t(size), form, sizeof form);
-    text = form;
+    const char* lines = reinterpret_cast<const char*>(input);
+    edit_shape.assign(1, 0);
+    for (int k = 0; k < size; ++k) {
+        if (lines[k] != '\n') continue;
+        const bool page_break = k >= 1 && lines[k - 1] == assets::page_break && (k == 1 || lines[k - 2] == '\n');
+        if (page_break)
+            edit_shape.push_back(0);
+        else
+            ++edit_shape.back();
+    }
+    std::vector<char> form(assets::message_text_of_lines(lines, std::size_t(size), nullptr, 0) + 1);
+    assets::message_text_of_lines(lines, std::size_t(size), form.data(), form.size());
+    text = form.data();
 }
 
-// The line of the pages (0-23) where the last fault of a message lies, or
-// -1 when it lies on none (a page header, or no line).
-PHOSPHOR_EXPORT int maker_diagnostic_message_line() {
-    for (int page = 0; page < assets::message_pages; ++page)
-        for (int line = 0; line < assets::page_lines; ++line)
-            if (std::size_t(assets::message_text_line(page, line)) == diagnostic.line)
-                return page * assets::page_lines + line;
-    return -1;
-}
+// The line among all the page's lines (from 0) where the last fault of a
+// message lies, or -1 when it lies on none (a page header, or no line).
+PHOSPHOR_EXPORT int maker_diagnostic_message_line() { return message_line; }
 
 // The CRC-32 of `size` bytes of input, for the zip file's entries.
 PHOSPHOR_EXPORT std::uint32_t maker_crc32(int size) { return assets::crc32(input, std::size_t(size)); }
@@ -297,7 +366,10 @@ PHOSPHOR_EXPORT int maker_set_message(int size, const char* file) {
     }
     if (found.count() > 0) {
         keep_first(found);
-        refuse(file);
+        (void)file;
+        in_pages_and_lines(diagnostic);
+        message_line = flat_line(diagnostic.page, diagnostic.line);
+        refuse(nullptr);
         return 0;
     }
     std::memcpy(edited.scroll_text, message, sizeof message);
@@ -348,6 +420,9 @@ PHOSPHOR_EXPORT int maker_png_pixels(int size, int inflated_size, const char* fi
     return 1;
 }
 
+// What maker_set_png_picture's answer 2 means.
+PHOSPHOR_EXPORT const char* maker_second_strip_note() { return advert::second_strip_filled; }
+
 PHOSPHOR_EXPORT const std::uint8_t* maker_png_indices() { return decoded.tables.picture.data(); }
 PHOSPHOR_EXPORT const std::uint8_t* maker_png_colours() { return decoded.colours; }
 PHOSPHOR_EXPORT int maker_png_colour_count() { return decoded.colour_count; }
@@ -365,7 +440,8 @@ PHOSPHOR_EXPORT int maker_set_png_picture(const char* file) {
     }
     std::memcpy(edited.picture, tables.picture.data(), sizeof edited.picture);
     std::memcpy(edited.palette, tables.palette.data(), sizeof edited.palette);
-    return 1;
+    // As phosphor-make says in its note; 2 tells the page.
+    return advert::fill_empty_second_strip(edited.picture) ? 2 : 1;
 }
 
 // A logo, as phosphor-make --logo takes it, in two steps around the
@@ -469,10 +545,9 @@ PHOSPHOR_EXPORT int maker_dos_name(const char* given) {
     return 1;
 }
 
-// The edited message's lines as its text form writes them, the lines of the
-// page's four pages of six in turn, each ended by a line feed, into
-// maker_text(): the lines a page lacks are empty, pages after the fourth
-// left out.
+// The edited message's lines as its text form writes them, page by page,
+// each ended by a line feed, a line of a lone form feed between two pages
+// (as maker_text_of_lines takes them), into maker_text().
 PHOSPHOR_EXPORT void maker_message_lines() {
     char form[assets::message_text_max_bytes];
     assets::format_message(edited.scroll_text, sizeof edited.scroll_text, form, sizeof form);
@@ -487,10 +562,10 @@ PHOSPHOR_EXPORT void maker_message_lines() {
         return line;
     };
     text.clear();
-    for (int page = 0; page < assets::message_pages; ++page) {
-        const int count = page < shape.pages ? shape.lines[page] : 0;
-        if (count > 0) next_line();
-        for (int j = 0; j < assets::page_lines; ++j) text += (j < count ? next_line() : std::string()) + "\n";
+    for (int page = 0; page < shape.pages; ++page) {
+        if (page > 0) text += std::string(1, assets::page_break) + "\n";
+        next_line();
+        for (int j = 0; j < shape.lines[page]; ++j) text += next_line() + "\n";
     }
 }
 

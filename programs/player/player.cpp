@@ -5,6 +5,7 @@
 
 #include "assets/rules.hpp"
 #include "host/advert/advert_file.hpp"
+#include "host/advert/message_lines.hpp"
 #include "host/arguments/arguments.hpp"
 #include "host/drawing/icon.hpp"
 #include "phosphor_version.hpp"
@@ -44,7 +45,7 @@ void save_frame(const sdl::ScanOut& scan_out, std::ostream& err) {
 std::string window_title(const std::uint8_t* scroll_text) {
     const assets::BoardName board = assets::board_name(scroll_text);
     if (board.length == 0) return "Phosphor";
-    return {reinterpret_cast<const char*>(board.text), std::size_t(board.length)};
+    return advert::text_of_stored(board.text, std::size_t(board.length));
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {

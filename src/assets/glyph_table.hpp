@@ -45,4 +45,26 @@ constexpr std::uint8_t byte_of_cell(int cell) {
                               : std::uint8_t(second_strip_first_byte + cell - glyph_cells);
 }
 
+// The character a stored byte types, as a Unicode code point (the first
+// strip's are ASCII), or 0 for a byte that types nothing.
+constexpr char32_t character_of_byte(std::uint8_t byte) {
+    const std::uint8_t cell = glyph_table.cell[byte];
+    if (cell == no_cell) return 0;
+    return cell < glyph_cells ? char32_t(byte) : second_strip_characters[cell - glyph_cells];
+}
+
+// The stored byte of a character of either strip, or -1 if neither has it.
+// The space is the blank position.
+constexpr int byte_of_character(char32_t character) {
+    if (character == U' ') return blank;
+    for (int cell = 0; cell < font_cells; ++cell) {
+        const char32_t own = cell < glyph_cells ? char32_t(std::uint8_t(font_order[cell]))
+                                                : second_strip_characters[cell - glyph_cells];
+        if (own == character) return byte_of_cell(cell);
+    }
+    return -1;
+}
+static_assert(byte_of_character(U';') == second_strip_first_byte + 1 && byte_of_character(U'+') != end_of_message,
+              "';' and '+' typed as characters are never the control bytes");
+
 }  // namespace assets

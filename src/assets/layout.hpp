@@ -122,4 +122,16 @@ inline constexpr std::uint8_t blank = ' ';
 inline constexpr std::uint8_t second_strip_first_byte = 0x80;
 static_assert(second_strip_first_byte + glyph_cells <= end_of_page);
 
+// The characters of the second strip's cells, left to right, as Unicode
+// code points: the text form of a message writes them in UTF-8, and the
+// maker's font (src/assets/font_extra.txt) draws them in this order. The
+// signs a board's address needs first (telnet host:port, e-mail, FidoNet
+// zone:net/node), then the accented letters of western European boards.
+inline constexpr char32_t second_strip_characters[] = {
+    U':', U';', U',', U'\'', U'"', U'?', U'(', U')', U'[', U']', U'<', U'>', U'@', U'#',
+    U'&', U'*', U'+', U'=', U'_', U'%', U'$', U'\u20AC', U'\u00E9', U'\u00E8', U'\u00EA', U'\u00E0',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00FB', U'\u00E4', U'\u00F6', U'\u00FC', U'\u00DF', U'\u00F1',
+    U'\u00E7', U'\u00E5', U'\u00F8', U'\u00E6'};
+static_assert(sizeof second_strip_characters / sizeof second_strip_characters[0] == glyph_cells);
+
 }  // namespace assets

@@ -2,6 +2,7 @@
 
 #include "assets/bounded_text.hpp"
 #include "assets/glyph_table.hpp"
+#include "assets/utf8.hpp"
 #include "platform/pc.hpp"
 
 namespace assets {
@@ -31,13 +32,26 @@ class Text : public BoundedText {
         number(value);
         return *this;
     }
+    // A character in UTF-8.
+    Text& character(char32_t code_point) {
+        char bytes[4];
+        const int length = write_utf8(code_point, bytes);
+        for (int k = 0; k < length; ++k) put(bytes[k]);
+        return *this;
+    }
+    Text& hex(std::uint8_t value) {
+        constexpr char digits[] = "0123456789ABCDEF";
+        return *this << digits[value >> 4] << digits[value & 15] << 'h';
+    }
     // A byte as a reader of the message knows it: 'x' for a printable
-    // character, "a space", or its value in hex such as DBh.
+    // character or one of the second strip's, "a space", or its value in hex
+    // such as DBh.
     Text& byte(std::uint8_t value) {
         if (value == ' ') return *this << "a space";
         if (value > ' ' && value < 0x7F) return *this << '\'' << char(value) << '\'';
-        constexpr char digits[] = "0123456789ABCDEF";
-        return *this << digits[value >> 4] << digits[value & 15] << 'h';
+        if (const char32_t character = character_of_byte(value); character != 0)
+            return ((*this << '\'').character(character) << "' (").hex(value) << ')';
+        return hex(value);
     }
 };
 
@@ -58,9 +72,55 @@ bool font_character(std::uint8_t value) { return value != 0 && in(font_order, va
 bool digit(std::uint8_t value) { return value >= '0' && value <= '9'; }
 bool letter_or_digit(std::uint8_t value) { return digit(value) || (value >= 'a' && value <= 'z'); }
 
-void not_a_font_character(Text text, std::uint8_t value) {
+void not_a_font_character(Text& text, std::uint8_t value) {
     text.byte(value) << " is not a character of the font";
     if (value >= 'A' && value <= 'Z') text << " (the font has no capitals)";
+}
+
+// The characters a font has, `inked` telling which of its cells are drawn
+// (all when null): "a-z 0-9 ! - / . : ; ..." with the runs of letters and
+// digits drawn whole as ranges, and the space last.
+void font_list(Text& text, const bool* inked) {
+    bool first = true;
+    for (int cell = 0; cell < font_cells;) {
+        const bool drawn = inked == nullptr || inked[cell];
+        const std::uint8_t byte = byte_of_cell(cell);
+        // A run of a-z or 0-9, every cell of it drawn.
+        const int run = byte == 'a' ? 26 : byte == '0' ? 10 : 1;
+        bool whole = run > 1;
+        for (int k = 0; whole && k < run; ++k) whole = inked == nullptr || inked[cell + k];
+        if (whole) {
+            text << (first ? "" : " ") << char(byte) << '-' << char(byte + run - 1);
+            first = false;
+            cell += run;
+            continue;
+        }
+        if (drawn) {
+            (text << (first ? "" : " ")).character(character_of_byte(byte));
+            first = false;
+        }
+        ++cell;
+    }
+    text << (first ? "" : " and ") << "the space";
+}
+
+// A character of the text the font lacks: itself, and what the font has
+// when `list` (once in a run of faults is enough).
+void lacking_character(Text text, char32_t character, bool list) {
+    if (character > ' ' && character < 0x7F) text << '\'' << char(character) << '\'';
+    else if (character < ' ' || character == 0x7F) text << "control character " << int(character);
+    else {
+        text << '\'';
+        text.character(character) << "' (U+";
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int shift = character > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text << digits[(character >> shift) & 15];
+        text << ')';
+    }
+    text << " is not a character of the font";
+    if (character >= 'A' && character <= 'Z') text << " (the font has no capitals)";
+    if (!list) return;
+    text << "; it has ";
+    font_list(text, nullptr);
 }
 
 // ---- The picture --------------------------------------------------------------
@@ -339,7 +399,11 @@ void check_position(const Characters& characters, std::uint8_t value, int page, 
         const std::uint8_t cell = glyph_table.cell[value];
         const bool known = characters.classic ? font_character(value) : cell != no_cell;
         if (!known) {
-            not_a_font_character(message_fault(faults, page, line, k), value);
+            Text text = message_fault(faults, page, line, k);
+            not_a_font_character(text, value);
+            // An ASCII sign of the second strip stored as itself.
+            if (const int stored = byte_of_character(value); !characters.classic && stored >= second_strip_first_byte)
+                (text << ": '" << char(value) << "' is stored as ").hex(std::uint8_t(stored));
             return;
         }
         if (!characters.classic && !characters.inked[cell]) {
@@ -537,22 +601,37 @@ constexpr std::size_t checked_columns = 80;
 // The 19 positions and ';' of one message line, centred in positions 0-16
 // unless written indented or after a bar (an odd spare space goes to the
 // right); every fault of the line into `faults`. `offset` is where the
-// text's first column went.
-bool place_line(const TextLine& line, std::uint8_t* out, int& offset, Faults& faults) {
+// text's first column went. The text is UTF-8, and a column is a
+// character; each character is stored as its byte (byte_of_character).
+// `listed` says whether a fault has named the font's characters already.
+bool place_line(const TextLine& line, std::uint8_t* out, int& offset, Faults& faults, bool& listed) {
     const int before = faults.count();
     // A bar in the first column places the text after it from position 0,
     // exactly as written: text that starts at position 0 without filling
     // the line could otherwise only be centred.
     const std::size_t bar = line.length > 0 && line.text[0] == exact_placement ? 1 : 0;
     const char* text = line.text + bar;
-    std::size_t length = line.length - bar;
-    while (length > 0 && text[length - 1] == ' ') --length;
+    std::size_t size = line.length - bar;
+    while (size > 0 && text[size - 1] == ' ') --size;
     // The characters are checked as far as a line of a text file can
-    // sensibly run: past that, its length is fault enough.
-    const std::size_t checked = length < checked_columns ? length : checked_columns;
-    for (std::size_t x = 0; x < checked; ++x) {
-        const std::uint8_t c = std::uint8_t(text[x]);
-        if (c != ' ' && !font_character(c)) not_a_font_character(text_fault(faults, line.number, bar + x + 1), c);
+    // sensibly run: past that, its length is fault enough. Those that
+    // would be placed are kept as stored bytes.
+    std::uint8_t stored[line_positions];
+    std::size_t length = 0;  // in characters
+    for (std::size_t at = 0; at < size; ++length) {
+        const Utf8Character c = read_utf8(text + at, size - at);
+        int byte = blank;
+        if (length < checked_columns) {
+            if (!c.valid) {
+                text_fault(faults, line.number, bar + length + 1).hex(std::uint8_t(text[at]))
+                    << " is not UTF-8: save the text as UTF-8";
+            } else if ((byte = byte_of_character(c.code_point)) < 0) {
+                lacking_character(text_fault(faults, line.number, bar + length + 1), c.code_point, !listed);
+                listed = true;
+            }
+        }
+        if (length < std::size_t(line_positions)) stored[length] = byte < 0 ? blank : std::uint8_t(byte);
+        at += std::size_t(c.length);
     }
     const bool exact = bar == 1 || (length > 0 && text[0] == ' ');
     constexpr std::size_t positions = line_positions, shown = shown_positions;
@@ -571,7 +650,7 @@ bool place_line(const TextLine& line, std::uint8_t* out, int& offset, Faults& fa
     const int left = exact || length > shown ? 0 : (shown_positions - fitted) / 2;
     for (int k = 0; k < line_positions; ++k) {
         const int x = k - left;
-        out[k] = x >= 0 && x < fitted ? std::uint8_t(text[x]) : blank;
+        out[k] = x >= 0 && x < fitted ? stored[x] : blank;
     }
     out[line_positions] = end_of_line;
     offset = left - int(bar);
@@ -884,7 +963,8 @@ bool place_message_line(const char* text, std::size_t length, std::uint8_t (&pos
                         Faults& faults) {
     std::uint8_t placed[line_bytes];
     int offset;
-    const bool kept = place_line(TextLine{text, length, 1}, placed, offset, faults);
+    bool listed = false;
+    const bool kept = place_line(TextLine{text, length, 1}, placed, offset, faults, listed);
     for (int k = 0; k < line_positions; ++k) positions[k] = placed[k];
     return kept;
 }
@@ -898,7 +978,7 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
     int lines = 0;         // lines of the page begun last
     int at = 0;            // where the next line goes in `out`
     std::size_t last = 0;  // the number of the last line that is not a comment
-    bool before_page_told = false, too_many_told = false, ignoring = false;
+    bool before_page_told = false, too_many_told = false, ignoring = false, listed = false;
     if (utf16(text, size)) {
         text_fault(faults, 1, 1) << "the text is UTF-16; save it as UTF-8 or ASCII";
         return false;
@@ -921,7 +1001,9 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
                     << "page " << page << " has no line: a page has 1 to " << page_lines;
             if (page == most_pages) {
                 if (!too_many_told)
-                    text_fault(faults, line.number, 1) << "a message has at most " << most_pages << " pages";
+                    text_fault(faults, line.number, 1)
+                        << "a message has at most " << most_pages << " pages: the programs hold a message of "
+                        << message_field_bytes << " bytes, " << most_pages << " pages of " << page_lines << " lines";
                 too_many_told = ignoring = true;
                 continue;
             }
@@ -943,7 +1025,7 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
             ignoring = true;
             continue;
         }
-        place_line(line, out + at, found.offset[page - 1][lines], faults);
+        place_line(line, out + at, found.offset[page - 1][lines], faults, listed);
         found.text_line[page - 1][lines] = line.number;
         at += line_bytes;
         ++lines;
@@ -975,11 +1057,18 @@ void place_in_text(const MessageOrigins& origins, Diagnostic& diagnostic) {
 
 std::size_t message_text_of_lines(const char* lines, std::size_t length, char* out, std::size_t size) {
     CountedText text(out, size);
-    int line = 0;
+    int page = 0;
+    bool line_start = true, header_due = true;
     for (std::size_t k = 0; k < length; ++k) {
-        if (line % page_lines == 0 && (k == 0 || lines[k - 1] == '\n')) text.page_header(line / page_lines);
+        if (line_start && lines[k] == page_break && k + 1 < length && lines[k + 1] == '\n') {
+            header_due = true;
+            ++k;
+            continue;
+        }
+        if (line_start && header_due) text.page_header(page++);
+        header_due = false;
         text.put(lines[k]);
-        if (lines[k] == '\n') ++line;
+        line_start = lines[k] == '\n';
     }
     return text.length();
 }
@@ -987,16 +1076,27 @@ std::size_t message_text_of_lines(const char* lines, std::size_t length, char* o
 std::size_t format_message(const std::uint8_t* message, std::size_t bytes, char* out, std::size_t size) {
     CountedText text(out, size);
     const auto put = [&](char c) { text.put(c); };
+    const auto put_byte = [&](std::uint8_t byte) {
+        char character[4];
+        const int length = write_utf8(byte == blank ? U' ' : character_of_byte(byte), character);
+        for (int k = 0; k < length; ++k) put(character[k]);
+    };
     const MessageShape shape = message_shape(message, bytes);
     for (int p = 0; p < shape.pages; ++p) {
         text.page_header(p);
         for (int j = 0; j < shape.lines[p]; ++j) {
             const Line l = line_at(message + shape.offset[p] + j * line_bytes);
             // Centred text is written as it reads; other text keeps its
-            // leading spaces, or takes the bar when it has none.
+            // leading spaces, or takes the bar when it has none. Text that
+            // would read as a comment or a page header ('#' alone or before
+            // a space, "==") takes the bar too, with the spaces before it.
             const bool centred = l.first == (shown_positions - (l.end - l.first)) / 2;
-            if (!l.blank() && !centred && l.first == 0) put(exact_placement);
-            for (int k = l.blank() || centred ? l.first : 0; k < l.end; ++k) put(char(l.bytes[k]));
+            const std::uint8_t hash = std::uint8_t(byte_of_character(U'#')), equals = std::uint8_t(byte_of_character(U'='));
+            const bool mistaken =
+                !l.blank() && ((l.bytes[l.first] == hash && (l.end - l.first == 1 || l.bytes[l.first + 1] == blank)) ||
+                               (l.end - l.first >= 2 && l.bytes[l.first] == equals && l.bytes[l.first + 1] == equals));
+            if (!l.blank() && ((!centred && l.first == 0) || (centred && mistaken))) put(exact_placement);
+            for (int k = l.blank() || (centred && !mistaken) ? l.first : 0; k < l.end; ++k) put_byte(l.bytes[k]);
             put('\n');
         }
     }

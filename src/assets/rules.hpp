@@ -31,7 +31,7 @@ struct Diagnostic {
     int page = 0;
     int x = -1, y = -1;
     int palette_entry = -1;
-    char rule[160] = {};
+    char rule[256] = {};
 };
 
 // Every fault a check finds: the first `room` are kept in the caller's
@@ -149,9 +149,12 @@ struct MessageOrigins {
 // field: its pages one after another, then 0 bytes. Every fault of the text
 // goes into `faults` at its line and column; true when there is none, and
 // then `origins` (if given) says where each line came from. `out` is left
-// unspecified otherwise. The text is ASCII (UTF-8 without anything beyond
-// ASCII), with or without a byte-order mark, its lines ended by LF, CR LF
-// or CR alone; text in UTF-16 is refused as such.
+// unspecified otherwise. The text is UTF-8, with or without a byte-order
+// mark, its lines ended by LF, CR LF or CR alone; a column is a character.
+// The first strip's characters are stored as their ASCII bytes, the second
+// strip's (second_strip_characters) as 80h + their cell. Text in UTF-16 is
+// refused as such, and a byte that is not UTF-8 where it stands (text saved
+// as Latin-1, say) is named.
 bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[message_field_bytes], Faults& faults,
                    MessageOrigins* origins = nullptr);
 
@@ -169,22 +172,26 @@ bool place_message_line(const char* text, std::size_t length, std::uint8_t (&pos
 // The text form of a message that keeps its shape: a page header for each
 // page and one line for each line of the message, centred where centring
 // puts it in its place, else indented or after the bar '|' that places it
-// from position 0; no comments. parse_message reads it back to the same
-// bytes. Writes at most `size` bytes, always terminated, and returns the
-// length of the whole text, which never exceeds message_text_max_bytes - 1.
-// (Each page header and its line feed, each line's bar, positions and line
-// feed, and the terminating zero.)
+// from position 0 (as is a centred line that would read as a comment or a
+// page header); no comments. Each character is written in UTF-8.
+// parse_message reads it back to the same bytes. Writes at most `size`
+// bytes, always terminated, and returns the length of the whole text, which
+// never exceeds message_text_max_bytes - 1. (Each page header and its line
+// feed, each line's bar, positions of up to 3 bytes of UTF-8 and line feed,
+// and the terminating zero.)
+inline constexpr int most_utf8_bytes = 3;  // the euro sign; every other character takes 1 or 2
 inline constexpr std::size_t message_text_max_bytes =
-    most_pages * sizeof "== page NN ==" + most_pages * page_lines * (1 + line_positions + 1) + 1;
+    most_pages * sizeof "== page NN ==" + most_pages * page_lines * (1 + most_utf8_bytes * line_positions + 1) + 1;
 std::size_t format_message(const std::uint8_t* message, std::size_t bytes, char* out, std::size_t size);
 
-// The text form of a message as an editor of four pages of six lines holds
-// it, line by line: `lines` holds the lines of the pages in turn, each
-// ended by a line feed (`length` bytes), and the page headers go before each
-// page's first line. Writes at most `size` bytes, always terminated, and
-// returns the length of the whole text. In the text form, line `line` of
-// page `page` (both from 0) is text line message_text_line(page, line).
+// The text form of a message as an editor of pages of lines holds it, line
+// by line: `lines` holds the lines of the pages in turn, each ended by a
+// line feed (`length` bytes), and a line of a lone form feed (page_break)
+// between two pages; the page headers go before each page's first line.
+// Writes at most `size` bytes, always terminated, and returns the length of
+// the whole text. In the text form, page P's header (P from 0) is text line
+// 1 + the lines of the pages before it + P, and its lines follow it.
+inline constexpr char page_break = '\f';
 std::size_t message_text_of_lines(const char* lines, std::size_t length, char* out, std::size_t size);
-constexpr int message_text_line(int page, int line) { return page * (page_lines + 1) + line + 2; }
 
 }  // namespace assets

@@ -16,6 +16,8 @@
 #include "assets/glyph_table.hpp"
 #include "assets/layout.hpp"
 #include "assets/tint.hpp"
+#include "assets/utf8.hpp"
+#include "host/advert/maker_font.hpp"
 
 namespace made {
 
@@ -41,6 +43,27 @@ inline void draw_second_strip(std::vector<std::uint8_t>& picture) {
                 picture[std::size_t(assets::cell_offset(assets::glyph_cells + cell) + assets::picture_width * dy + dx)] =
                     rows[std::size_t(assets::glyph_height * cell + dy)][std::size_t(dx)] == '#' ? assets::glyph_ink : 0;
 }
+
+// Text in UTF-8 as the message stores it, a byte a character
+// (assets::byte_of_character); a character of neither strip is a fault of
+// the test.
+inline std::string stored(const std::string& text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size();) {
+        const assets::Utf8Character c = assets::read_utf8(text.data() + at, text.size() - at);
+        const int byte = c.valid ? assets::byte_of_character(c.code_point) : -1;
+        if (byte < 0) throw std::runtime_error("no stored byte for a character of \"" + text + "\"");
+        bytes += char(byte);
+        at += std::size_t(c.length);
+    }
+    return bytes;
+}
+
+// What a fault of a character the font lacks adds, the first time: the
+// characters the font has.
+inline const std::string font_has =
+    "; it has a-z 0-9 ! - / . : ; , ' \" ? ( ) [ ] < > @ # & * + = _ % $ \u20AC \u00E9 \u00E8 \u00EA \u00E0 \u00E1 "
+    "\u00ED \u00F3 \u00FA \u00FB \u00E4 \u00F6 \u00FC \u00DF \u00F1 \u00E7 \u00E5 \u00F8 \u00E6 and the space";
 
 // A message field of pages of lines: each line's text from position 0,
 // bytes as stored (the second strip's cell k is 80h + k).
@@ -120,6 +143,14 @@ inline std::vector<Advert> adverts() {
                                       {"a", "bb", "ccc", "dddd", "eeeee"},
                                       {"telnet", "kettle.example", second_strip_line(0, 8)}});
     all.push_back(short_pages);
+    // A board of today in the maker's font: its addresses, an apostrophe,
+    // and every character of the second strip, in the built-in red.
+    Advert today = based_on_builtin("board_of_today", {{63, 0, 0}, {32, 0, 0}});
+    advert::draw_maker_font(today.picture.data());
+    today.message = message_of({{"kettle bbs", "telnet", stored("kettle.ex:2323"), stored("sysop@kettle.org"),
+                                 stored("fido 1:105/42"), stored("the sysop's den")},
+                                {second_strip_line(0, 17), second_strip_line(17, 17), second_strip_line(34, 6)}});
+    all.push_back(today);
     return all;
 }
 

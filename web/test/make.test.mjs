@@ -342,7 +342,7 @@ test("NAME-web.zip holds the page phosphor-make writes in web/: the board's word
                   "the link preview is not the built-in advert's");
 });
 
-test("the templates are the built-in advert's as phosphor-capture exports them, and phosphor-make takes them", async () => {
+test("the templates are the inputs of the advert phosphor-make makes without any, which they make again", async () => {
   await freshPage();
   const picture = await download("#templates a[download='picture.png']");
   const message = await download("#templates a[download='message.txt']");
@@ -350,7 +350,8 @@ test("the templates are the built-in advert's as phosphor-capture exports them, 
   const made = commandLine(message.bytes, picture.bytes);
   assert.equal(made.error, undefined, made.error);
   const exported = mkdtempSync(join(work, "assets-"));
-  execFileSync(capture, ["--quiet", "--assets", join(exported, "assets")]);
+  execFileSync(makeTool, ["--out", join(exported, "made")]);
+  execFileSync(capture, ["--quiet", "--advert", join(exported, "made", "PHOSPHOR.advert"), "--assets", join(exported, "assets")]);
   assert.ok(picture.bytes.equals(readFileSync(join(exported, "assets", "picture.png"))));
 });
 
@@ -393,10 +394,49 @@ test("capitals become lowercase and characters the font lacks are refused as typ
   await page.keyboard.type("H");
   assert.equal(await page.inputValue("#line-9"), "h");
   assert.match(await page.textContent("#status"), /capitals: they are typed as lowercase/);
-  await page.keyboard.type("ello, World #");
-  assert.match(await page.textContent("#status"), /^The font has no "#": only a-z 0-9 ! - \/ \. and the space\.$/);
+  await page.keyboard.type("ello, World ~");
+  assert.match(await page.textContent("#status"),
+    /^The font has no "~": only a-z 0-9 ! - \/ \. : ; , ' " \? \( \) \[ \] < > @ # & \* \+ = _ % \$ € é è ê à á í ó ú û ä ö ü ß ñ ç å ø æ and the space\.$/);
   await page.keyboard.type("1!");
-  assert.equal(await page.inputValue("#line-9"), "hello world 1!");
+  assert.equal(await page.inputValue("#line-9"), "hello, world 1!");
+});
+
+test("pages and lines are added and removed, the preview follows, and the advert is phosphor-make's", async () => {
+  await freshPage();
+  const generation = () => page.evaluate(() => window.maker.generation);
+  const before = await generation();
+  // A fifth page, of one line, that gives the board's address.
+  await page.click("#add-page");
+  assert.equal(await page.locator("#pages fieldset").count(), 5);
+  assert.equal(await page.getAttribute("#line-25", "aria-label"), "Page 5, line 1");
+  await setLine(25, "kettle.ex:2323");
+  assert.notEqual(await generation(), before, "the preview plays the new page");
+  // A second line on it, one line fewer on page 1.
+  await page.click("#pages fieldset:nth-of-type(5) .add-line");
+  await setLine(26, "sysop's den");
+  await page.click("#pages fieldset:nth-of-type(1) .remove-line");
+  assert.equal(await page.getAttribute("#line-24", "aria-label"), "Page 5, line 1");
+  assert.equal(await page.inputValue("#line-24"), "kettle.ex:2323");
+  const text = await page.evaluate(() => window.maker.messageText());
+  assert.match(text, /^== page 1 ==\n(.*\n){5}== page 2 ==\n/);
+  assert.match(text, /== page 5 ==\nkettle\.ex:2323\nsysop's den\n$/);
+  const made = commandLine(text);
+  assert.equal(made.error, undefined, made.error);
+  assert.deepEqual(Buffer.from(await page.evaluate(() => window.maker.files().advert)), made.advert);
+  // Sixteen pages at most, six lines a page at most, one of each at least.
+  while (!(await page.isDisabled("#add-page"))) await page.click("#add-page");
+  assert.equal(await page.locator("#pages fieldset").count(), 16);
+  const last = page.locator("#pages fieldset:nth-of-type(16)");
+  while (!(await last.locator(".add-line").isDisabled())) await last.locator(".add-line").click();
+  assert.equal(await last.locator("input").count(), 6);
+  assert.ok(await last.locator(".remove-line").isEnabled());
+  // A fault on the last page is told in the page's terms.
+  const lastLine = await page.locator("#message input").count();
+  await setLine(lastLine, "abc|def");
+  assert.match(await page.textContent(`#line-${lastLine}-reason`), /^page 16, line 6, column 4: '\|' is not a character of the font/);
+  while (!(await page.isDisabled("#remove-page"))) await page.click("#remove-page");
+  assert.equal(await page.locator("#pages fieldset").count(), 1);
+  assert.ok(await page.isDisabled("#remove-page"));
 });
 
 test("every line that breaks a rule of its own is marked, each with phosphor-make's reason for it", async () => {
@@ -415,7 +455,11 @@ test("every line that breaks a rule of its own is marked, each with phosphor-mak
     const form = lines.map((line, i) => (i % 6 === 0 ? `== page ${i / 6 + 1} ==\n` : "") + line + "\n").join("");
     const made = commandLine(form);
     assert.ok(made.error, `phosphor-make takes line ${edit.line}`);
-    assert.equal(shown[k].reason, made.error.replace(/^.*message\.txt/, "message.txt"));
+    // phosphor-make's line and column of message.txt, in the page's terms.
+    const [, textLine, column, rule] = made.error.match(/message\.txt:(\d+):(\d+): (.*)$/);
+    const index = edit.line - 1, page = Math.floor(index / 6);
+    assert.equal(Number(textLine), index + page + 2);
+    assert.equal(shown[k].reason, `page ${page + 1}, line ${index % 6 + 1}, column ${column}: ${rule}`);
     assert.equal(shown[k].invalid, "true");
   }
 });
@@ -473,11 +517,11 @@ for (const edit of brokenEdits) {
       return broken ? { id: broken.id, reason: document.getElementById(broken.id + "-reason").textContent } : null;
     });
     assert.ok(shown, "a line is marked");
-    assert.equal(shown.reason.replace(/^message\.txt/, ""), made.error.replace(/^.*message\.txt/, ""));
-    // The text's line L is line L - 7p - 1 of page p + 1.
-    const textLine = Number(/message\.txt:(\d+):/.exec(made.error)[1]);
-    const page0 = Math.floor((textLine - 1) / 7);
-    assert.equal(shown.id, `line-${page0 * 6 + ((textLine - 1) % 7)}`);
+    // The text's line L is line L - 7p - 1 of page p + 1, said so on the page.
+    const [, textLine, column, rule] = /message\.txt:(\d+):(\d+): (.*)$/.exec(made.error);
+    const page0 = Math.floor((textLine - 1) / 7), line = (textLine - 1) % 7;
+    assert.equal(shown.reason, `page ${page0 + 1}, line ${line}, column ${column}: ${rule}`);
+    assert.equal(shown.id, `line-${page0 * 6 + line}`);
   });
 }
 
