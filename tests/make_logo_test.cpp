@@ -4,6 +4,7 @@
 // colours gives the strips; and what it cannot use is refused by name.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "assets/rules.hpp"
 #include "assets/tint.hpp"
 #include "host/advert/advert_file.hpp"
+#include "host/advert/maker_font.hpp"
 #include "host/logo/choices.hpp"
 #include "host/logo/decode.hpp"
 #include "host/logo/logo.hpp"
@@ -85,14 +87,17 @@ TEST_P(MakeFromLogo, FitsItWithinTheIntrosNeedsInItsColoursAndItsTemplateGivesIt
     const Bytes block = read_bytes(scratch / "made/PHOSPHOR.advert");
     const assets::Tables tables = tables_of(block);
 
-    // What the intro needs, and the strips as they were.
+    // What the intro needs, and the strips of the maker's font below the logo.
     assets::Diagnostic kept[4];
     assets::Faults faults(kept, 4);
     assets::custom_faults(tables, faults);
     EXPECT_EQ(faults.count(), 0) << kept[0].rule;
+    std::array<std::uint8_t, assets::picture_bytes> in_maker_font;
+    std::memcpy(in_maker_font.data(), builtin::tables.picture, in_maker_font.size());
+    advert::draw_maker_font(in_maker_font.data());
     for (const int top : {assets::font_strip_row, assets::second_strip_row})
         EXPECT_EQ(std::memcmp(tables.picture + top * assets::picture_width,
-                              builtin::tables.picture + top * assets::picture_width,
+                              in_maker_font.data() + top * assets::picture_width,
                               std::size_t(assets::glyph_height) * assets::picture_width),
                   0)
             << "the strip of row " << top;

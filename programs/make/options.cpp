@@ -62,7 +62,7 @@ constexpr arguments::Option option_table[] = {
      "the logo: any PNG or JPEG, fitted into the rows of the\n"
      "picture that reach the screen (scaled down if larger,\n"
      "centred) and reduced to the 32 colours they hold; the\n"
-     "built-in font strips below it. Not with --picture"},
+     "maker's font strips below it. Not with --picture"},
     {"--background", "COLOUR",
      "with --logo: #RRGGBB, the colour that transparent pixels\n"
      "and the logo's own pixels of that colour become, the\n"
