@@ -826,8 +826,11 @@ test("every control is reached with Tab and named for screen readers", async () 
   await freshPage();
   const reached = new Set();
   await page.focus("#builtin");
-  for (let i = 0; i < 45; ++i) {
-    reached.add(await page.evaluate(() => document.activeElement.id));
+  // Once round the page: Tab until the focus comes back to where it began.
+  for (let i = 0; i < 400; ++i) {
+    const id = await page.evaluate(() => document.activeElement.id);
+    if (i > 0 && id === "builtin") break;
+    reached.add(id);
     await page.keyboard.press("Tab");
   }
   for (const id of ["builtin", "load", "picture", "line-1", "line-24", "name", "get-zip", "get-com", "get-diz", "get-web",
