@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "support/builtin_advert.hpp"
 #include "assets/layout.hpp"
 #include "background/compose.hpp"
 #include "background/waves.hpp"
 #include "background/zoom.hpp"
 #include "support/background_reference.hpp"
+#include "support/builtin_advert.hpp"
 
 namespace {
 
@@ -52,7 +52,8 @@ struct Buffers {
             for (int j = 0; j < 140; ++j) {
                 const bool border = r < 2 || r > 78 || j < 2 || j > 137;
                 const bool ink = (r * 7 + j) % 13 == 0;
-                text_layer[std::size_t(320 * r + j)] = std::uint8_t((border ? 0x40 : 0x20) | (ink ? 0x80 : 0));
+                text_layer[std::size_t(320 * r + j)] =
+                    std::uint8_t((border ? 0x40 : 0x20) | (ink ? 0x80 : 0));
             }
     }
 };
@@ -261,7 +262,8 @@ void paired_ratios(int rounds) {
         for (Side& side : sides) side.fastest = 1e9;
         for (int sample = 0; sample < 3; ++sample)
             for (Side& side : sides)
-                side.fastest = std::min(side.fastest, seconds_per_cycle(side.one_cycle, side.cycles_per_sample));
+                side.fastest =
+                    std::min(side.fastest, seconds_per_cycle(side.one_cycle, side.cycles_per_sample));
         speedup.push_back(sides[1].fastest / sides[0].fastest);
         over_floor.push_back(sides[0].fastest / sides[2].fastest);
         frame_fastest = std::min(frame_fastest, sides[0].fastest);

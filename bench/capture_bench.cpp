@@ -7,7 +7,7 @@
 namespace {
 
 class CountingWriter final : public recording::FrameWriter {
-public:
+   public:
     std::uint64_t frames = 0;
     void frame(std::uint64_t, const std::uint8_t*, const std::uint8_t*) override { ++frames; }
     void finish() override {}

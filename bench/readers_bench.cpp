@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "host/advert/advert_file.hpp"
-#include "host/png/picture_png.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/layout.hpp"
 #include "assets/rules.hpp"
+#include "host/advert/advert_file.hpp"
 #include "host/image/image.hpp"
+#include "host/png/picture_png.hpp"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "host/advert/advert_file.hpp"
 #include "assets/crc32.hpp"
+#include "host/advert/advert_file.hpp"
 #include "platform/pc.hpp"
 #include "platforms/virtual_pc/machine.hpp"
 
@@ -74,7 +74,8 @@ int write_crcs(int last, const char* path) {
         for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(crc >> (8 * i)));
     });
     std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr || std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fclose(file) != 0) {
+    if (file == nullptr || std::fwrite(out.data(), 1, out.size(), file) != out.size() ||
+        std::fclose(file) != 0) {
         std::fprintf(stderr, "cannot write %s\n", path);
         return 1;
     }
@@ -113,7 +114,8 @@ int match_screen(const char* path, int last) {
         const int sy = (2 * y + 1) * screen.height / (2 * screen_height);
         for (int x = 0; x < screen_width; ++x) {
             const int sx = (2 * x + 1) * screen.width / (2 * screen_width);
-            std::memcpy(&shown[3 * (y * screen_width + x)], &screen.rgb[3 * (std::size_t(sy) * screen.width + sx)], 3);
+            std::memcpy(&shown[3 * (y * screen_width + x)],
+                        &screen.rgb[3 * (std::size_t(sy) * screen.width + sx)], 3);
         }
     }
     int best_frame = 0;
@@ -189,7 +191,9 @@ int main(int argc, char** argv) {
     if (mode == "com" && argc == 5) return replace_advert(argv[2], argv[3], argv[4]);
     if (mode == "crcs" && argc == 4) return write_crcs(std::atoi(argv[2]), argv[3]);
     if (mode == "match" && argc == 4) return match_screen(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: %s [--advert FILE] crcs LAST FILE | [--advert FILE] match SCREEN.ppm LAST\n"
-                 "       %s com PROGRAM.COM ADVERT OUT.COM\n", argv[0], argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--advert FILE] crcs LAST FILE | [--advert FILE] match SCREEN.ppm LAST\n"
+                 "       %s com PROGRAM.COM ADVERT OUT.COM\n",
+                 argv[0], argv[0]);
     return 2;
 }

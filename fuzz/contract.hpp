@@ -39,7 +39,8 @@ inline void expect_refusal(const assets::Diagnostic& diagnostic) {
     const std::size_t rule_length = strnlen(diagnostic.rule, sizeof diagnostic.rule);
     expect(rule_length < sizeof diagnostic.rule, "the rule is terminated");
     expect_one_line(diagnostic.rule, rule_length, "the rule is one non-empty line");
-    const int places = (diagnostic.line > 0 || diagnostic.page > 0) + (diagnostic.x >= 0) + (diagnostic.palette_entry >= 0);
+    const int places =
+        (diagnostic.line > 0 || diagnostic.page > 0) + (diagnostic.x >= 0) + (diagnostic.palette_entry >= 0);
     expect(places <= 1, "at most one kind of place");
     expect(diagnostic.page >= 0 && diagnostic.page <= assets::most_pages, "a page of a message");
     expect(diagnostic.x < 0 || (diagnostic.y >= 0 && diagnostic.x < assets::picture_width &&
@@ -66,8 +67,8 @@ inline void expect_usage_fault(const arguments::Fault& fault) {
 // command line and read again give the `same` options, or it throws one
 // fault of the command line. Nothing else escapes.
 template <class Parse, class WithinLimits, class WrittenBack, class Same>
-void expect_options_round_trip(const std::vector<std::string>& arguments, Parse parse, WithinLimits within_limits,
-                               WrittenBack written_back, Same same) {
+void expect_options_round_trip(const std::vector<std::string>& arguments, Parse parse,
+                               WithinLimits within_limits, WrittenBack written_back, Same same) {
     decltype(parse(arguments)) options;
     try {
         options = parse(arguments);

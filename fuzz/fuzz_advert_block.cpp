@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "host/advert/advert_file.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
 #include "contract.hpp"
+#include "host/advert/advert_file.hpp"
 #include "platforms/dos/lz4.hpp"
 
 namespace {
@@ -31,7 +31,8 @@ void expect_block_error_of(const assets::BlockError& error, const char* file) {
     expect(length < sizeof error.message, "the refusal is terminated");
     fuzz::expect_one_line(error.message, length, "the refusal is one non-empty line");
     const std::size_t named = std::strlen(file);
-    expect(std::strncmp(error.message, file, named) == 0 && length > named + 1, "the refusal names the file first");
+    expect(std::strncmp(error.message, file, named) == 0 && length > named + 1,
+           "the refusal names the file first");
 }
 
 void expect_block_error(const assets::BlockError& error) { expect_block_error_of(error, "input:"); }
@@ -71,9 +72,11 @@ void read_the_block(const std::uint8_t* data, std::size_t size) {
     const assets::BlockLayout& layout = layout_of(tables);
     const std::uint8_t* block = tables.picture - layout.picture_offset;
     expect(inside(block, layout.block_bytes, data, size), "the tables lie in one whole block of the file");
-    expect(tables.palette == block + layout.palette_offset && tables.scroll_text == block + layout.message_offset &&
-               tables.window == (tables.version == 1 ? assets::red_window.bytes : block + layout.window_offset),
-           "the tables are those of one block");
+    expect(
+        tables.palette == block + layout.palette_offset &&
+            tables.scroll_text == block + layout.message_offset &&
+            tables.window == (tables.version == 1 ? assets::red_window.bytes : block + layout.window_offset),
+        "the tables are those of one block");
     expect_whole_advert(tables, block);
 }
 
@@ -105,7 +108,8 @@ void unpack_in_place(const assets::PackedBlock& packed) {
 // form's magic on fill the start of the room (the rest of it holds what
 // memory held before), and the program checks the header there. It must
 // take exactly the headers that find_packed takes.
-void check_as_dos_does(const std::uint8_t* data, std::size_t size, bool found, const assets::PackedBlock& packed) {
+void check_as_dos_does(const std::uint8_t* data, std::size_t size, bool found,
+                       const assets::PackedBlock& packed) {
     const std::size_t at = assets::find_packed_magic(data, size, 0);
     if (at == size || assets::find_magic(data, at, 0) < at) return;
     const std::size_t room_bytes = assets::packed_room_bytes;
@@ -192,7 +196,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     for (std::size_t at = assets::find_magic(data, size, 0); at < size;
          at = assets::find_magic(data, size, at + 1)) {
         if (size - at < assets::advert_version_offset + 2) break;
-        const assets::BlockLayout* layout = assets::layout_of(assets::read_u16(data + at + assets::advert_version_offset));
+        const assets::BlockLayout* layout =
+            assets::layout_of(assets::read_u16(data + at + assets::advert_version_offset));
         if (layout == nullptr || size - at < layout->block_bytes) continue;
         assets::write_u32(data + at + layout->crc_offset, assets::crc32(data + at, layout->crc_offset));
     }

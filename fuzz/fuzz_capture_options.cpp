@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "programs/capture/options.hpp"
 #include "contract.hpp"
+#include "programs/capture/options.hpp"
 
 namespace {
 
@@ -73,7 +73,7 @@ bool same(const capture::Options& a, const capture::Options& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::expect_options_round_trip(fuzz::arguments_of(data, size), capture::parse_arguments, expect_within_limits,
-                                    written_back, same);
+    fuzz::expect_options_round_trip(fuzz::arguments_of(data, size), capture::parse_arguments,
+                                    expect_within_limits, written_back, same);
     return 0;
 }

@@ -80,15 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool skipped = false;
         const bool page_accepted = read_as_the_page_does(data, size, page, skipped);
         if (!skipped) {
-            fuzz::expect(page_accepted == accepted, "the page's reader accepts what libpng accepts, and only that");
+            fuzz::expect(page_accepted == accepted,
+                         "the page's reader accepts what libpng accepts, and only that");
             if (accepted)
-                fuzz::expect(page.width == image.width && page.height == image.height && page.rgba == image.rgba,
-                             "the page's reader gives libpng's pixels");
+                fuzz::expect(
+                    page.width == image.width && page.height == image.height && page.rgba == image.rgba,
+                    "the page's reader gives libpng's pixels");
         }
     }
     if (accepted && std::size_t(image.width) * image.height <= most_fitted_pixels) {
         const logo::Fitted fitted = logo::fit(image, {});
-        fuzz::expect(fitted.used_colours >= 1 && fitted.used_colours <= logo::colour_count, "at most 32 colours");
+        fuzz::expect(fitted.used_colours >= 1 && fitted.used_colours <= logo::colour_count,
+                     "at most 32 colours");
         for (std::uint8_t index : fitted.indices)
             fuzz::expect(index < fitted.used_colours, "every index one of the colours");
     }

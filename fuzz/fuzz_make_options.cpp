@@ -4,8 +4,8 @@
 // written back from them gives again, or throws one fault of the command
 // line whose line is one line; nothing else escapes.
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -25,7 +25,8 @@ void expect_within_limits(const make::Options& options) {
     for (const char c : options.name)
         expect((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("!#$%&'()-@^_`{}~", c),
                "a DOS name in capitals, digits and DOS-safe punctuation");
-    expect(!options.out_dir.empty() != bool(options.template_dir), "an output folder or a template's, not both");
+    expect(!options.out_dir.empty() != bool(options.template_dir),
+           "an output folder or a template's, not both");
     for (const auto* file : {&options.logo_file, &options.font_file, &options.template_dir})
         expect(!*file || !(*file)->empty(), "a logo's, a font's or a template's name is never empty");
     expect(!(options.logo_file && options.picture_file), "a logo or a picture, not both");
@@ -36,7 +37,8 @@ void expect_within_limits(const make::Options& options) {
         if (!*text) continue;
         expect(!(*text)->empty(), "a page's text is never empty");
         for (const char c : **text)
-            expect(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a page's text holds no control character");
+            expect(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+                   "a page's text holds no control character");
     }
 }
 
@@ -68,9 +70,10 @@ std::vector<std::string> written_back(const make::Options& options) {
     if (options.font_file) out.push_back("--font=" + *options.font_file);
     if (options.background_given) out.push_back("--background=" + hex(options.fitting.background));
     if (options.dither_given)
-        out.push_back(std::string("--dither=") + (options.fitting.dither == logo::Dither::none      ? "none"
-                                                  : options.fitting.dither == logo::Dither::ordered ? "ordered"
-                                                                                                    : "diffuse"));
+        out.push_back(std::string("--dither=") + (options.fitting.dither == logo::Dither::none ? "none"
+                                                  : options.fitting.dither == logo::Dither::ordered
+                                                      ? "ordered"
+                                                      : "diffuse"));
     if (!options.fitting.squash) out.push_back("--no-squash");
     // A named tint by its name, any other by the colour its target shows.
     std::string tint = hex({platform::pc::dac_to_8bit(options.tint.target[0]),
@@ -80,8 +83,10 @@ std::vector<std::string> written_back(const make::Options& options) {
         if (same_tint(logo::named_tints[i].tint, options.tint)) tint = logo::named_tints[i].name;
     out.push_back("--tint=" + tint);
     if (options.force) out.push_back("--force");
-    if (options.template_dir) out.push_back("--template=" + *options.template_dir);
-    else out.push_back("--out=" + options.out_dir);
+    if (options.template_dir)
+        out.push_back("--template=" + *options.template_dir);
+    else
+        out.push_back("--out=" + options.out_dir);
     return out;
 }
 
@@ -92,17 +97,18 @@ bool same(const make::Options& a, const make::Options& b) {
     return a.action == b.action && a.message_file == b.message_file && a.picture_file == b.picture_file &&
            a.name == b.name && a.board == b.board && a.description == b.description && a.credit == b.credit &&
            a.diz_file == b.diz_file && a.zip == b.zip && a.video == b.video && a.gif == b.gif &&
-           a.force == b.force && a.out_dir == b.out_dir && a.logo_file == b.logo_file && a.font_file == b.font_file &&
-           a.template_dir == b.template_dir && a.background_given == b.background_given &&
-           a.fitting.background == b.fitting.background && a.fitting.key_background == b.fitting.key_background &&
-           a.dither_given == b.dither_given && a.fitting.dither == b.fitting.dither &&
-           a.fitting.squash == b.fitting.squash && same_tint(a.tint, b.tint);
+           a.force == b.force && a.out_dir == b.out_dir && a.logo_file == b.logo_file &&
+           a.font_file == b.font_file && a.template_dir == b.template_dir &&
+           a.background_given == b.background_given && a.fitting.background == b.fitting.background &&
+           a.fitting.key_background == b.fitting.key_background && a.dither_given == b.dither_given &&
+           a.fitting.dither == b.fitting.dither && a.fitting.squash == b.fitting.squash &&
+           same_tint(a.tint, b.tint);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::expect_options_round_trip(fuzz::arguments_of(data, size), make::parse_arguments, expect_within_limits,
-                                    written_back, same);
+    fuzz::expect_options_round_trip(fuzz::arguments_of(data, size), make::parse_arguments,
+                                    expect_within_limits, written_back, same);
     return 0;
 }

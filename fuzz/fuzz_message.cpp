@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "assets/advert.hpp"
+#include "assets/layout.hpp"
+#include "assets/rules.hpp"
+#include "contract.hpp"
 #include "host/advert/maker_font.hpp"
 #include "host/advert/message_text.hpp"
-#include "assets/advert.hpp"
-#include "assets/rules.hpp"
-#include "assets/layout.hpp"
-#include "contract.hpp"
 
 namespace {
 
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::expect(faults.count() > 0, "a refused text has a fault");
         for (int i = 0; i < faults.kept(); ++i) {
             fuzz::expect_refusal(kept[i]);
-            fuzz::expect(kept[i].line >= 1 && kept[i].column >= 1, "a refused text is blamed at a line and column");
+            fuzz::expect(kept[i].line >= 1 && kept[i].column >= 1,
+                         "a refused text is blamed at a line and column");
             fuzz::expect(kept[i].line <= lines_in(data, size), "the line blamed is a line of the text");
         }
         return 0;

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <exception>
 
-#include "host/png/picture_png.hpp"
-#include "assets/rules.hpp"
 #include "assets/advert.hpp"
+#include "assets/rules.hpp"
 #include "assets/tint.hpp"
-#include "host/png/template.hpp"
 #include "contract.hpp"
+#include "host/png/picture_png.hpp"
+#include "host/png/template.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     png::PictureTables tables;

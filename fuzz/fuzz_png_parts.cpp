@@ -13,8 +13,8 @@
 
 #include "assets/rules.hpp"
 #include "contract.hpp"
-#include "host/png/picture_png.hpp"
 #include "host/advert/rule_text.hpp"
+#include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
 
 namespace {
@@ -49,7 +49,8 @@ bool read_as_the_page(const std::uint8_t* data, std::size_t size, png::PictureTa
                       assets::Diagnostic& diagnostic) {
     png::Contents contents;
     static std::uint8_t stream[png::max_compressed_pixel_bytes];
-    if (!png::check_file(data, size, diagnostic) || !png::read_chunks(data, size, contents, stream, diagnostic))
+    if (!png::check_file(data, size, diagnostic) ||
+        !png::read_chunks(data, size, contents, stream, diagnostic))
         return false;
     std::vector<std::uint8_t> pixels;
     if (!inflate_as_the_page(stream, contents.stream_size, png::pixel_data_bytes(contents.header.interlaced),
@@ -57,7 +58,8 @@ bool read_as_the_page(const std::uint8_t* data, std::size_t size, png::PictureTa
         advert::fail(diagnostic, "damaged PNG file: the pixel data does not inflate");
         return false;
     }
-    if (!png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, tables.picture.data(), diagnostic))
+    if (!png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, tables.picture.data(),
+                       diagnostic))
         return false;
     assets::Faults faults(&diagnostic, 1);
     return png::picture_from_indices(contents.colours, contents.colour_count, tables, faults);

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host/advert/pack_block.hpp"
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
-#include "assets/palette.hpp"
 #include "assets/layout.hpp"
+#include "assets/palette.hpp"
+#include "host/advert/pack_block.hpp"
 #include "host/image/image.hpp"
 #include "platform/pc.hpp"
 
@@ -57,11 +57,13 @@ void message_seeds(const fs::path& folder, const std::string& text) {
     write(folder, "indented.txt", replaced(plain, "\ncathode\n", "\n  cathode\n"));
     // Messages of other shapes, which a made advert may have.
     write(folder, "one_line.txt", "== page 1 ==\n|kettle bbs\n");
-    write(folder, "short_pages.txt", "# a comment\n== page 1 ==\nkettle\n\n== page 2 ==\none\n== page 3 ==\na\nb\nc\n");
+    write(folder, "short_pages.txt",
+          "# a comment\n== page 1 ==\nkettle\n\n== page 2 ==\none\n== page 3 ==\na\nb\nc\n");
     std::string sixteen;
     for (int p = 1; p <= 16; ++p) {
         sixteen += "== page " + std::to_string(p) + " ==\n";
-        for (int j = 1; j <= 6; ++j) sixteen += "page " + std::to_string(p) + " line " + std::to_string(j) + "\n";
+        for (int j = 1; j <= 6; ++j)
+            sixteen += "page " + std::to_string(p) + " line " + std::to_string(j) + "\n";
     }
     write(folder, "sixteen_pages.txt", sixteen);
     // As other editors save it: after a UTF-8 byte-order mark, lines ended
@@ -88,7 +90,8 @@ void message_seeds(const fs::path& folder, const std::string& text) {
         {"bad_date.txt", replaced(plain, "24/11/1994", "24/13/1994")},
         {"page_without_lines.txt", plain + "== page 5 ==\n"},
         {"seven_lines.txt", replaced(plain, "afterglow\n", "afterglow\nand one more\n")},
-        {"seventeen_pages.txt", [] {
+        {"seventeen_pages.txt",
+         [] {
              std::string text;
              for (int p = 1; p <= 17; ++p) text += "== page " + std::to_string(p) + " ==\nline\n";
              return text;
@@ -247,14 +250,16 @@ void advert_block_seeds(const fs::path& folder) {
     const std::size_t window = assets::block_v2.window_offset, text = assets::block_v2.message_offset;
     write(folder, "made.advert", made);
     write(folder, "made_dos_program.com", joined({program_bytes(200, 8), packed_of(made)}));
-    write(folder, "made_in_a_program.bin", joined({program_bytes(300, 9), made, Bytes(50, 0), program_bytes(100, 10)}));
+    write(folder, "made_in_a_program.bin",
+          joined({program_bytes(300, 9), made, Bytes(50, 0), program_bytes(100, 10)}));
     write(folder, "made_reserved_header.advert", with_byte(made, 40, 1));
     write(folder, "made_reserved_window.advert", with_byte(made, window + 9, 5));
     write(folder, "made_tint_too_far.advert", with_byte(made, window + 4, 65));
     write(folder, "made_without_end.advert", with_byte(made, text + 20, ' '));
     write(folder, "made_byte_after_end.advert", with_byte(made, text + 100, 'x'));
     write(folder, "made_second_strip_without_glyphs.advert", with_byte(made, text + 3, 0x85));
-    write(folder, "made_index_above_31.advert", with_byte(made, assets::block_v2.picture_offset + 320 * 63, 40));
+    write(folder, "made_index_above_31.advert",
+          with_byte(made, assets::block_v2.picture_offset + 320 * 63, 40));
     Bytes packed = packed_of(block);
     packed[packed.size() / 2] ^= 0x10;
     write(folder, "damaged_packed.com", joined({program_bytes(200, 5), packed}));
@@ -339,8 +344,9 @@ void make_option_seeds(const fs::path& folder) {
         {"name_with_a_tab", "--out=a\0--name=a\tb"s},
         {"unknown_option", "--out=a\0--scale=2"s},
         {"stray_argument", "--out=a\0extra"s},
-        {"hand_outs", "--board=Kettle <BBS>\0--description\0Tea & files\0--no-credit\0--diz=k.diz\0--zip\0"
-                      "--video\0--gif\0--out=x"s},
+        {"hand_outs",
+         "--board=Kettle <BBS>\0--description\0Tea & files\0--no-credit\0--diz=k.diz\0--zip\0"
+         "--video\0--gif\0--out=x"s},
         {"board_with_a_newline", "--out=a\0--board=line\none"s},
     };
     for (const auto& [name, bytes] : lines) write(folder, name, bytes);

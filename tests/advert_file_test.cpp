@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -20,10 +19,10 @@
 
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
-#include "support/capture_support.hpp"
 #include "host/advert/advert_file.hpp"
 #include "host/advert/pack_block.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/capture_support.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -91,8 +90,10 @@ TEST(AdvertFile, FindsTheAdvertInAnAdvertFileAProgramsDataOrADosProgramsPackedEn
             ASSERT_TRUE(advert::read_advert_file(path, read, error)) << c.what << ": " << error;
             EXPECT_EQ(read.block(), advert.bytes()) << "version " << version << ", " << c.what;
             EXPECT_EQ(read.tables().version, version) << c.what;
-            EXPECT_EQ(std::memcmp(read.tables().palette, advert.palette.data(), platform::dac_bytes), 0) << c.what;
-            EXPECT_EQ(read.tables().window[1], version == 1 ? 0 : 63) << "the tint's green target, " << c.what;
+            EXPECT_EQ(std::memcmp(read.tables().palette, advert.palette.data(), platform::dac_bytes), 0)
+                << c.what;
+            EXPECT_EQ(read.tables().window[1], version == 1 ? 0 : 63)
+                << "the tint's green target, " << c.what;
         }
     }
 }
@@ -100,7 +101,8 @@ TEST(AdvertFile, FindsTheAdvertInAnAdvertFileAProgramsDataOrADosProgramsPackedEn
 // A program's data as the build lays it out: its slot, the built-in block
 // and then 0 bytes, among other bytes.
 Bytes program_with_slot() {
-    return joined({code(3000), Bytes(assets::builtin_block, assets::builtin_block + assets::advert_slot_bytes),
+    return joined({code(3000),
+                   Bytes(assets::builtin_block, assets::builtin_block + assets::advert_slot_bytes),
                    code(2000)});
 }
 
@@ -122,7 +124,8 @@ TEST(AdvertFile, ABlockOfEitherVersionTakesTheSlotOfAProgramOrTheWholeOfAnAdvert
                                 program.begin() + 3000 + std::ptrdiff_t(assets::advert_slot_bytes),
                                 [](std::uint8_t b) { return b == 0; }))
             << "0 bytes to the slot's end, version " << version;
-        EXPECT_TRUE(std::equal(program.end() - 2000, program.end(), before.end() - 2000)) << "version " << version;
+        EXPECT_TRUE(std::equal(program.end() - 2000, program.end(), before.end() - 2000))
+            << "version " << version;
         // And back: the built-in block into the slot the other one took.
         ASSERT_TRUE(advert::replace_block(program, advert::builtin_advert(), "program", error)) << error;
         EXPECT_EQ(program, before) << "version " << version;
@@ -144,8 +147,10 @@ TEST(AdvertFile, ABlockWithoutItsSlotIsNotReplaced) {
     block.size = other.size;
     std::string error;
     EXPECT_FALSE(advert::replace_block(program, block, "program", error));
-    EXPECT_EQ(error, "program: the advert block at offset 3000 has no slot of 34772 bytes for another block (0 bytes "
-                     "after it)");
+    EXPECT_EQ(
+        error,
+        "program: the advert block at offset 3000 has no slot of 34772 bytes for another block (0 bytes "
+        "after it)");
     EXPECT_EQ(program, before);
 }
 
@@ -197,13 +202,15 @@ TEST(AdvertFile, AFileWithoutAWholeBlockIsRefusedWithOneLineNamingWhy) {
          "advert: unknown advert version 3"},
         {"a damaged byte", changed([](Bytes& b) { b[assets::block_v1.palette_offset + 100] ^= 1; }),
          "advert: damaged advert block: its CRC-32 is "},
-        {"a block cut short", changed([](Bytes& b) { b.resize(b.size() - 100); }), "advert: damaged advert block"},
+        {"a block cut short", changed([](Bytes& b) { b.resize(b.size() - 100); }),
+         "advert: damaged advert block"},
         {"a colour too bright", changed([&](Bytes& b) {
              b[assets::block_v1.palette_offset + 3 * 8] = 40;
              with_crc(b);
          }),
          "advert: palette entry 8: red 40 is above 31"},
-        {"a damaged packed block", [&] {
+        {"a damaged packed block",
+         [&] {
              Bytes dos = joined({code(20000), advert::pack_block(advert.block())});
              dos[dos.size() - 10] ^= 0x55;
              return dos;
@@ -255,10 +262,9 @@ TEST(AdvertFile, Of16MbIsReadAndOfMoreIsRefusedWithOneLine) {
 
 TEST(AdvertFile, WithoutEndIsRefusedOnce16MbAreRead) {
     // phosphor-capture --advert /dev/zero read on until memory ran out.
-    EXPECT_EQ(file_error("/dev/zero"), "/dev/zero: larger than 16 MB, more than any file that carries an advert");
+    EXPECT_EQ(file_error("/dev/zero"),
+              "/dev/zero: larger than 16 MB, more than any file that carries an advert");
 }
-
-
 
 // ---- One DOS program, one advert ---------------------------------------------
 
@@ -271,7 +277,9 @@ struct DosProgram {
     std::string expected;  // "packed" for the packed advert, else the line after "FILE: "
 };
 
-void PrintTo(const DosProgram& c, std::ostream* out) { testing_support::print_case(out, c.name, "file", c.file, "expected", c.expected); }
+void PrintTo(const DosProgram& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "file", c.file, "expected", c.expected);
+}
 
 Bytes with_u16(Bytes bytes, std::size_t at, std::uint16_t value) {
     assets::write_u16(bytes.data() + at, value);
@@ -307,8 +315,9 @@ const std::size_t packed_bytes = packed_of(assets::builtin_block).size() - asset
 std::string packed_crc_fault() {
     const Bytes packed = packed_of(assets::builtin_block);
     char line[96];
-    std::snprintf(line, sizeof line, "damaged packed advert block: its CRC-32 is %08Xh, the header says %08Xh",
-                  assets::crc32(packed.data() + 32, packed.size() - 32), assets::read_u32(packed.data() + 28) ^ 1);
+    std::snprintf(
+        line, sizeof line, "damaged packed advert block: its CRC-32 is %08Xh, the header says %08Xh",
+        assets::crc32(packed.data() + 32, packed.size() - 32), assets::read_u32(packed.data() + 28) ^ 1);
     return line;
 }
 
@@ -316,15 +325,26 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, OneDosProgram,
     testing::Values(
         DosProgram{"a_plain_block_behind_the_packed_one", "TWO.COM",
-                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, p, o}); }, "packed"},
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, p, o});
+                   },
+                   "packed"},
         DosProgram{"a_plain_block_behind_the_packed_one_under_another_name", "two.bin",
-                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, p, o}); }, "packed"},
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, p, o});
+                   },
+                   "packed"},
         DosProgram{"a_second_packed_block_behind_the_first", "TWO.COM",
-                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, p, packed_of(o.data())}); },
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, p, packed_of(o.data())});
+                   },
                    "packed"},
         DosProgram{"a_plain_block_in_front_of_the_packed_one", "TWO.COM",
-                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, o, p}); },
-                   "an advert block at offset 20000 lies in front of the packed one, where DOS reads the packed one"},
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, o, p});
+                   },
+                   "an advert block at offset 20000 lies in front of the packed one, where DOS reads the "
+                   "packed one"},
         DosProgram{"an_advert_file_named_as_a_program", "PLAIN.COM",
                    [](const Bytes&, const Bytes&, const Bytes& o) { return o; }, "no packed advert block"},
         DosProgram{"a_damaged_magic_before_a_plain_block", "MAGIC.COM",
@@ -335,10 +355,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "no packed advert block"},
         DosProgram{"a_reserved_field_that_is_not_0", "RESERVED.COM",
-                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, with_u16(p, 18, 1), o}); },
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, with_u16(p, 18, 1), o});
+                   },
                    "damaged packed advert block: the field after the version is 1, not 0"},
         DosProgram{"a_later_version", "VERSION.COM",
-                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, with_u16(p, 16, 2), o}); },
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, with_u16(p, 16, 2), o});
+                   },
                    "unknown packed advert version 2"},
         DosProgram{"another_unpacked_size", "UNPACKED.COM",
                    [](const Bytes& c, const Bytes& p, const Bytes& o) {
@@ -346,8 +370,11 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "damaged packed advert block: it says it unpacks into 33289 bytes, not 33288 or 34772"},
         DosProgram{"more_packed_bytes_than_lz4_makes", "PACKED.COM",
-                   [](const Bytes& c, const Bytes& p, const Bytes& o) { return joined({c, with_u32(p, 20, 40000), o}); },
-                   "damaged packed advert block: it says 40000 packed bytes, more than LZ4 makes of a block (34924)"},
+                   [](const Bytes& c, const Bytes& p, const Bytes& o) {
+                       return joined({c, with_u32(p, 20, 40000), o});
+                   },
+                   "damaged packed advert block: it says 40000 packed bytes, more than LZ4 makes of a block "
+                   "(34924)"},
         DosProgram{"a_wrong_crc", "CRC.COM",
                    [](const Bytes& c, const Bytes& p, const Bytes& o) {
                        return joined({c, with_u32(p, 28, assets::read_u32(p.data() + 28) ^ 1), o});

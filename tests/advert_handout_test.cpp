@@ -61,7 +61,8 @@ TEST(HandoutFileId, WritesTheSecondStripsCharactersInCodePage437) {
     for (int line = 0; line < 24; ++line) set_line(message, line, "");
     set_line(message, 9, " caf\u00E9 \u00F8l@k\u00E5.se");
     set_line(message, 10, " fido 1:105/42");
-    const std::vector<std::string> lines = lines_of(advert::file_id_diz(message.data(), "k\u00F6ln \u20AC \u0142"));
+    const std::vector<std::string> lines =
+        lines_of(advert::file_id_diz(message.data(), "k\u00F6ln \u20AC \u0142"));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "An advert for k\x94ln EUR ?: a DOS program for a");
     EXPECT_EQ(lines[3], "caf\x82 ol@k\x86.se");
@@ -73,15 +74,33 @@ TEST(HandoutFileId, FindsTheLinesThatGiveAnAddress) {
         const char* line;
         bool address;
     } cases[] = {
-        {"0311-555-2048", true},       {"555 1234", true},           {"+49 (30) 555.123", true},
-        {"telnet kettle.org", true},   {"kettle.org 2323", true},    {"ssh in tonight", true},
-        {"www.kettle.org", true},      {"bbs.kettle.org:23", true},  {"sysop@kettle", true},
-        {"http://kettle.org", true},   {"24/11/1994", false},        {"12-34", false},
-        {"kettle.example:23", true}, {"1:105/42", true},    {"fido 2:240/5832.1", true},
-        {"sysop@kettle.org", true}, {"1:105", false},             {"1/105/42", false},
-        {"code.......vector", false},  {"logo.pixie", false},        {"dial in tonight", false},
-        {"and leave a mark!", false},  {"no. 1 in town", false},     {"v1.5 is out", false},
-        {"e.g. this one", false},      {"...", false},               {"", false},
+        {"0311-555-2048", true},
+        {"555 1234", true},
+        {"+49 (30) 555.123", true},
+        {"telnet kettle.org", true},
+        {"kettle.org 2323", true},
+        {"ssh in tonight", true},
+        {"www.kettle.org", true},
+        {"bbs.kettle.org:23", true},
+        {"sysop@kettle", true},
+        {"http://kettle.org", true},
+        {"24/11/1994", false},
+        {"12-34", false},
+        {"kettle.example:23", true},
+        {"1:105/42", true},
+        {"fido 2:240/5832.1", true},
+        {"sysop@kettle.org", true},
+        {"1:105", false},
+        {"1/105/42", false},
+        {"code.......vector", false},
+        {"logo.pixie", false},
+        {"dial in tonight", false},
+        {"and leave a mark!", false},
+        {"no. 1 in town", false},
+        {"v1.5 is out", false},
+        {"e.g. this one", false},
+        {"...", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -113,7 +132,8 @@ TEST(HandoutFileId, KeepsWithinTenLinesOfFortyFiveWhateverTheBoardAndTheMessage)
         SCOPED_TRACE(c.what);
         const std::vector<std::string> lines = lines_of(advert::file_id_diz(c.message->data(), c.board));
         EXPECT_LE(lines.size(), std::size_t(advert::diz_lines));
-        for (const std::string& line : lines) EXPECT_LE(line.size(), std::size_t(advert::diz_columns)) << line;
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), std::size_t(advert::diz_columns)) << line;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].rfind("An advert for", 0), 0u) << lines[0];
     }
@@ -138,7 +158,8 @@ TEST(HandoutFileId, TakesADescriptionWrittenByHandWithinTheLimits) {
         {"DOS line ends", "kettle bbs\r\nthe advert\r\n", "kettle bbs\r\nthe advert\r\n", 0, 0},
         {"no line end at the end", "kettle bbs", "kettle bbs\r\n", 0, 0},
         {"blank lines at the end", "kettle bbs\n\n  \n", "kettle bbs\r\n", 0, 0},
-        {"45 characters and code page 437", longest + "\n\xC4\xC4 box \xB3\n", longest + "\r\n\xC4\xC4 box \xB3\r\n", 0, 0},
+        {"45 characters and code page 437", longest + "\n\xC4\xC4 box \xB3\n",
+         longest + "\r\n\xC4\xC4 box \xB3\r\n", 0, 0},
         {"ten lines", ten_lines, "a\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\n", 0, 0},
         {"46 characters", longest + "y\n", "", 1, 46},
         {"eleven lines", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", "", 11, 1},
@@ -169,9 +190,9 @@ TEST(HandoutArchive, DatesTheFilesByTheMessagesDate) {
         const char* date_line;
         advert::ArchiveDate date;
     } cases[] = {
-        {"24/11/1994", {1994, 11, 24}}, {"1/2/2003", {2003, 2, 1}},     {"29/2/1996", {1996, 2, 29}},
-        {"29/2/1995", {1980, 1, 1}},    {"31/4/1995", {1980, 1, 1}},    {"1/1/1975", {1980, 1, 1}},
-        {"31/12/2200", {2107, 12, 31}}, {"credits", {1980, 1, 1}},      {"24/11/94", {1980, 1, 1}},
+        {"24/11/1994", {1994, 11, 24}}, {"1/2/2003", {2003, 2, 1}},  {"29/2/1996", {1996, 2, 29}},
+        {"29/2/1995", {1980, 1, 1}},    {"31/4/1995", {1980, 1, 1}}, {"1/1/1975", {1980, 1, 1}},
+        {"31/12/2200", {2107, 12, 31}}, {"credits", {1980, 1, 1}},   {"24/11/94", {1980, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date_line);
@@ -182,7 +203,8 @@ TEST(HandoutArchive, DatesTheFilesByTheMessagesDate) {
         EXPECT_EQ(date.month, c.date.month);
         EXPECT_EQ(date.day, c.date.day);
     }
-    EXPECT_EQ(advert::dos_date(advert::archive_date(builtin::scroll_text.data())), (14 << 9) | (11 << 5) | 24);
+    EXPECT_EQ(advert::dos_date(advert::archive_date(builtin::scroll_text.data())),
+              (14 << 9) | (11 << 5) | 24);
 }
 
 // ---- The words of a made page ---------------------------------------------------
@@ -228,11 +250,15 @@ TEST(HandoutPage, NamesTheBoardEverywhereAndPhosphorOnlyInTheCredit) {
         EXPECT_NE(page.find("<meta property=\"og:title\" content=\"" + escaped + "\">"), std::string::npos);
         EXPECT_EQ(count(page, "content=\"Tea &amp; &lt;biscuits&gt; for &quot;all&quot;\""), 2u);
         EXPECT_NE(page.find("<strong id=\"board\">" + escaped + "</strong>"), std::string::npos);
-        EXPECT_NE(page.find("aria-label=\"The " + escaped + " intro; Esc or a tap ends it\""), std::string::npos);
-        EXPECT_NE(page.find("<meta property=\"og:image:alt\" content=\"The intro&#39;s first page, over the waving "
-                            "logo: you got this from / kettle bbs / 0311-555-2048 / 0311-555-2049 / 0311-555-7311\">"),
+        EXPECT_NE(page.find("aria-label=\"The " + escaped + " intro; Esc or a tap ends it\""),
                   std::string::npos);
-        const std::string credit_link = std::string("<a href=\"") + advert::home_page + "\">made with Phosphor</a>";
+        EXPECT_NE(
+            page.find(
+                "<meta property=\"og:image:alt\" content=\"The intro&#39;s first page, over the waving "
+                "logo: you got this from / kettle bbs / 0311-555-2048 / 0311-555-2049 / 0311-555-7311\">"),
+            std::string::npos);
+        const std::string credit_link =
+            std::string("<a href=\"") + advert::home_page + "\">made with Phosphor</a>";
         EXPECT_EQ(count(page, credit_link), credit ? 1u : 0u);
         EXPECT_EQ(count(lowercase(without_file_names(page)), "phosphor"), credit ? 2u : 0u)
             << "Phosphor named outside the credit";
@@ -241,11 +267,12 @@ TEST(HandoutPage, NamesTheBoardEverywhereAndPhosphorOnlyInTheCredit) {
     // description that names it.
     std::string page = intro_page();
     std::string error;
-    ASSERT_TRUE(advert::fill_page(page, advert::page_words(message.data(), nullptr, nullptr, true), message.data(),
-                                  error));
+    ASSERT_TRUE(advert::fill_page(page, advert::page_words(message.data(), nullptr, nullptr, true),
+                                  message.data(), error));
     EXPECT_NE(page.find("<title>kettle bbs</title>"), std::string::npos);
-    EXPECT_NE(page.find("content=\"The kettle bbs intro: a full-screen VGA advert, running in your browser.\""),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("content=\"The kettle bbs intro: a full-screen VGA advert, running in your browser.\""),
+        std::string::npos);
 }
 
 TEST(HandoutPage, RefusesAPageNotLaidOutAsTheIntros) {
@@ -264,8 +291,9 @@ TEST(HandoutPage, RefusesAPageNotLaidOutAsTheIntros) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string made = c.page, error;
-        EXPECT_FALSE(advert::fill_page(made, advert::page_words(builtin::scroll_text.data(), nullptr, nullptr, true),
-                                       builtin::scroll_text.data(), error));
+        EXPECT_FALSE(
+            advert::fill_page(made, advert::page_words(builtin::scroll_text.data(), nullptr, nullptr, true),
+                              builtin::scroll_text.data(), error));
         EXPECT_EQ(error, c.error);
     }
 }

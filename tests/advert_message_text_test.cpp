@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/advert/message_text.hpp"
 #include "assets/rules.hpp"
+#include "host/advert/message_text.hpp"
 #include "support/builtin_advert.hpp"
 #include "support/case_names.hpp"
 #include "support/made_advert.hpp"
@@ -48,7 +48,10 @@ struct Placement {
     const char* written;  // the line as the text form has it
 };
 
-void PrintTo(const Placement& c, std::ostream* out) { testing_support::print_case(out, c.what, "line", c.line, "at", c.at, "text", c.text, "written", c.written); }
+void PrintTo(const Placement& c, std::ostream* out) {
+    testing_support::print_case(out, c.what, "line", c.line, "at", c.at, "text", c.text, "written",
+                                c.written);
+}
 
 class MessageText : public testing::TestWithParam<Placement> {};
 
@@ -77,23 +80,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Placement{"sixteen_at_position_1", 6, 1, "sixteen letters!", " sixteen letters!"},
                     Placement{"filling_the_window", 6, 0, "seventeen letters", "seventeen letters"},
                     Placement{"far_right", 6, 14, "abc", "              abc"}),
-    [](const testing::TestParamInfo<Placement>& info) { return testing_support::identifier(info.param.what); });
+    [](const testing::TestParamInfo<Placement>& info) {
+        return testing_support::identifier(info.param.what);
+    });
 
 TEST(MessageText, OfTheBuiltInMessageHoldsTheLinesOfItsSource) {
     const std::string text = advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size());
     Message back{};
     ASSERT_EQ(read_back(text, back), "accepted");
     EXPECT_EQ(back, builtin::message_field());
-    EXPECT_NE(text.find("== page 1 ==\nyou got this from\nphosphor bbs\n\n0311-555-2048\n"), std::string::npos)
+    EXPECT_NE(text.find("== page 1 ==\nyou got this from\nphosphor bbs\n\n0311-555-2048\n"),
+              std::string::npos)
         << text;
     // Its header explains the bar to whoever edits the file.
-    EXPECT_NE(text.find("# starts with \"|\" is placed exactly as written after the \"|\""), std::string::npos);
+    EXPECT_NE(text.find("# starts with \"|\" is placed exactly as written after the \"|\""),
+              std::string::npos);
 }
 
 TEST(MessageText, ABarLineIsCheckedFromTheColumnAfterTheBar) {
-    const std::string exported = advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size());
+    const std::string exported =
+        advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size());
     const std::size_t from = exported.find("you got this from");
-    const std::string line = std::to_string(1 + std::count(exported.begin(), exported.begin() + long(from), '\n'));
+    const std::string line =
+        std::to_string(1 + std::count(exported.begin(), exported.begin() + long(from), '\n'));
     auto with_first_line = [&](const std::string& first) {
         std::string text = exported;
         text.replace(from, std::strlen("you got this from"), first);
@@ -101,7 +110,8 @@ TEST(MessageText, ABarLineIsCheckedFromTheColumnAfterTheBar) {
         return read_back(text, back);
     };
     EXPECT_EQ(with_first_line("|you Got this"),
-              "message.txt:" + line + ":6: 'G' is not a character of the font (the font has no capitals)" + made::font_has);
+              "message.txt:" + line + ":6: 'G' is not a character of the font (the font has no capitals)" +
+                  made::font_has);
     EXPECT_EQ(with_first_line("|you got this from x"),
               "message.txt:" + line + ":19: positions 17-18 must be blank, the window does not show them");
     EXPECT_EQ(with_first_line("|you got this from xx"),

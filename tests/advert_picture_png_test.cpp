@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "support/builtin_advert.hpp"
+#include "assets/crc32.hpp"
+#include "assets/layout.hpp"
+#include "assets/palette.hpp"
+#include "host/image/image.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
 #include "host/png/template.hpp"
-#include "assets/crc32.hpp"
-#include "assets/palette.hpp"
-#include "assets/layout.hpp"
-#include "host/image/image.hpp"
 #include "platform/pc.hpp"
+#include "support/builtin_advert.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -49,7 +49,9 @@ struct PngFile {
         pixels.assign(builtin::picture.begin(), builtin::picture.end());
     }
     std::size_t row_bytes() const {
-        const int channels = colour_type == PNG_COLOR_TYPE_RGB ? 3 : colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+        const int channels = colour_type == PNG_COLOR_TYPE_RGB         ? 3
+                             : colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                                                       : 1;
         return (std::size_t(width) * std::size_t(channels * bit_depth) + 7) / 8;
     }
 };
@@ -99,7 +101,8 @@ std::string lines_of(const assets::Faults& faults) {
         if (i > 0) lines += '\n';
         lines += text;
     }
-    if (faults.count() > faults.kept()) lines.append("\nand ").append(std::to_string(faults.count() - faults.kept())).append(" more");
+    if (faults.count() > faults.kept())
+        lines.append("\nand ").append(std::to_string(faults.count() - faults.kept())).append(" more");
     return lines;
 }
 
@@ -108,7 +111,8 @@ std::string read(const Bytes& bytes, png::PictureTables* tables = nullptr) {
     png::PictureTables local;
     assets::Diagnostic kept[4];
     assets::Faults faults(kept, 4);
-    if (png::read_picture_png(bytes.data(), bytes.size(), tables ? *tables : local, faults)) return "accepted";
+    if (png::read_picture_png(bytes.data(), bytes.size(), tables ? *tables : local, faults))
+        return "accepted";
     return lines_of(faults);
 }
 
@@ -138,9 +142,11 @@ std::string read_by_parts(const Bytes& bytes, png::PictureTables* tables = nullp
         stream.resize(contents.stream_size);
         if (!inflate_stream(stream, pixels)) return "the stream does not inflate";
         ok = png::unfilter(pixels.data(), pixels.size(), contents.header.interlaced, out.picture.data(),
-                                   diagnostic);
-        if (ok) return png::picture_from_indices(contents.colours, contents.colour_count, out, faults) ? "accepted"
-                                                                                                       : lines_of(faults);
+                           diagnostic);
+        if (ok)
+            return png::picture_from_indices(contents.colours, contents.colour_count, out, faults)
+                       ? "accepted"
+                       : lines_of(faults);
     }
     if (ok) return "accepted";
     char text[256];
@@ -156,18 +162,21 @@ std::vector<int> colour_at(const std::uint8_t* picture, const std::uint8_t* pale
 
 // The same picture to the eye: every pixel of rows 0-63 the same colour,
 // the strips the same ink, the rows that never reach the screen 0.
-void expect_same_picture(const png::PictureTables& read, const std::uint8_t* picture, const std::uint8_t* palette,
-                         int rows = assets::picture_height) {
+void expect_same_picture(const png::PictureTables& read, const std::uint8_t* picture,
+                         const std::uint8_t* palette, int rows = assets::picture_height) {
     for (std::size_t at = 0; at < std::size_t(rows * assets::picture_width); ++at) {
         const int y = int(at / assets::picture_width), x = int(at % assets::picture_width);
         const bool strip = (y >= 78 && y < 84) || (y >= 86 && y < 92);
         if (y < assets::shown_picture_rows)
-            ASSERT_EQ(colour_at(read.picture.data(), read.palette.data(), at), colour_at(picture, palette, at))
+            ASSERT_EQ(colour_at(read.picture.data(), read.palette.data(), at),
+                      colour_at(picture, palette, at))
                 << "first differs at x " << x << ", y " << y;
         else
-            ASSERT_EQ(int(read.picture[at]), strip ? int(picture[at]) : 0) << "first differs at x " << x << ", y " << y;
+            ASSERT_EQ(int(read.picture[at]), strip ? int(picture[at]) : 0)
+                << "first differs at x " << x << ", y " << y;
     }
-    for (int c = 3 * 32; c < 768; ++c) ASSERT_EQ(read.palette[std::size_t(c)], 0) << "component " << c % 3 << " of entry " << c / 3;
+    for (int c = 3 * 32; c < 768; ++c)
+        ASSERT_EQ(read.palette[std::size_t(c)], 0) << "component " << c % 3 << " of entry " << c / 3;
 }
 
 TEST(PicturePng, ReadsTheCapturedPictureBackAsTheSamePicture) {
@@ -181,21 +190,24 @@ TEST(PicturePng, NumbersTheColoursAsTheyFirstAppearSoThatItsOwnPngGivesTheSameBy
     std::copy(builtin::picture.begin(), builtin::picture.end(), numbered.picture.begin());
     std::copy(builtin::palette.begin(), builtin::palette.end(), numbered.palette.begin());
     png::number_by_appearance(numbered);
-    expect_same_picture(numbered, builtin::picture.data(), builtin::palette.data(), assets::shown_picture_rows);
+    expect_same_picture(numbered, builtin::picture.data(), builtin::palette.data(),
+                        assets::shown_picture_rows);
     EXPECT_EQ(numbered.picture[0], 0);
     const assets::Tables tables{2, numbered.picture.data(), numbered.palette.data(), assets::red_window.bytes,
                                 builtin::tables.scroll_text};
     png::PictureTables read_back;
     ASSERT_EQ(read(png::template_of(tables)[0].bytes, &read_back), "accepted");
     for (std::size_t at = 0; at < std::size_t(assets::shown_picture_rows * assets::picture_width); ++at)
-        ASSERT_EQ(int(read_back.picture[at]), int(numbered.picture[at])) << "first differs at x " << at % 320 << ", y " << at / 320;
+        ASSERT_EQ(int(read_back.picture[at]), int(numbered.picture[at]))
+            << "first differs at x " << at % 320 << ", y " << at / 320;
     EXPECT_TRUE(std::equal(read_back.palette.begin(), read_back.palette.end(), numbered.palette.begin()));
 }
 
 // The first pixel of an index in the built-in picture.
 std::string first_pixel_of(int index) {
     for (std::size_t i = 0; i < builtin::picture.size(); ++i)
-        if (builtin::picture[i] == index) return "pixel (" + std::to_string(i % 320) + ", " + std::to_string(i / 320) + ")";
+        if (builtin::picture[i] == index)
+            return "pixel (" + std::to_string(i % 320) + ", " + std::to_string(i / 320) + ")";
     return "nowhere";
 }
 
@@ -218,7 +230,9 @@ struct PngCase {
     bool indexed = true;  // a file the maker page's parts read too
 };
 
-void PrintTo(const PngCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+void PrintTo(const PngCase& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "expected", c.expected);
+}
 
 const PngCase png_cases[] = {
     {"interlaced rows", [](PngFile& f) { f.interlaced = true; }, "accepted"},
@@ -242,16 +256,24 @@ const PngCase png_cases[] = {
      },
      "accepted"},
     {"a colour between two DAC levels",
-     [](PngFile& f) { f.colours[5] = {100, 20, 30}; },
+     [](PngFile& f) {
+         f.colours[5] = {100, 20, 30};
+     },
      "picture.png: " + first_pixel_of(5) +
-         ": colour (100, 20, 30) is not one the DAC shows: red 100 lies between 97 and 101; blue 30 lies between "
+         ": colour (100, 20, 30) is not one the DAC shows: red 100 lies between 97 and 101; blue 30 lies "
+         "between "
          "28 and 32"},
-    {"a colour between two DAC levels in an entry no pixel uses", [](PngFile& f) { f.colours[40] = {100, 20, 30}; },
+    {"a colour between two DAC levels in an entry no pixel uses",
+     [](PngFile& f) {
+         f.colours[40] = {100, 20, 30};
+     },
      "accepted"},
-    {"a colour table of only the colours the picture uses", [](PngFile& f) { f.colours.resize(129); }, "accepted"},
+    {"a colour table of only the colours the picture uses", [](PngFile& f) { f.colours.resize(129); },
+     "accepted"},
     {"a colour brighter than the built-in advert's", [](PngFile& f) { f.colours[8].red = 255; }, "accepted"},
     {"index 0 in the logo", [](PngFile& f) { f.pixels[320 * 30 + 200] = 0; }, "accepted"},
-    {"an index above 31 of a colour the logo has", [](PngFile& f) { f.pixels[320 * 30 + 200] = 40; }, "accepted"},
+    {"an index above 31 of a colour the logo has", [](PngFile& f) { f.pixels[320 * 30 + 200] = 40; },
+     "accepted"},
     {"33 colours in rows 0-63",
      [](PngFile& f) {
          for (int k = 0; k < 12; ++k) {
@@ -259,13 +281,16 @@ const PngCase png_cases[] = {
              f.pixels[std::size_t(320 * 63 + k)] = std::uint8_t(200 + k);
          }
      },
-     "picture.png: pixel (11, 63): colour (255, 45, 0) is one more than the 32 that rows 0-63 hold (--logo reduces a "
+     "picture.png: pixel (11, 63): colour (255, 45, 0) is one more than the 32 that rows 0-63 hold (--logo "
+     "reduces a "
      "picture to them)"},
     {"the letters' colour merged with the paper's", [](PngFile& f) { f.colours[0x80] = f.colours[0]; },
-     "picture.png: pixel (0, 78): the font strips hold one colour, (0, 0, 0): the letters' and the paper's are the "
+     "picture.png: pixel (0, 78): the font strips hold one colour, (0, 0, 0): the letters' and the paper's "
+     "are the "
      "same, so an editor may have merged them"},
     {"ink beyond the colour table, which is black", [](PngFile& f) { f.colours.resize(22); },
-     "picture.png: pixel (0, 78): the font strips hold one colour, (0, 0, 0): the letters' and the paper's are the "
+     "picture.png: pixel (0, 78): the font strips hold one colour, (0, 0, 0): the letters' and the paper's "
+     "are the "
      "same, so an editor may have merged them"},
     {"a third and a fourth colour in the font strips",
      [](PngFile& f) {
@@ -273,13 +298,16 @@ const PngCase png_cases[] = {
          f.pixels[320 * 90 + 300] = 129;
          f.colours[129] = {0, 255, 0};
      },
-     "picture.png: pixel (3, 80): colour (97, 53, 36) is a third in the font strips, which hold two: the letters' "
+     "picture.png: pixel (3, 80): colour (97, 53, 36) is a third in the font strips, which hold two: the "
+     "letters' "
      "and the paper's\n"
-     "picture.png: pixel (300, 90): colour (0, 255, 0) is a third in the font strips, which hold two: the letters' "
+     "picture.png: pixel (300, 90): colour (0, 255, 0) is a third in the font strips, which hold two: the "
+     "letters' "
      "and the paper's"},
     {"any index in the rows that never reach the screen",
      [](PngFile& f) {
-         for (int x = 0; x < 320; ++x) f.pixels[std::size_t(320 * 64 + x)] = f.pixels[std::size_t(320 * 99 + x)] = std::uint8_t(x);
+         for (int x = 0; x < 320; ++x)
+             f.pixels[std::size_t(320 * 64 + x)] = f.pixels[std::size_t(320 * 99 + x)] = std::uint8_t(x);
      },
      "accepted"},
 };
@@ -340,7 +368,8 @@ std::vector<PngCase> indexed_png_cases() {
         if (c.indexed) cases.push_back(c);
     return cases;
 }
-INSTANTIATE_TEST_SUITE_P(Files, IndexedPngFileCase, testing::ValuesIn(indexed_png_cases()), testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Files, IndexedPngFileCase, testing::ValuesIn(indexed_png_cases()),
+                         testing_support::case_name);
 
 TEST(PicturePng, RefusesWhatIsNoPngFile) {
     EXPECT_EQ(read({}), "picture.png: not a PNG file");
@@ -418,7 +447,6 @@ TEST(PicturePng, RefusesAFileOfMoreChunksThanAPictureNeeds) {
     EXPECT_EQ(read(file), "picture.png: the file has more than 4096 chunks, far more than a picture needs");
 }
 
-
 // ---- the step after inflating, against libpng's own decoding ----------
 
 // Rows no filter predicts well: noise above, the built-in picture's flat
@@ -459,7 +487,8 @@ Bytes libpng_indices(const Bytes& bytes) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < assets::picture_height; ++y) rows.push_back(indices.data() + y * assets::picture_width);
+    for (int y = 0; y < assets::picture_height; ++y)
+        rows.push_back(indices.data() + y * assets::picture_width);
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     return indices;
@@ -484,7 +513,9 @@ struct FilterCase {
     bool interlaced;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "filters", c.filters, "interlaced", c.interlaced); }
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "filters", c.filters, "interlaced", c.interlaced);
+}
 
 const FilterCase filter_cases[] = {
     {"unfiltered rows", PNG_FILTER_NONE, false},
@@ -521,7 +552,8 @@ TEST_P(PngPartsFilterCase, GiveTheIndicesLibpngDecodes) {
         ASSERT_EQ(int(indices[i]), int(expected[i])) << "first differs at x " << i % 320 << ", y " << i / 320;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases), testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsFilterCase, testing::ValuesIn(filter_cases),
+                         testing_support::case_name);
 
 struct DamagedPixelsCase {
     const char* name;
@@ -530,7 +562,9 @@ struct DamagedPixelsCase {
     std::string expected;
 };
 
-void PrintTo(const DamagedPixelsCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "interlaced", c.interlaced, "expected", c.expected); }
+void PrintTo(const DamagedPixelsCase& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "interlaced", c.interlaced, "expected", c.expected);
+}
 
 const DamagedPixelsCase damaged_pixels_cases[] = {
     {"one byte short", false, [](Bytes& p) { p.pop_back(); },
@@ -561,6 +595,7 @@ TEST_P(PngPartsDamagedPixels, AreRefusedAsDamaged) {
     EXPECT_EQ(diagnostic.rule, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases), testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Files, PngPartsDamagedPixels, testing::ValuesIn(damaged_pixels_cases),
+                         testing_support::case_name);
 
 }  // namespace

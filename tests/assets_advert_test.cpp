@@ -55,7 +55,8 @@ TEST(AdvertBlock, OfEitherVersionWrittenAndReadBackGivesTheSameTablesInsideTheBl
         const Bytes block = block_of(c.tables);
         assets::Tables tables;
         assets::BlockError error;
-        ASSERT_TRUE(assets::read_block(block.data(), block.size(), "x.advert", tables, error)) << error.message;
+        ASSERT_TRUE(assets::read_block(block.data(), block.size(), "x.advert", tables, error))
+            << error.message;
         const std::size_t header = c.tables.version == 1 ? 32 : 48;
         EXPECT_EQ(tables.version, c.tables.version) << c.what;
         EXPECT_EQ(tables.picture, block.data() + header) << c.what;
@@ -64,7 +65,8 @@ TEST(AdvertBlock, OfEitherVersionWrittenAndReadBackGivesTheSameTablesInsideTheBl
         if (c.window_offset != 0)
             EXPECT_EQ(tables.window, block.data() + c.window_offset) << c.what;
         else
-            EXPECT_EQ(std::memcmp(tables.window, assets::red_window.bytes, 16), 0) << c.what << ": the red tint";
+            EXPECT_EQ(std::memcmp(tables.window, assets::red_window.bytes, 16), 0)
+                << c.what << ": the red tint";
         EXPECT_EQ(std::memcmp(tables.picture, c.tables.picture, 32000), 0) << c.what;
         EXPECT_EQ(std::memcmp(tables.palette, c.tables.palette, 768), 0) << c.what;
         EXPECT_EQ(std::memcmp(tables.window, c.tables.window, 16), 0) << c.what;
@@ -125,7 +127,9 @@ struct Damage {
     const char* message;
 };
 
-void PrintTo(const Damage& c, std::ostream* out) { testing_support::print_case(out, c.name, "message", c.message); }
+void PrintTo(const Damage& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "message", c.message);
+}
 
 const Damage damages[] = {
     {"a changed picture byte", 1, [](Bytes& b) { b[32 + 5000] ^= 0x01; },
@@ -211,7 +215,8 @@ TEST(AdvertBlock, FullOfStrayMagicIsRefusedWithTheFirstCandidatesFault) {
     Bytes decoys;
     for (int i = 0; i < 12; ++i) decoys.insert(decoys.end(), decoy.begin(), decoy.end());
     decoys.insert(decoys.end(), block.begin(), block.begin() + 16);
-    EXPECT_EQ(read_error(decoys), "x.advert: damaged advert block: its CRC-32 is FC253A5Eh, the block says FC253AA1h");
+    EXPECT_EQ(read_error(decoys),
+              "x.advert: damaged advert block: its CRC-32 is FC253A5Eh, the block says FC253AA1h");
 }
 
 TEST(AdvertBlock, WithBrokenRulesIsRefusedWithTheFirstRulesLineAndHowManyMore) {
@@ -227,9 +232,11 @@ TEST(AdvertBlock, WithBrokenRulesIsRefusedWithTheFirstRulesLineAndHowManyMore) {
     EXPECT_EQ(read_error(block_of(v2)), "read");
     picture[320 * 31 + 100] = 40;
     picture[320 * 32 + 100] = 41;
-    EXPECT_EQ(read_error(block_of(v1)), "x.advert: pixel (100, 30): index 0 inside the logo area (and 2 more faults)");
+    EXPECT_EQ(read_error(block_of(v1)),
+              "x.advert: pixel (100, 30): index 0 inside the logo area (and 2 more faults)");
     EXPECT_EQ(read_error(block_of(v2)),
-              "x.advert: pixel (100, 31): index 40 above 31 in rows 0-63, which reach the screen (and 1 more fault)");
+              "x.advert: pixel (100, 31): index 40 above 31 in rows 0-63, which reach the screen (and 1 more "
+              "fault)");
 }
 
 // ---- The packed form of the DOS programs ----------------------------------
@@ -254,8 +261,8 @@ TEST(PackedAdvert, UnpacksInPlaceFromTheEndOfItsRoomIntoTheBlock) {
         ASSERT_LE(packed.size(), assets::packed_max_bytes);
         Bytes room(assets::packed_room_bytes, 0xEE);
         std::copy(packed.begin(), packed.end(), room.end() - std::ptrdiff_t(packed.size()));
-        ASSERT_TRUE(dos::unpack_lz4(&room[room.size() - packed.size()], packed.size(), room.data(),
-                                              block.size()));
+        ASSERT_TRUE(
+            dos::unpack_lz4(&room[room.size() - packed.size()], packed.size(), room.data(), block.size()));
         EXPECT_TRUE(std::equal(block.begin(), block.end(), room.begin()));
     }
 }
@@ -270,15 +277,13 @@ TEST(PackedAdvert, DamagedPackedBytesFailWithoutWritingPastTheOutput) {
                 {"one byte short", packed.size() - 1}};
     for (const auto& cut : cuts) {
         Bytes out(assets::block_v1.block_bytes + 16, 0xEE);
-        EXPECT_FALSE(
-            dos::unpack_lz4(packed.data(), cut.keep, out.data(), assets::block_v1.block_bytes))
+        EXPECT_FALSE(dos::unpack_lz4(packed.data(), cut.keep, out.data(), assets::block_v1.block_bytes))
             << cut.name;
         EXPECT_TRUE(std::all_of(out.end() - 16, out.end(), [](std::uint8_t b) { return b == 0xEE; }))
             << cut.name;
     }
     Bytes out(100);
-    EXPECT_FALSE(dos::unpack_lz4(packed.data(), packed.size(), out.data(), out.size()))
-        << "output too small";
+    EXPECT_FALSE(dos::unpack_lz4(packed.data(), packed.size(), out.data(), out.size())) << "output too small";
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "support/builtin_advert.hpp"
-#include "support/made_advert.hpp"
-#include "assets/palette.hpp"
 #include "assets/layout.hpp"
+#include "assets/palette.hpp"
 #include "assets/rules.hpp"
+#include "support/builtin_advert.hpp"
 #include "support/case_names.hpp"
+#include "support/made_advert.hpp"
 
 namespace {
 
@@ -54,7 +54,8 @@ std::string lines_of_faults(const char* file, const assets::Faults& faults) {
         if (i > 0) text += '\n';
         text += formatted(file, faults[i]);
     }
-    if (faults.count() > faults.kept()) text.append("\nand ").append(std::to_string(faults.count() - faults.kept())).append(" more");
+    if (faults.count() > faults.kept())
+        text.append("\nand ").append(std::to_string(faults.count() - faults.kept())).append(" more");
     return text;
 }
 
@@ -87,12 +88,18 @@ std::string first_fault(const char* file, Check check) {
 }
 
 TEST(BuiltInPictureAndPalette, KeepEveryRule) {
-    EXPECT_EQ(first_fault("picture", [](assets::Faults& f) { assets::classic_picture_faults(builtin::picture.data(), f); }),
+    EXPECT_EQ(
+        first_fault("picture",
+                    [](assets::Faults& f) { assets::classic_picture_faults(builtin::picture.data(), f); }),
+        "kept");
+    EXPECT_EQ(
+        first_fault("palette",
+                    [](assets::Faults& f) { assets::classic_palette_faults(builtin::palette.data(), f); }),
+        "kept");
+    EXPECT_EQ(first_fault("advert", [](assets::Faults& f) { assets::classic_faults(builtin::tables, f); }),
               "kept");
-    EXPECT_EQ(first_fault("palette", [](assets::Faults& f) { assets::classic_palette_faults(builtin::palette.data(), f); }),
-              "kept");
-    EXPECT_EQ(first_fault("advert", [](assets::Faults& f) { assets::classic_faults(builtin::tables, f); }), "kept");
-    EXPECT_EQ(first_fault("advert", [](assets::Faults& f) { assets::custom_faults(builtin::tables, f); }), "kept")
+    EXPECT_EQ(first_fault("advert", [](assets::Faults& f) { assets::custom_faults(builtin::tables, f); }),
+              "kept")
         << "what the built-in advert keeps is more than a made advert must";
 }
 
@@ -121,7 +128,10 @@ struct SavedText {
     const char* expected;  // what parsing gives
 };
 
-void PrintTo(const SavedText& c, std::ostream* out) { testing_support::print_case(out, c.name, "mark", c.mark, "line_end", c.line_end, "utf16", c.utf16, "expected", c.expected); }
+void PrintTo(const SavedText& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "mark", c.mark, "line_end", c.line_end, "utf16", c.utf16,
+                                "expected", c.expected);
+}
 
 class MessageAsSaved : public testing::TestWithParam<SavedText> {};
 
@@ -141,7 +151,8 @@ TEST_P(MessageAsSaved, IsReadOrNamedForWhatItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, MessageAsSaved,
-    testing::Values(SavedText{"lf", "", "\n", false, "accepted"}, SavedText{"cr_lf", "", "\r\n", false, "accepted"},
+    testing::Values(SavedText{"lf", "", "\n", false, "accepted"},
+                    SavedText{"cr_lf", "", "\r\n", false, "accepted"},
                     SavedText{"cr_alone", "", "\r", false, "accepted"},
                     SavedText{"utf8_mark_and_lf", "\xEF\xBB\xBF", "\n", false, "accepted"},
                     SavedText{"utf8_mark_and_cr_lf", "\xEF\xBB\xBF", "\r\n", false, "accepted"},
@@ -156,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
 // of zeros are the kernel's one shared page, and none of them is written.
 TEST(ParseMessage, TakesNoLineLongerThanAnIntCountsForABlankOne) {
     const std::size_t size = (std::size_t(1) << 31) + 64;
-    void* const memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* const memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     char* const text = static_cast<char*>(memory);
     const char header[] = "== page 1 ==\n";
@@ -201,7 +213,8 @@ TEST(BoardName, IsTheSecondLineOfTheFirstPageWithoutItsSpaces) {
     ASSERT_EQ(parsed(joined(lines), &bytes), "accepted");
     EXPECT_EQ(name(assets::board_name(bytes.data())), "the dark side");
     ASSERT_EQ(parsed("== page 1 ==\n  alone\n== page 2 ==\nsecond\nthird\n", &bytes), "accepted");
-    EXPECT_EQ(name(assets::board_name(bytes.data())), "alone") << "a first page of one line names the board there";
+    EXPECT_EQ(name(assets::board_name(bytes.data())), "alone")
+        << "a first page of one line names the board there";
 }
 
 struct MessageFault {
@@ -214,13 +227,17 @@ struct MessageFault {
     bool classic = false;     // a rule of the built-in advert only: the text form takes it
 };
 
-void PrintTo(const MessageFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "line", c.line, "replacement", c.replacement, "cut", c.cut, "line_offset", c.line_offset, "expected", c.expected); }
+void PrintTo(const MessageFault& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "line", c.line, "replacement", c.replacement, "cut", c.cut,
+                                "line_offset", c.line_offset, "expected", c.expected);
+}
 
 const MessageFault message_faults[] = {
     {"a capital letter", "you got this from", "you got this From", false, 0,
      "14: 'F' is not a character of the font (the font has no capitals)"},
     {"a tab", "cathode", "\tcathode", false, 0, "1: control character 9 is not a character of the font"},
-    {"a letter of no strip", "cathode", "cathode \u0142", false, 0, "9: '\u0142' (U+0142) is not a character of the font"},
+    {"a letter of no strip", "cathode", "cathode \u0142", false, 0,
+     "9: '\u0142' (U+0142) is not a character of the font"},
     {"a byte of latin-1", "cathode", "caf\xe9", false, 0, "4: E9h is not UTF-8: save the text as UTF-8"},
     {"a centred line of 19 characters", "phosphor bbs", "phosphor bbs 24 hrs", false, 0,
      "18: line too long: 19 characters, at most 17 fit in the window"},
@@ -236,7 +253,8 @@ const MessageFault message_faults[] = {
      "24/11/1994\n== page 5 ==\na\n== page 6 ==\na\n== page 7 ==\na\n== page 8 ==\na\n== page 9 ==\na\n"
      "== page 10 ==\na\n== page 11 ==\na\n== page 12 ==\na\n== page 13 ==\na\n== page 14 ==\na\n"
      "== page 15 ==\na\n== page 16 ==\na\n== page 17 ==\na",
-     false, 25, "1: a message has at most 16 pages: the programs hold a message of 1936 bytes, 16 pages of 6 lines"},
+     false, 25,
+     "1: a message has at most 16 pages: the programs hold a message of 1936 bytes, 16 pages of 6 lines"},
     {"a page header without its lines", "24/11/1994", "24/11/1994\n== page 5 ==", false, 1,
      "1: page 5 has no line: a page has 1 to 6"},
     {"pages out of order", "== page 2 ==", "== page 3 ==", false, 0,
@@ -268,9 +286,10 @@ const MessageFault message_faults[] = {
      "9: page 3, line 3 must be a rule of hyphens", true},
     {"a missing operator", "raster jane", "", false, 0,
      "1: page 3, line 6 must not be blank: it names an operator of the board", true},
-    {"a missing heading on page 4", "credits", "", false, 0, "1: page 4, line 1 must not be blank: it is a heading",
-     true},
-    {"a missing rule on page 4", "-----------------", "", false, 0, "1: page 4, line 2 must be a rule of hyphens", true},
+    {"a missing heading on page 4", "credits", "", false, 0,
+     "1: page 4, line 1 must not be blank: it is a heading", true},
+    {"a missing rule on page 4", "-----------------", "", false, 0,
+     "1: page 4, line 2 must be a rule of hyphens", true},
     {"a credit for something else", "logo........pixie", "art.........pixie", false, 0,
      "1: page 4, line 4 must credit the logo: 'logo', a run of dots and a name", true},
     {"a credit without dots", "font........quill", "font quill", false, 0,
@@ -307,7 +326,8 @@ TEST_P(BrokenMessage, IsRefusedAtTheLineThatBreaksItsRule) {
     const int blamed = int(index) + 1 + fault.line_offset;
     // A case's one character the font lacks is the run's first, which names
     // what the font has.
-    const std::string lacking = std::strstr(fault.expected, "is not a character of the font") ? made::font_has : "";
+    const std::string lacking =
+        std::strstr(fault.expected, "is not a character of the font") ? made::font_has : "";
     const std::string expected =
         (fault.expected[0] == ':' ? std::string("message.txt") + fault.expected
                                   : "message.txt:" + std::to_string(blamed) + ":" + fault.expected) +
@@ -316,8 +336,8 @@ TEST_P(BrokenMessage, IsRefusedAtTheLineThatBreaksItsRule) {
     EXPECT_EQ(parsed(joined(lines)), fault.classic ? "accepted" : expected);
 }
 
-
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenMessage, testing::ValuesIn(message_faults), testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenMessage, testing::ValuesIn(message_faults),
+                         testing_support::case_name);
 
 TEST(ParseMessage, RefusesAnEmptyText) {
     EXPECT_EQ(parsed("# only a comment\n"),
@@ -335,14 +355,16 @@ TEST(ParseMessage, ListsEveryFaultOfTheTextAtOnce) {
         "1\n2\n3\n4\n5\n6\n7\n8\n";
     EXPECT_EQ(parsed(text),
               "message.txt:1:1: text before the first page header '== page 1 =='\n"
-              "message.txt:3:1: 'C' is not a character of the font (the font has no capitals)" + made::font_has + "\n"
-              "message.txt:3:12: '\u0142' (U+0142) is not a character of the font\n"
-              "message.txt:3:13: E9h is not UTF-8: save the text as UTF-8\n"
-              "message.txt:4:18: line too long: 34 characters, at most 17 fit in the window\n"
-              "message.txt:5:1: expected the page header '== page 2 =='\n"
-              "message.txt:6:1: expected the page header '== page 3 =='\n"
-              "message.txt:6:1: page 2 has no line: a page has 1 to 6\n"
-              "and 1 more");
+              "message.txt:3:1: 'C' is not a character of the font (the font has no capitals)" +
+                  made::font_has +
+                  "\n"
+                  "message.txt:3:12: '\u0142' (U+0142) is not a character of the font\n"
+                  "message.txt:3:13: E9h is not UTF-8: save the text as UTF-8\n"
+                  "message.txt:4:18: line too long: 34 characters, at most 17 fit in the window\n"
+                  "message.txt:5:1: expected the page header '== page 2 =='\n"
+                  "message.txt:6:1: expected the page header '== page 3 =='\n"
+                  "message.txt:6:1: page 2 has no line: a page has 1 to 6\n"
+                  "and 1 more");
 }
 
 TEST(ParseMessage, TakesOneToSixteenPagesOfOneToSixLines) {
@@ -357,7 +379,8 @@ TEST(ParseMessage, TakesOneToSixteenPagesOfOneToSixLines) {
         std::string text = "# a comment\n";
         for (std::size_t p = 0; p < c.lines.size(); ++p) {
             text += "== page " + std::to_string(p + 1) + " ==\n";
-            for (int j = 0; j < c.lines[p]; ++j) text += j == 1 ? "\n" : "|p" + std::to_string(p + 1) + " l" + std::to_string(j + 1) + "\n";
+            for (int j = 0; j < c.lines[p]; ++j)
+                text += j == 1 ? "\n" : "|p" + std::to_string(p + 1) + " l" + std::to_string(j + 1) + "\n";
         }
         Field bytes{};
         ASSERT_EQ(parsed(text, &bytes), "accepted") << c.name;
@@ -392,19 +415,29 @@ TEST(ParseMessage, TakesOneToSixteenPagesOfOneToSixLines) {
 TEST(ParseMessage, StoresTheSecondStripsCharactersAsTheirCells) {
     struct Case {
         const char* name;
-        const char* line;     // as written in the text form
-        int first;            // the position its first character is placed at
-        const char* stored;   // the placed characters as stored, from `first`
+        const char* line;    // as written in the text form
+        int first;           // the position its first character is placed at
+        const char* stored;  // the placed characters as stored, from `first`
     };
     const Case cases[] = {
-        {"a telnet address", "kettle.example:23", 0, "kettle.example\x80" "23"},
-        {"a telnet address written indented", " telnet kettle:23", 1, "telnet kettle\x80" "23"},
+        {"a telnet address", "kettle.example:23", 0,
+         "kettle.example\x80"
+         "23"},
+        {"a telnet address written indented", " telnet kettle:23", 1,
+         "telnet kettle\x80"
+         "23"},
         {"an e-mail", "sysop@kettle.org", 0, "sysop\x8Ckettle.org"},
-        {"a fidonet node", "1:105/42", 4, "1\x80" "105/42"},
+        {"a fidonet node", "1:105/42", 4,
+         "1\x80"
+         "105/42"},
         {"an apostrophe", "the sysop's den", 1, "the sysop\x83s den"},
-        {"the control marks typed", "a; b+c", 5, "a\x81 b\x90" "c"},
+        {"the control marks typed", "a; b+c", 5,
+         "a\x81 b\x90"
+         "c"},
         {"signs", "\"?()[]<>#&*=_%$", 1, "\x84\x85\x86\x87\x88\x89\x8A\x8B\x8D\x8E\x8F\x91\x92\x93\x94"},
-        {"letters with marks", "\u00E9\u00E8\u00EA\u00E0\u00E1\u00ED\u00F3\u00FA\u00FB\u00E4\u00F6\u00FC\u00DF\u00F1\u00E7\u00E5\u00F8",
+        {"letters with marks",
+         "\u00E9\u00E8\u00EA\u00E0\u00E1\u00ED\u00F3\u00FA\u00FB\u00E4\u00F6\u00FC\u00DF\u00F1\u00E7\u00E5"
+         "\u00F8",
          0, "\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F\xA0\xA1\xA2\xA3\xA4\xA5\xA6"},
         {"the euro and \u00E6", "5 \u20AC \u00E6", 6, "5 \x95 \xA7"},
         {"a centred line that reads as a comment", "# 1", 7, "\x8D 1"},
@@ -413,7 +446,9 @@ TEST(ParseMessage, StoresTheSecondStripsCharactersAsTheirCells) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A line that starts as a comment or a header is written after the bar.
-        const std::string written = c.line[0] == '#' || c.line[0] == '=' ? std::string("|") + std::string(std::size_t(c.first), ' ') + c.line : c.line;
+        const std::string written = c.line[0] == '#' || c.line[0] == '='
+                                        ? std::string("|") + std::string(std::size_t(c.first), ' ') + c.line
+                                        : c.line;
         Field bytes{};
         ASSERT_EQ(parsed("== page 1 ==\n" + written + "\n", &bytes), "accepted");
         std::string want = std::string(std::size_t(c.first), ' ') + c.stored;
@@ -453,20 +488,24 @@ struct ByteFault {
     const char* expected;
 };
 
-void PrintTo(const ByteFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "offset", c.offset, "value", c.value, "expected", c.expected); }
+void PrintTo(const ByteFault& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "offset", c.offset, "value", c.value, "expected", c.expected);
+}
 
 const ByteFault byte_faults[] = {
     {"a line without its end", 121 + 40 + 19, 'x',
      "page 2, line 3, column 20: position 19 must be ';', the end of the line, not 'x'"},
     {"a first page ended like the message", 120, '+',
      "page 1, line 6, column 21: page 1 must end with DBh, the end of a page, not '+'"},
-    {"a message ended like a page", 483, 0xDB, "page 4, line 6, column 21: the message must end with '+', not DBh"},
+    {"a message ended like a page", 483, 0xDB,
+     "page 4, line 6, column 21: the message must end with '+', not DBh"},
     {"a character in position 17", 17, 'a',
      "page 1, line 1, column 18: positions 17-18 must be blank, the window does not show them"},
     {"a capital letter", 242, 'Q',
      "page 3, line 1, column 1: 'Q' is not a character of the font (the font has no capitals)"},
     {"a zero byte", 363 + 20 + 3, 0, "page 4, line 2, column 4: 00h is not a character of the font"},
-    {"a byte of the second strip", 363 + 20 + 3, 0x85, "page 4, line 2, column 4: '?' (85h) is not a character of the font"},
+    {"a byte of the second strip", 363 + 20 + 3, 0x85,
+     "page 4, line 2, column 4: '?' (85h) is not a character of the font"},
     {"text on page 1, line 3", 40 + 5, 'x', "page 1, line 3, column 6: page 1, line 3 must be blank"},
     {"a letter in a date", 363 + 100 + 5, 'o',
      "page 4, line 6, column 6: page 4, line 6 must be a date, day/month/year such as 24/11/1994"},
@@ -478,12 +517,14 @@ TEST_P(BrokenScrollText, IsRefusedAtTheLineAndPositionOfTheFault) {
     const ByteFault& fault = GetParam();
     std::array<std::uint8_t, assets::scroll_text_bytes> bytes = builtin::scroll_text_copy();
     bytes[std::size_t(fault.offset)] = fault.value;
-    EXPECT_EQ(first_fault("advert",
-                          [&](assets::Faults& f) { assets::classic_message_faults(bytes.data(), bytes.size(), f); }),
+    EXPECT_EQ(first_fault(
+                  "advert",
+                  [&](assets::Faults& f) { assets::classic_message_faults(bytes.data(), bytes.size(), f); }),
               std::string("advert: ") + fault.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneByteEach, BrokenScrollText, testing::ValuesIn(byte_faults), testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(OneByteEach, BrokenScrollText, testing::ValuesIn(byte_faults),
+                         testing_support::case_name);
 
 // ---- The picture --------------------------------------------------------------
 
@@ -523,7 +564,9 @@ struct PictureFault {
     std::string expected;
 };
 
-void PrintTo(const PictureFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+void PrintTo(const PictureFault& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "expected", c.expected);
+}
 
 const PictureFault picture_faults[] = {
     {"index 0 in the lettering", [](Picture& p) { at(p, 200, 30) = 0; },
@@ -581,7 +624,8 @@ TEST_P(BrokenPicture, IsRefusedAtThePixelThatBreaksItsRule) {
               GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_faults), testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPicture, testing::ValuesIn(picture_faults),
+                         testing_support::case_name);
 
 // Everything broken at once, as an editor shows it: every pixel that breaks
 // a rule in reading order, then every glyph of the wrong shape; the count
@@ -598,12 +642,13 @@ TEST(PictureFaults, ListsEveryBrokenPixelThenEveryBrokenGlyph) {
     ASSERT_EQ(faults.count(), 4);
     std::vector<std::string> lines;
     for (int i = 0; i < 4; ++i) lines.push_back(formatted("", kept[i]));
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "pixel (100, 30): index 0 inside the logo area",
-                         "pixel (5, 90): index 7 in rows 84-99, which must be 0",
-                         "pixel (302, 81): glyph '-' must be a solid block in rows 80-82, columns 0-5 of its cell",
-                         "pixel (313, 80): glyph '.' must be a solid block in rows 80-82, columns 1-4 of its cell",
-                     }));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "pixel (100, 30): index 0 inside the logo area",
+                  "pixel (5, 90): index 7 in rows 84-99, which must be 0",
+                  "pixel (302, 81): glyph '-' must be a solid block in rows 80-82, columns 0-5 of its cell",
+                  "pixel (313, 80): glyph '.' must be a solid block in rows 80-82, columns 1-4 of its cell",
+              }));
 
     assets::Diagnostic first;
     assets::Faults one(&first, 1);
@@ -626,7 +671,10 @@ struct PaletteFault {
     const char* expected;
 };
 
-void PrintTo(const PaletteFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "component", c.component, "value", c.value, "expected", c.expected); }
+void PrintTo(const PaletteFault& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "component", c.component, "value", c.value, "expected",
+                                c.expected);
+}
 
 const PaletteFault palette_faults[] = {
     {"a stored colour above 31", 3 * 8 + 0, 32,
@@ -644,11 +692,13 @@ class BrokenPalette : public testing::TestWithParam<PaletteFault> {};
 TEST_P(BrokenPalette, IsRefusedAtTheEntryThatBreaksItsRule) {
     assets::Palette palette = builtin::stored_palette();
     palette.rgb[GetParam().component] = GetParam().value;
-    EXPECT_EQ(first_fault("palette", [&](assets::Faults& f) { assets::classic_palette_faults(palette.rgb, f); }),
-              GetParam().expected);
+    EXPECT_EQ(
+        first_fault("palette", [&](assets::Faults& f) { assets::classic_palette_faults(palette.rgb, f); }),
+        GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_faults), testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, BrokenPalette, testing::ValuesIn(palette_faults),
+                         testing_support::case_name);
 
 // ---- A made advert's rules -------------------------------------------------------
 
@@ -683,13 +733,16 @@ struct MadeChange {
     const char* expected;  // every fault of a made advert's rules
 };
 
-void PrintTo(const MadeChange& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+void PrintTo(const MadeChange& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "expected", c.expected);
+}
 
 // What only describes the built-in artwork: the built-in advert's rules
 // refuse it, a made advert's take it.
 const MadeChange artwork_only[] = {
     {"index 0 in the logo", [](Made& m) { at(m.picture, 100, 30) = 0; }, "kept"},
-    {"indices 22-31 in the logo", [](Made& m) { at(m.picture, 100, 30) = 22, at(m.picture, 101, 30) = 31; }, "kept"},
+    {"indices 22-31 in the logo", [](Made& m) { at(m.picture, 100, 30) = 22, at(m.picture, 101, 30) = 31; },
+     "kept"},
     {"lettering outside the built-in logo's bounds", [](Made& m) { at(m.picture, 0, 0) = 9; }, "kept"},
     {"anything in the rows that never reach the screen",
      [](Made& m) {
@@ -702,9 +755,15 @@ const MadeChange artwork_only[] = {
     {"colours in entries 22-31", [](Made& m) { m.palette.rgb[3 * 30 + 2] = 40; }, "kept"},
     {"a message of one page of one line", [](Made& m) { m.message = message_of({{"bobs bbs"}}); }, "kept"},
     {"a message of sixteen pages",
-     [](Made& m) { m.message = message_of(std::vector<std::vector<std::string>>(16, std::vector<std::string>(6, "line"))); },
+     [](Made& m) {
+         m.message =
+             message_of(std::vector<std::vector<std::string>>(16, std::vector<std::string>(6, "line")));
+     },
      "kept"},
-    {"pages of other roles", [](Made& m) { m.message = message_of({{"open all night", "", "telnet only"}, {"x"}}); },
+    {"pages of other roles",
+     [](Made& m) {
+         m.message = message_of({{"open all night", "", "telnet only"}, {"x"}});
+     },
      "kept"},
 };
 
@@ -714,11 +773,11 @@ TEST_P(ArtworkRule, RefusesNoMadeAdvert) {
     Made made;
     GetParam().change(made);
     EXPECT_EQ(all_faults(made.tables(), assets::custom_faults), GetParam().expected);
-    EXPECT_NE(all_faults(made.tables(), assets::classic_faults), "kept") << "the built-in advert's rules take it";
+    EXPECT_NE(all_faults(made.tables(), assets::classic_faults), "kept")
+        << "the built-in advert's rules take it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArtworkRule, testing::ValuesIn(artwork_only),
-                         testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, ArtworkRule, testing::ValuesIn(artwork_only), testing_support::case_name);
 
 // What the intro needs to draw a made advert right, each broken.
 const MadeChange broken_made[] = {
@@ -743,8 +802,10 @@ const MadeChange broken_made[] = {
          m.palette.rgb[3 * 255 + 2] = 63;
      },
      "x.advert: palette entry 31: green 64 is above 63, the DAC's highest level\n"
-     "x.advert: palette entry 32: (1, 0, 0) is not black: entries 32-255 are made at start-up and stored black\n"
-     "x.advert: palette entry 255: (0, 0, 63) is not black: entries 32-255 are made at start-up and stored black"},
+     "x.advert: palette entry 32: (1, 0, 0) is not black: entries 32-255 are made at start-up and stored "
+     "black\n"
+     "x.advert: palette entry 255: (0, 0, 63) is not black: entries 32-255 are made at start-up and stored "
+     "black"},
     {"a tint beyond the DAC and past its target, and a reserved byte",
      [](Made& m) {
          m.window.bytes[0] = 64;
@@ -755,10 +816,13 @@ const MadeChange broken_made[] = {
      "x.advert: the window's tint: blue amount 65 is above 64, all the way to the target\n"
      "x.advert: the window table's reserved bytes 6-15 must be 0, byte 15 is 1"},
     {"a character of no glyph and capitals",
-     [](Made& m) { m.message = message_of({{"Q:q", std::string(1, char(0x85)) + "\xA8"}}); },
+     [](Made& m) {
+         m.message = message_of({{"Q:q", std::string(1, char(0x85)) + "\xA8"}});
+     },
      "x.advert: page 1, line 1, column 1: 'Q' is not a character of the font (the font has no capitals)\n"
      "x.advert: page 1, line 1, column 2: ':' is not a character of the font: ':' is stored as 80h\n"
-     "x.advert: page 1, line 2, column 1: '?' (85h) has no glyph: its cell in the second font strip (columns 40-47, rows "
+     "x.advert: page 1, line 2, column 1: '?' (85h) has no glyph: its cell in the second font strip (columns "
+     "40-47, rows "
      "86-91) holds no ink, so it would be typed as nothing\n"
      "x.advert: page 1, line 2, column 2: A8h is not a character of the font"},
     {"a glyph wiped from the first strip",
@@ -767,9 +831,11 @@ const MadeChange broken_made[] = {
              for (int x = 0; x < 8; ++x) at(m.picture, x, y) = 0;
          m.message = message_of({{"abba"}});
      },
-     "x.advert: page 1, line 1, column 1: 'a' has no glyph: its cell in the font strip (columns 0-7, rows 78-83) "
+     "x.advert: page 1, line 1, column 1: 'a' has no glyph: its cell in the font strip (columns 0-7, rows "
+     "78-83) "
      "holds no ink, so it would be typed as nothing\n"
-     "x.advert: page 1, line 1, column 4: 'a' has no glyph: its cell in the font strip (columns 0-7, rows 78-83) "
+     "x.advert: page 1, line 1, column 4: 'a' has no glyph: its cell in the font strip (columns 0-7, rows "
+     "78-83) "
      "holds no ink, so it would be typed as nothing"},
     {"text in positions 17 and 18", [](Made& m) { m.message = message_of({{"                  x"}}); },
      "x.advert: page 1, line 1, column 19: positions 17-18 must be blank, the window does not show them"},
@@ -779,24 +845,28 @@ const MadeChange broken_made[] = {
          m.message[19] = 'c';
      },
      "x.advert: page 1, line 1, column 20: position 19 must be ';', the end of the line, not 'c'"},
-    {"a page of seven lines",
-     [](Made& m) {
-         m.message = message_of({std::vector<std::string>(7, "a")});
-     },
+    {"a page of seven lines", [](Made& m) { m.message = message_of({std::vector<std::string>(7, "a")}); },
      "x.advert: page 1, line 6, column 21: page 1 must end after its 6 lines with DBh or '+', not 'a'"},
-    {"a page without lines", [](Made& m) { m.message = message_of({{"a"}, {}, {"b"}}); },
+    {"a page without lines",
+     [](Made& m) {
+         m.message = message_of({{"a"}, {}, {"b"}});
+     },
      "x.advert: page 2: page 2 has no line: a page has 1 to 6"},
-    {"seventeen pages", [](Made& m) { m.message = [] {
-                              Field field{};
-                              for (int p = 0; p < 17; ++p) {
-                                  std::fill(field.begin() + 21 * p, field.begin() + 21 * p + 19, ' ');
-                                  field[std::size_t(21 * p + 19)] = ';';
-                                  field[std::size_t(21 * p + 20)] = p == 16 ? '+' : 0xDB;
-                              }
-                              return field;
-                          }(); },
+    {"seventeen pages",
+     [](Made& m) {
+         m.message = [] {
+             Field field{};
+             for (int p = 0; p < 17; ++p) {
+                 std::fill(field.begin() + 21 * p, field.begin() + 21 * p + 19, ' ');
+                 field[std::size_t(21 * p + 19)] = ';';
+                 field[std::size_t(21 * p + 20)] = p == 16 ? '+' : 0xDB;
+             }
+             return field;
+         }();
+     },
      "x.advert: page 16: page 16 must end with '+', the end of the message: a message has at most 16 pages\n"
-     "x.advert: the message's field holds 0 bytes after the '+' that ends it: 21 bytes are not 0, the first at byte 336"},
+     "x.advert: the message's field holds 0 bytes after the '+' that ends it: 21 bytes are not 0, the first "
+     "at byte 336"},
     {"a message without its end",
      [](Made& m) {
          m.message = message_of({{"a"}, {"b"}});
@@ -804,7 +874,8 @@ const MadeChange broken_made[] = {
      },
      "x.advert: page 2: the message must end with '+', but from byte 41 on its field holds only 0 bytes"},
     {"a byte after the end", [](Made& m) { m.message[1000] = 'x'; },
-     "x.advert: the message's field holds 0 bytes after the '+' that ends it: 1 byte is not 0, the first at byte 1000"},
+     "x.advert: the message's field holds 0 bytes after the '+' that ends it: 1 byte is not 0, the first at "
+     "byte 1000"},
 };
 
 class BrokenMadeAdvert : public testing::TestWithParam<MadeChange> {};
@@ -813,11 +884,11 @@ TEST_P(BrokenMadeAdvert, IsRefusedWithEveryFaultAtItsPlace) {
     Made made;
     GetParam().change(made);
     EXPECT_EQ(all_faults(made.tables(), assets::custom_faults), GetParam().expected);
-    EXPECT_EQ(all_faults(made.tables(), assets::advert_faults), GetParam().expected) << "a version-2 block's rules";
+    EXPECT_EQ(all_faults(made.tables(), assets::advert_faults), GetParam().expected)
+        << "a version-2 block's rules";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenMadeAdvert, testing::ValuesIn(broken_made),
-                         testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenMadeAdvert, testing::ValuesIn(broken_made), testing_support::case_name);
 
 TEST(MadeAdvert, OfTheBuiltInTablesKeepsTheBuiltInAdvertsRulesToo) {
     // The classic rules on a version-2 block: its message field holds the
@@ -826,7 +897,8 @@ TEST(MadeAdvert, OfTheBuiltInTablesKeepsTheBuiltInAdvertsRulesToo) {
     EXPECT_EQ(all_faults(made.tables(), assets::classic_faults), "kept");
     made.message[600] = 'x';
     EXPECT_EQ(all_faults(made.tables(), assets::classic_faults),
-              "x.advert: the built-in message is 4 pages, and the 1936-byte field holds 0 bytes after them: 1 byte is "
+              "x.advert: the built-in message is 4 pages, and the 1936-byte field holds 0 bytes after them: "
+              "1 byte is "
               "not 0, the first at byte 600");
 }
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "assets/rules.hpp"
 #include "assets/layout.hpp"
+#include "assets/rules.hpp"
 #include "support/builtin_advert.hpp"
 
 namespace {

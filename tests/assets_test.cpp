@@ -7,10 +7,10 @@
 #include <map>
 #include <set>
 
-#include "support/builtin_advert.hpp"
-#include "assets/palette.hpp"
 #include "assets/layout.hpp"
+#include "assets/palette.hpp"
 #include "assets/sine_table.hpp"
+#include "support/builtin_advert.hpp"
 
 namespace {
 
@@ -123,7 +123,8 @@ TEST_P(Glyph, KeepsItsCellGeometry) {
         for (int dy = 0; dy < 6; ++dy)
             for (int dx = 0; dx < 8; ++dx) {
                 const bool solid = dy >= 2 && dy <= 4 && dx >= first && dx <= last;
-                EXPECT_EQ(pixel(8 * cell + dx, 78 + dy), solid ? 0x80 : 0) << glyph << " at " << dx << ", " << dy;
+                EXPECT_EQ(pixel(8 * cell + dx, 78 + dy), solid ? 0x80 : 0)
+                    << glyph << " at " << dx << ", " << dy;
             }
         return;
     }
@@ -135,7 +136,8 @@ TEST_P(Glyph, KeepsItsCellGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(AllCells, Glyph, testing::Range(0, 40), [](const testing::TestParamInfo<int>& info) {
     const char c = font_order[info.param];
-    return std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "cell" + std::to_string(info.param);
+    return std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c)
+                                                       : "cell" + std::to_string(info.param);
 });
 
 TEST(Palette, StoredEntriesAreTheLogoColoursThenBlack) {
@@ -162,13 +164,17 @@ TEST(Palette, StoredEntriesAreTheLogoColoursThenBlack) {
 // not within rounding of a whole number, which the test also checks.
 long exact_floor_255_sin(int degrees) {
     switch (degrees) {
-        case 0: case 180: return 0;
-        case 30: case 150: return 127;    // 127.5
-        case 210: case 330: return -128;  // -127.5
+        case 0:
+        case 180: return 0;
+        case 30:
+        case 150: return 127;  // 127.5
+        case 210:
+        case 330: return -128;  // -127.5
         case 90: return 255;
         case 270: return -255;
     }
-    const long double value = 255.0L * std::sin(static_cast<long double>(degrees) * 3.14159265358979323846264338327950288L / 180.0L);
+    const long double value = 255.0L * std::sin(static_cast<long double>(degrees) *
+                                                3.14159265358979323846264338327950288L / 180.0L);
     const long double below = std::floor(value);
     EXPECT_GT(value - below, 1e-9L) << "entry " << degrees << " too close to a whole number";
     EXPECT_LT(value - below, 1 - 1e-9L) << "entry " << degrees << " too close to a whole number";
@@ -176,7 +182,8 @@ long exact_floor_255_sin(int degrees) {
 }
 
 TEST(SineTable, EveryEntryIsTheFloorOf255TimesTheSine) {
-    for (int i = 0; i < 360; ++i) EXPECT_EQ(assets::sine_table[std::size_t(i)], exact_floor_255_sin(i)) << "entry " << i;
+    for (int i = 0; i < 360; ++i)
+        EXPECT_EQ(assets::sine_table[std::size_t(i)], exact_floor_255_sin(i)) << "entry " << i;
 }
 
 TEST(SineTable, FloorMakesTheNegativeHalfNoMirrorImage) {

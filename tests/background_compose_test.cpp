@@ -47,20 +47,21 @@ TEST(TileFrame, PutsTheBandCornersAtTheFrameCorners) {
         int frame_x, frame_y, band_x, band_y;
     };
     const Case cases[] = {
-        {0, 0, 305, 9}, {15, 0, 0, 10}, {14, 0, 319, 9}, {319, 49, 304, 59},
+        {0, 0, 305, 9},  {15, 0, 0, 10},   {14, 0, 319, 9},     {319, 49, 304, 59},
         {0, 50, 305, 9}, {0, 150, 305, 9}, {319, 199, 304, 59},
     };
     TiledFrame tiled;
     for (const Case& c : cases)
         EXPECT_EQ(tiled.frame.at(c.frame_x, c.frame_y), tiled.column_wave.at(c.band_x, c.band_y))
-            << "frame (" << c.frame_x << ", " << c.frame_y << ") should show (" << c.band_x << ", " << c.band_y
-            << ")";
+            << "frame (" << c.frame_x << ", " << c.frame_y << ") should show (" << c.band_x << ", "
+            << c.band_y << ")";
 }
 
 TEST(TileFrame, RepeatsEvery50Rows) {
     TiledFrame tiled;
     for (int copy = 1; copy < 4; ++copy)
-        EXPECT_TRUE(background_testing::same_pixels(tiled.frame.data(), tiled.frame.data() + 16000 * copy, 0, 16000))
+        EXPECT_TRUE(
+            background_testing::same_pixels(tiled.frame.data(), tiled.frame.data() + 16000 * copy, 0, 16000))
             << "rows from " << 50 * copy;
 }
 
@@ -85,7 +86,8 @@ TEST(OverlayTextLayer, AddsTheWindowAndLeavesEveryOtherByteAlone) {
     overlaid.overlay();
     std::vector<std::uint8_t> expected = overlaid.frame_before;
     reference::overlay(overlaid.layer.data(), expected.data());
-    EXPECT_TRUE(background_testing::same_pixels(expected.data(), overlaid.frame.data(), 0, overlaid.frame.size()));
+    EXPECT_TRUE(
+        background_testing::same_pixels(expected.data(), overlaid.frame.data(), 0, overlaid.frame.size()));
 }
 
 TEST(OverlayTextLayer, CoversTheWindowCornersAndNotOnePixelMore) {
@@ -94,8 +96,8 @@ TEST(OverlayTextLayer, CoversTheWindowCornersAndNotOnePixelMore) {
         bool inside;
     };
     const Case cases[] = {
-        {20, 20, true},   {159, 20, true},  {20, 100, true},  {159, 100, true},
-        {19, 20, false},  {160, 20, false}, {20, 19, false},  {20, 101, false},
+        {20, 20, true},   {159, 20, true},   {20, 100, true},  {159, 100, true},
+        {19, 20, false},  {160, 20, false},  {20, 19, false},  {20, 101, false},
         {19, 100, false}, {160, 100, false}, {159, 19, false}, {159, 101, false},
     };
     Overlaid overlaid;
@@ -134,7 +136,8 @@ TEST(OverlayTextLayer, WithAnEmptyLayerLeavesTheTiledBandAlone) {
     WorkBuffer layer(background_testing::text_layer_bytes, 0);
     std::memset(layer.data(), 0, layer.size());
     background::overlay_text_layer(layer.data(), tiled.frame.data());
-    EXPECT_TRUE(background_testing::same_pixels(tiled_frame.data(), tiled.frame.data(), 0, tiled.frame.size()));
+    EXPECT_TRUE(
+        background_testing::same_pixels(tiled_frame.data(), tiled.frame.data(), 0, tiled.frame.size()));
 }
 
 // ---- Present -----------------------------------------------------------------
@@ -142,7 +145,7 @@ TEST(OverlayTextLayer, WithAnEmptyLayerLeavesTheTiledBandAlone) {
 // A clock that starts where a test puts it and counts the waits that
 // moved it on.
 class SettableClock final : public virtual_pc::Clock {
-public:
+   public:
     explicit SettableClock(std::uint64_t start) : dot_(start) {}
     std::uint64_t now() override { return dot_; }
     void sleep_until(std::uint64_t dot) override {
@@ -153,7 +156,7 @@ public:
     }
     int sleeps = 0;
 
-private:
+   private:
     std::uint64_t dot_;
 };
 
@@ -163,7 +166,7 @@ struct Call {
 };
 
 class CallLog : public virtual_pc::Observer {
-public:
+   public:
     virtual_pc::Clock* clock = nullptr;
     std::vector<Call> calls;
     void called(Service service, std::uint32_t, bool) override { calls.push_back({service, clock->now()}); }
@@ -181,7 +184,8 @@ struct Presented {
 
     explicit Presented(std::uint64_t start) : clock(start) {
         shown_frame.assign(background_testing::frame_bytes, 0);
-        for (std::size_t i = 0; i < shown_frame.size(); ++i) shown_frame[i] = background_testing::pattern_byte(i, 5);
+        for (std::size_t i = 0; i < shown_frame.size(); ++i)
+            shown_frame[i] = background_testing::pattern_byte(i, 5);
         log.clock = &clock;
         machine.set_observer(&log);
         machine.run(present_shown_frame);

@@ -4,12 +4,12 @@
 #include <set>
 #include <vector>
 
-#include "support/builtin_advert.hpp"
-#include "support/capture_support.hpp"
 #include "assets/layout.hpp"
 #include "platforms/virtual_pc/machine.hpp"
 #include "support/background_reference.hpp"
 #include "support/background_testing.hpp"
+#include "support/builtin_advert.hpp"
+#include "support/capture_support.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace reference = background_reference;
 // Keeps what video memory shows after the frames asked for, and presses Esc
 // at the poll after the last of them.
 class FrameRecorder : public virtual_pc::Observer {
-public:
+   public:
     FrameRecorder(Machine& machine, std::set<int> frames) : machine_(machine), frames_(std::move(frames)) {}
 
     void called(Service service, std::uint32_t, bool) override {
@@ -35,7 +35,7 @@ public:
 
     std::map<int, std::vector<std::uint8_t>> shown;
 
-private:
+   private:
     Machine& machine_;
     std::set<int> frames_;
 };
@@ -55,8 +55,8 @@ TEST(WholeFrame, ShowsTheReferenceBackgroundOutsideTheWindowInEveryFrameChecked)
     for (const int n : frames) {
         ASSERT_EQ(recorder.shown.count(n), 1u) << "frame " << n << " was not shown";
         const std::vector<std::uint8_t>& screen = recorder.shown[n];
-        reference::background_frame(n, builtin::picture.data(), mosaic.data(), row_wave.data(), column_wave.data(),
-                                    expected.data());
+        reference::background_frame(n, builtin::picture.data(), mosaic.data(), row_wave.data(),
+                                    column_wave.data(), expected.data());
         EXPECT_TRUE(background_testing::same_pixels(expected.data(), screen.data(), 0, platform::screen_bytes,
                                                     [](int x, int y) { return !reference::in_window(x, y); }))
             << "frame " << n;
@@ -72,8 +72,10 @@ TEST(WholeFrame, ShowsTheReferenceBackgroundOutsideTheWindowInEveryFrameChecked)
                         first_outside = row;
                         continue;
                     }
-                    ASSERT_EQ(screen[std::size_t(320 * row + x)], screen[std::size_t(320 * first_outside + x)])
-                        << "frame " << n << ": x " << x << ", y " << row << " differs from y " << first_outside;
+                    ASSERT_EQ(screen[std::size_t(320 * row + x)],
+                              screen[std::size_t(320 * first_outside + x)])
+                        << "frame " << n << ": x " << x << ", y " << row << " differs from y "
+                        << first_outside;
                 }
             }
     }
@@ -97,10 +99,12 @@ TEST(PictureRows, OnlyRows0To63ReachTheScreen) {
     // row 64 down with indices of every range.
     std::vector<std::uint8_t> below = builtin_picture;
     for (int y = assets::shown_picture_rows; y < assets::picture_height; ++y) {
-        const bool strip = (y >= assets::font_strip_row && y < assets::font_strip_row + assets::glyph_height) ||
-                           (y >= assets::second_strip_row && y < assets::second_strip_row + assets::glyph_height);
+        const bool strip =
+            (y >= assets::font_strip_row && y < assets::font_strip_row + assets::glyph_height) ||
+            (y >= assets::second_strip_row && y < assets::second_strip_row + assets::glyph_height);
         if (strip) continue;
-        for (int x = 0; x < assets::picture_width; ++x) below[std::size_t(y * assets::picture_width + x)] = std::uint8_t(x + 7 * y);
+        for (int x = 0; x < assets::picture_width; ++x)
+            below[std::size_t(y * assets::picture_width + x)] = std::uint8_t(x + 7 * y);
     }
     const std::vector<std::uint32_t> below_frames = frames_of(below);
     for (std::uint64_t n = 0; n < frames; ++n)

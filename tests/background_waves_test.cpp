@@ -140,7 +140,8 @@ TEST(ColumnWave, ShiftsColumnsBySineEntryOver64RoundingDown) {
                 const int source_row = y + band.shift;
                 if (source_row < 0 || source_row >= 75) continue;
                 ASSERT_EQ(column_wave.at(x, y), row_wave.at(x, source_row))
-                    << "entry " << entry << " should shift by " << band.shift << "; column " << x << ", row " << y;
+                    << "entry " << entry << " should shift by " << band.shift << "; column " << x << ", row "
+                    << y;
             }
         }
     }

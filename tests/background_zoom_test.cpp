@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "support/builtin_advert.hpp"
 #include "assets/layout.hpp"
 #include "background/zoom.hpp"
 #include "support/background_reference.hpp"
 #include "support/background_testing.hpp"
+#include "support/builtin_advert.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -54,15 +54,15 @@ TEST(StepZoom, KeepsTheFormsOfThePitchAtItsTurns) {
     };
     // Tenths run 10..1 on the way down and 0..9 on the way up.
     const Case cases[] = {
-        {1, {10, 1, 1}},   // start
-        {2, {9, 10, 1}},   // 100
-        {82, {1, 10, 1}},  // 20 on the way down
-        {92, {0, 10, 0}},  // 10: turns to growing
-        {93, {1, 1, 0}},   // 11
-        {102, {2, 0, 0}},  // 20 on the way up
-        {161, {7, 9, 0}},  // 79
-        {162, {8, 1, 1}},  // 81: jumps past 80 and turns
-        {163, {7, 10, 1}}, // 80 on the way down: the tenths never reach 0
+        {1, {10, 1, 1}},    // start
+        {2, {9, 10, 1}},    // 100
+        {82, {1, 10, 1}},   // 20 on the way down
+        {92, {0, 10, 0}},   // 10: turns to growing
+        {93, {1, 1, 0}},    // 11
+        {102, {2, 0, 0}},   // 20 on the way up
+        {161, {7, 9, 0}},   // 79
+        {162, {8, 1, 1}},   // 81: jumps past 80 and turns
+        {163, {7, 10, 1}},  // 80 on the way down: the tenths never reach 0
     };
     ZoomState zoom = background::initial_zoom;
     int n = 1;
@@ -89,7 +89,10 @@ struct MosaicCase {
     std::string name;
 };
 
-void PrintTo(const MosaicCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "zoom_whole", c.zoom.zoom_whole, "zoom_tenths", c.zoom.zoom_tenths, "zoom_shrinking", c.zoom.zoom_shrinking); }
+void PrintTo(const MosaicCase& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "zoom_whole", c.zoom.zoom_whole, "zoom_tenths",
+                                c.zoom.zoom_tenths, "zoom_shrinking", c.zoom.zoom_shrinking);
+}
 
 class RenderMosaic : public ::testing::TestWithParam<MosaicCase> {};
 
@@ -198,8 +201,10 @@ TEST(RenderMosaic, ShowsOnlyTheLogoAreaOfTheRealPictureInRows0To75) {
         const ZoomState zoom{std::uint8_t(level / 10), std::uint8_t(level % 10), 0};
         background::render_mosaic(zoom, builtin::picture.data(), mosaic.data());
         for (int i = 0; i < 76 * 320; ++i) {
-            ASSERT_GE(mosaic[std::size_t(i)], 1) << "x " << i % 320 << ", y " << i / 320 << " at pitch " << level;
-            ASSERT_LE(mosaic[std::size_t(i)], 21) << "x " << i % 320 << ", y " << i / 320 << " at pitch " << level;
+            ASSERT_GE(mosaic[std::size_t(i)], 1)
+                << "x " << i % 320 << ", y " << i / 320 << " at pitch " << level;
+            ASSERT_LE(mosaic[std::size_t(i)], 21)
+                << "x " << i % 320 << ", y " << i / 320 << " at pitch " << level;
         }
     }
 }

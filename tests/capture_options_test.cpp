@@ -14,8 +14,8 @@ using capture_testing::run_tool;
 using capture_testing::ScratchDirectory;
 
 TEST(CaptureOptions, ReadsRangesKeysAndScale) {
-    const capture::Options options =
-        parse_arguments({"--frames", "999999-1000000", "--dump", "-", "--keys", "9:81h,3:0x01,5:28", "--scale=5", "--aspect"});
+    const capture::Options options = parse_arguments({"--frames", "999999-1000000", "--dump", "-", "--keys",
+                                                      "9:81h,3:0x01,5:28", "--scale=5", "--aspect"});
     EXPECT_EQ(options.frames.first, 999999u);
     EXPECT_EQ(options.frames.last, 1000000u);
     ASSERT_EQ(options.keys.size(), 3u);
@@ -52,7 +52,9 @@ struct BadInput {
     std::string problem;                 // what the message must name
 };
 
-void PrintTo(const BadInput& c, std::ostream* out) { testing_support::print_case(out, "", "arguments", c.arguments, "problem", c.problem); }
+void PrintTo(const BadInput& c, std::ostream* out) {
+    testing_support::print_case(out, "", "arguments", c.arguments, "problem", c.problem);
+}
 
 class CaptureBadInput : public testing::TestWithParam<BadInput> {};
 
@@ -99,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--gif", "@a.gif", "--keys", "3:1,3:81h"}, "two keys for frame 3"},
         BadInput{{"--gif", "@a.gif", "--keys", "3:100h"}, "scan code '100h'"},
         BadInput{{"--gif", "@a.gif", "--gif", "@b.gif"}, "--gif given twice"},
-        BadInput{{"--frames", "1-3"}, "no output requested"},
-        BadInput{{}, "no output requested"},
+        BadInput{{"--frames", "1-3"}, "no output requested"}, BadInput{{}, "no output requested"},
         BadInput{{"--version", "--bogus"}, "unknown option '--bogus'"},
         BadInput{{"--help", "--frames", "0"}, "frames count from 1"},
         BadInput{{"--png", "-"}, "only --dump can write to standard output"},
@@ -113,9 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--gif", "@a.gif", "--smallest"}, "--smallest is for --png"},
         // Two outputs on one file: one of them would be lost.
         BadInput{{"--dump", "@same", "--gif", "@same"}, "--dump and --gif would both write"},
-        BadInput{{"--dump", "@same.mp4", "--video", "@gone/../same.mp4"}, "--dump and --video would both write"},
+        BadInput{{"--dump", "@same.mp4", "--video", "@gone/../same.mp4"},
+                 "--dump and --video would both write"},
         BadInput{{"--dump", "@d/frame_00001.png", "--png", "@d"}, "would both write"},
-        BadInput{{"--gif", "@d/frame_100000.png", "--png", "@d", "--frames", "99999-100000"}, "would both write"},
+        BadInput{{"--gif", "@d/frame_100000.png", "--png", "@d", "--frames", "99999-100000"},
+                 "would both write"},
         BadInput{{"--gif", "@a/palette.raw", "--assets", "@a"}, "--gif and --assets would both write"},
         BadInput{{"--gif", "@a", "--png", "@a"}, "--gif and --png would both write"}),
     [](const testing::TestParamInfo<BadInput>& info) {
@@ -131,7 +134,8 @@ TEST(CaptureOptions, HelpExplainsTheGifRateAndVersionGivesTheProjectVersion) {
     EXPECT_NE(help.out.find("--keys 100:0x01 presses Esc at frame 100"), std::string::npos);
     const capture_testing::ToolRun version = run_tool({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_TRUE(testing::Matches(testing::MatchesRegex("phosphor-capture [0-9]+\\.[0-9]+\\.[0-9]+\n"))(version.out))
+    EXPECT_TRUE(
+        testing::Matches(testing::MatchesRegex("phosphor-capture [0-9]+\\.[0-9]+\\.[0-9]+\n"))(version.out))
         << version.out;
 }
 

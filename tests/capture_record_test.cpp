@@ -11,9 +11,9 @@
 #include "assets/rules.hpp"
 #include "host/image/image.hpp"
 #include "host/png/picture_png.hpp"
+#include "platform/pc.hpp"
 #include "programs/capture/writers.hpp"
 #include "support/capture_support.hpp"
-#include "platform/pc.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -28,8 +28,10 @@ constexpr int height = platform::screen_height;
 constexpr std::size_t record_bytes = platform::screen_bytes + platform::dac_bytes;
 
 class CaptureRecording : public testing::Test {
-protected:
-    static void SetUpTestSuite() { reference = new std::vector<Frame>(capture_testing::frames_on_virtual_pc(9)); }
+   protected:
+    static void SetUpTestSuite() {
+        reference = new std::vector<Frame>(capture_testing::frames_on_virtual_pc(9));
+    }
     static void TearDownTestSuite() {
         delete reference;
         reference = nullptr;
@@ -56,8 +58,11 @@ TEST_F(CaptureRecording, DumpHoldsEachFramesPixelsThenItsDac) {
     ASSERT_EQ(dump.size(), 3 * record_bytes);
     for (std::size_t n = 2; n <= 4; ++n) {
         const std::uint8_t* record = dump.data() + (n - 2) * record_bytes;
-        EXPECT_EQ(capture_testing::first_difference(frame(n).pixels.data(), record, width, height), "") << "frame " << n;
-        EXPECT_EQ(capture_testing::first_difference(frame(n).dac.data(), record + platform::screen_bytes, 3, 256), "")
+        EXPECT_EQ(capture_testing::first_difference(frame(n).pixels.data(), record, width, height), "")
+            << "frame " << n;
+        EXPECT_EQ(
+            capture_testing::first_difference(frame(n).dac.data(), record + platform::screen_bytes, 3, 256),
+            "")
             << "DAC of frame " << n;
     }
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"frames.raw"});
@@ -107,7 +112,8 @@ bool read_png_file(std::FILE* file, PngImage* image, std::vector<png_bytep>* row
     png_get_cHRM_fixed(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
     image->pixels.resize(std::size_t(image->width) * std::size_t(image->height));
     rows->resize(std::size_t(image->height));
-    for (int y = 0; y < image->height; ++y) (*rows)[std::size_t(y)] = image->pixels.data() + std::size_t(y) * std::size_t(image->width);
+    for (int y = 0; y < image->height; ++y)
+        (*rows)[std::size_t(y)] = image->pixels.data() + std::size_t(y) * std::size_t(image->width);
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -133,7 +139,8 @@ TEST_F(CaptureRecording, PngsHoldEachFramesIndicesAndPaletteAndSayTheyAreSrgb) {
         const PngImage image = read_png(scratch / ("png/frame_0000" + std::to_string(n) + ".png"));
         ASSERT_EQ(image.width, width);
         ASSERT_EQ(image.height, height);
-        EXPECT_EQ(capture_testing::first_difference(frame(n).pixels.data(), image.pixels.data(), width, height), "")
+        EXPECT_EQ(
+            capture_testing::first_difference(frame(n).pixels.data(), image.pixels.data(), width, height), "")
             << "frame " << n;
         EXPECT_EQ(image.palette, expected_colours(frame(n).dac)) << "frame " << n;
         // Said to be sRGB, and to readers that know only gamma and
@@ -153,7 +160,8 @@ TEST_F(CaptureRecording, ScaledAspectPngRepeatsEachPixelInABlock) {
     ASSERT_EQ(image.height, 480);
     std::vector<std::uint8_t> expected(image.pixels.size());
     for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) expected[std::size_t(y * 640 + x)] = frame(4).pixels[std::size_t(y * 200 / 480 * 320 + x / 2)];
+        for (int x = 0; x < 640; ++x)
+            expected[std::size_t(y * 640 + x)] = frame(4).pixels[std::size_t(y * 200 / 480 * 320 + x / 2)];
     }
     EXPECT_EQ(capture_testing::first_difference(expected.data(), image.pixels.data(), 640, 480), "");
 }
@@ -170,7 +178,8 @@ TEST_F(CaptureRecording, EveryPngPackingHoldsTheSameIndicesAndPalette) {
                                 {image::PngPacking::smallest, "smallest"},
                                 {image::PngPacking::runs, "runs"}};
     for (const int scale : {1, 4}) {
-        const image::IndexedImage picture = image::scale_image(frame(4).pixels.data(), width, height, scale, true);
+        const image::IndexedImage picture =
+            image::scale_image(frame(4).pixels.data(), width, height, scale, true);
         std::size_t smallest = 0;
         std::size_t fewest = SIZE_MAX;
         for (const Packing& packing : packings) {
@@ -185,8 +194,8 @@ TEST_F(CaptureRecording, EveryPngPackingHoldsTheSameIndicesAndPalette) {
             std::fclose(file);
             ASSERT_EQ(read.width, picture.width) << packing.name << " at scale " << scale;
             ASSERT_EQ(read.height, picture.height) << packing.name << " at scale " << scale;
-            EXPECT_EQ(capture_testing::first_difference(picture.pixels.data(), read.pixels.data(), picture.width,
-                                                        picture.height),
+            EXPECT_EQ(capture_testing::first_difference(picture.pixels.data(), read.pixels.data(),
+                                                        picture.width, picture.height),
                       "")
                 << packing.name << " at scale " << scale;
             EXPECT_EQ(read.palette, expected_colours(frame(4).dac)) << packing.name << " at scale " << scale;
@@ -205,72 +214,84 @@ TEST(CaptureImage, ScalesFiveTimesWithAspectToSixteenHundredByTwelveHundred) {
 struct KeyCase {
     std::string keys;
     std::string frames;
-    std::size_t recorded;   // records in the dump
-    std::string summary;    // the line on standard error, but for the dump's size
+    std::size_t recorded;  // records in the dump
+    std::string summary;   // the line on standard error, but for the dump's size
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { testing_support::print_case(out, "", "keys", c.keys, "frames", c.frames, "recorded", c.recorded, "summary", c.summary); }
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    testing_support::print_case(out, "", "keys", c.keys, "frames", c.frames, "recorded", c.recorded,
+                                "summary", c.summary);
+}
 
 class CaptureKeys : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(CaptureKeys, EndTheRunAfterTheFrameWhosePollReadsEscAndTheSummarySaysSo) {
     ScratchDirectory scratch;
     const std::string path = scratch / "frames.raw";
-    const capture_testing::ToolRun run = run_tool({"--frames", GetParam().frames, "--keys", GetParam().keys, "--dump", path});
+    const capture_testing::ToolRun run =
+        run_tool({"--frames", GetParam().frames, "--keys", GetParam().keys, "--dump", path});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(read_bytes(path).size(), GetParam().recorded * record_bytes);
     EXPECT_EQ(run.err, "phosphor-capture: " + GetParam().summary + " written to " + path + " (" +
-                           std::to_string(GetParam().recorded) + (GetParam().recorded == 1 ? " frame, " : " frames, ") +
+                           std::to_string(GetParam().recorded) +
+                           (GetParam().recorded == 1 ? " frame, " : " frames, ") +
                            recording::byte_size(GetParam().recorded * record_bytes) + ")\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureKeys,
-    testing::Values(KeyCase{"1:0x01", "1-5", 1, "Esc from --keys ended the intro after frame 1; frame 1"},
-                    KeyCase{"3:01h", "2-6", 2, "Esc from --keys ended the intro after frame 3; frames 2-3"},
-                    // Esc pressed and released between two polls leaves 81h: the loop goes on.
-                    KeyCase{"2:0x81", "1-4", 4, "frames 1-4"},
-                    // Another key's code after Esc's, in any order on the command line.
-                    KeyCase{"4:28,3:1", "1-5", 3, "Esc from --keys ended the intro after frame 3; frames 1-3"},
-                    KeyCase{"2:0x1C,4:0x01", "1-6", 4, "Esc from --keys ended the intro after frame 4; frames 1-4"},
-                    KeyCase{"5:1", "1-5", 5, "frames 1-5"}),
+    testing::Values(
+        KeyCase{"1:0x01", "1-5", 1, "Esc from --keys ended the intro after frame 1; frame 1"},
+        KeyCase{"3:01h", "2-6", 2, "Esc from --keys ended the intro after frame 3; frames 2-3"},
+        // Esc pressed and released between two polls leaves 81h: the loop goes on.
+        KeyCase{"2:0x81", "1-4", 4, "frames 1-4"},
+        // Another key's code after Esc's, in any order on the command line.
+        KeyCase{"4:28,3:1", "1-5", 3, "Esc from --keys ended the intro after frame 3; frames 1-3"},
+        KeyCase{"2:0x1C,4:0x01", "1-6", 4, "Esc from --keys ended the intro after frame 4; frames 1-4"},
+        KeyCase{"5:1", "1-5", 5, "frames 1-5"}),
     [](const testing::TestParamInfo<KeyCase>& info) {
-        return "keys_" + testing_support::identifier(info.param.keys) + "_frames_" + testing_support::identifier(info.param.frames);
+        return "keys_" + testing_support::identifier(info.param.keys) + "_frames_" +
+               testing_support::identifier(info.param.frames);
     });
 
 TEST(CaptureSummary, NamesEveryOutputWithItsSizeOnOneLineAndQuietLeavesItOut) {
     ScratchDirectory scratch;
-    const capture_testing::ToolRun run =
-        run_tool({"--frames", "1-3", "--png", scratch / "frames", "--gif", scratch / "intro.gif", "--assets", scratch / "data"});
+    const capture_testing::ToolRun run = run_tool({"--frames", "1-3", "--png", scratch / "frames", "--gif",
+                                                   scratch / "intro.gif", "--assets", scratch / "data"});
     ASSERT_EQ(run.code, 0) << run.err;
     std::uint64_t png_bytes = 0;
     for (const char* name : {"frame_00001.png", "frame_00002.png", "frame_00003.png"}) {
         png_bytes += read_bytes(scratch / "frames" + "/" + name).size();
     }
     std::uint64_t asset_bytes = 0;
-    for (const char* name : capture::asset_file_names) asset_bytes += read_bytes(scratch / "data" + "/" + name).size();
+    for (const char* name : capture::asset_file_names)
+        asset_bytes += read_bytes(scratch / "data" + "/" + name).size();
     EXPECT_EQ(run.err, "phosphor-capture: frames 1-3 written to " + (scratch / "frames") + "/ (3 PNGs, " +
-                           recording::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (" + std::to_string(std::size(capture::asset_file_names)) + " files, " +
-                           recording::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") + " (2 frames, " +
-                           recording::byte_size(read_bytes(scratch / "intro.gif").size()) + ")\n");
+                           recording::byte_size(png_bytes) + "), " + (scratch / "data") + "/ (" +
+                           std::to_string(std::size(capture::asset_file_names)) + " files, " +
+                           recording::byte_size(asset_bytes) + "), " + (scratch / "intro.gif") +
+                           " (2 frames, " + recording::byte_size(read_bytes(scratch / "intro.gif").size()) +
+                           ")\n");
 
-    const capture_testing::ToolRun quiet = run_tool({"--quiet", "--frames", "1", "--dump", scratch / "quiet.raw"});
+    const capture_testing::ToolRun quiet =
+        run_tool({"--quiet", "--frames", "1", "--dump", scratch / "quiet.raw"});
     EXPECT_EQ(quiet.code, 0);
     EXPECT_EQ(quiet.err, "");
 }
 
 TEST(CaptureSummary, GivesSizesInThePowersOfAThousandThatPeopleRead) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},         {1, "1 byte"},          {999, "999 bytes"},     {1000, "1.0 kB"},
-        {64768, "64.8 kB"},     {999949, "999.9 kB"},   {999950, "1.0 MB"},     {20113724, "20.1 MB"},
-        {4'500'000'000, "4.5 GB"},
+        {0, "0 bytes"},     {1, "1 byte"},         {999, "999 bytes"},
+        {1000, "1.0 kB"},   {64768, "64.8 kB"},    {999949, "999.9 kB"},
+        {999950, "1.0 MB"}, {20113724, "20.1 MB"}, {4'500'000'000, "4.5 GB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(recording::byte_size(bytes), text) << bytes;
 }
 
 TEST(CaptureKeysBeforeTheRange, FailWithNothingRecordedAndNoFile) {
     ScratchDirectory scratch;
-    const capture_testing::ToolRun run = run_tool({"--frames", "5-6", "--keys", "2:1", "--dump", scratch / "frames.raw"});
+    const capture_testing::ToolRun run =
+        run_tool({"--frames", "5-6", "--keys", "2:1", "--dump", scratch / "frames.raw"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("after frame 2, before frame 5"), std::string::npos) << run.err;
     EXPECT_TRUE(scratch.entries().empty());
@@ -340,7 +361,8 @@ TEST_P(CaptureWriteError, OnAFullDiskIsReportedWithExitOne) {
     EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, CaptureWriteError, testing::Values(FullDiskCase{"--dump"}, FullDiskCase{"--gif"}),
+INSTANTIATE_TEST_SUITE_P(Outputs, CaptureWriteError,
+                         testing::Values(FullDiskCase{"--dump"}, FullDiskCase{"--gif"}),
                          [](const testing::TestParamInfo<FullDiskCase>& info) {
                              return testing_support::identifier(info.param.option);
                          });
@@ -359,8 +381,8 @@ TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {
     std::uint8_t parsed[assets::message_field_bytes];
     assets::Diagnostic diagnostic;
     assets::Faults faults(&diagnostic, 1);
-    ASSERT_TRUE(assets::parse_message(reinterpret_cast<const char*>(message.data()), message.size(), parsed,
-                                      faults))
+    ASSERT_TRUE(
+        assets::parse_message(reinterpret_cast<const char*>(message.data()), message.size(), parsed, faults))
         << diagnostic.rule;
     EXPECT_TRUE(std::equal(scroll_text.begin(), scroll_text.end(), parsed));
     // picture.png is the template's, which phosphor-make reads back as the
@@ -375,10 +397,15 @@ TEST(CaptureAssets, WritesThePictureAndItsDataAsBuiltIn) {
         if (at >= 320 * 64 && !strip) continue;
         const std::uint8_t* shown = read.palette.data() + 3 * read.picture[at];
         const std::uint8_t* stored = palette.data() + 3 * picture[at];
-        if (strip) ASSERT_EQ(read.picture[at], picture[at]) << "first differs at x " << at % 320 << ", y " << at / 320;
-        else ASSERT_TRUE(std::equal(shown, shown + 3, stored)) << "first differs at x " << at % 320 << ", y " << at / 320;
+        if (strip)
+            ASSERT_EQ(read.picture[at], picture[at])
+                << "first differs at x " << at % 320 << ", y " << at / 320;
+        else
+            ASSERT_TRUE(std::equal(shown, shown + 3, stored))
+                << "first differs at x " << at % 320 << ", y " << at / 320;
     }
-    for (const char* name : {"logo.png", "font.png"}) EXPECT_TRUE(std::filesystem::exists(scratch / ("assets/" + std::string(name)))) << name;
+    for (const char* name : {"logo.png", "font.png"})
+        EXPECT_TRUE(std::filesystem::exists(scratch / ("assets/" + std::string(name)))) << name;
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST(HostClock, FramesAfterAHoldContinueTheSequenceExactly) {
         void called(Service service, std::uint32_t, bool) override {
             if (service != Service::copy_to_video_memory) return;
             Frame frame;
-            frame.pixels_and_dac.assign(machine.video_memory(), machine.video_memory() + platform::screen_bytes);
+            frame.pixels_and_dac.assign(machine.video_memory(),
+                                        machine.video_memory() + platform::screen_bytes);
             frame.pixels_and_dac.insert(frame.pixels_and_dac.end(), machine.dac(),
                                         machine.dac() + platform::dac_bytes);
             frame.dot = machine.now();

@@ -21,7 +21,8 @@ TEST(Icon, ShowsTheFirstLetterWholeWithBackgroundAtEveryEdge) {
     int lettering = 0;
     for (int y = 0; y < drawing::icon_crop_height; ++y) {
         for (int x = 0; x < drawing::icon_crop_width; ++x) {
-            const bool edge = x == 0 || y == 0 || x == drawing::icon_crop_width - 1 || y == drawing::icon_crop_height - 1;
+            const bool edge =
+                x == 0 || y == 0 || x == drawing::icon_crop_width - 1 || y == drawing::icon_crop_height - 1;
             if (at(crop, x, y) == assets::logo_background) continue;
             ++lettering;
             EXPECT_FALSE(edge) << "lettering at the crop's edge, x " << x << " y " << y;
@@ -36,8 +37,8 @@ TEST(Icon, LeavesOutTheSecondLetterThatReachesIntoTheCrop) {
     int cut = 0;
     for (int y = 0; y < drawing::icon_crop_height; ++y) {
         for (int x = 0; x < drawing::icon_crop_width; ++x) {
-            const std::uint8_t logo = builtin::picture[std::size_t(y + place.y) * assets::picture_width +
-                                                      std::size_t(x + place.x)];
+            const std::uint8_t logo =
+                builtin::picture[std::size_t(y + place.y) * assets::picture_width + std::size_t(x + place.x)];
             if (logo != at(crop, x, y)) {
                 EXPECT_EQ(at(crop, x, y), assets::logo_background);
                 ++cut;
@@ -56,27 +57,29 @@ TEST(Icon, TheCropFollowsTheLogoWhereverItStands) {
     EXPECT_EQ(builtin_place.y, 6);
     const drawing::RgbaImage builtin_icon = drawing::render_icon(48, builtin::tables);
 
-    const struct {
-        int right, down;
-    } shifts[] = {{1, 0}, {0, 1}, {-3, 7}, {-4, -6}};
+    const struct { int right, down; } shifts[] = {{1, 0}, {0, 1}, {-3, 7}, {-4, -6}};
     for (const auto& shift : shifts) {
-        SCOPED_TRACE("logo moved " + std::to_string(shift.right) + " right, " + std::to_string(shift.down) + " down");
+        SCOPED_TRACE("logo moved " + std::to_string(shift.right) + " right, " + std::to_string(shift.down) +
+                     " down");
         std::vector<std::uint8_t> moved(assets::picture_bytes, assets::logo_background);
         for (int y = 0; y < assets::logo_rows; ++y)
             for (int x = 0; x < assets::picture_width; ++x) {
                 const int from_x = x - shift.right, from_y = y - shift.down;
-                if (from_x >= 0 && from_x < assets::picture_width && from_y >= 0 && from_y < assets::logo_rows)
+                if (from_x >= 0 && from_x < assets::picture_width && from_y >= 0 &&
+                    from_y < assets::logo_rows)
                     moved[std::size_t(y) * assets::picture_width + std::size_t(x)] =
                         builtin::picture[std::size_t(from_y) * assets::picture_width + std::size_t(from_x)];
             }
         const drawing::IconCrop place = drawing::icon_crop(moved.data());
         EXPECT_EQ(place.x, builtin_place.x + shift.right);
         EXPECT_EQ(place.y, builtin_place.y + shift.down);
-        const drawing::RgbaImage icon =
-            drawing::render_icon(48, {1, moved.data(), builtin::tables.palette, builtin::tables.window, builtin::tables.scroll_text});
+        const drawing::RgbaImage icon = drawing::render_icon(
+            48,
+            {1, moved.data(), builtin::tables.palette, builtin::tables.window, builtin::tables.scroll_text});
         std::size_t first = 0;
         while (first < icon.pixels.size() && icon.pixels[first] == builtin_icon.pixels[first]) ++first;
-        EXPECT_EQ(first, icon.pixels.size()) << "first difference at x " << first / 4 % 48 << " y " << first / 4 / 48;
+        EXPECT_EQ(first, icon.pixels.size())
+            << "first difference at x " << first / 4 % 48 << " y " << first / 4 / 48;
     }
 
     // Without lettering, the area's top left corner: background only.
@@ -97,7 +100,8 @@ Mean middle_mean(const drawing::RgbaImage& image) {
     const int to = image.width - image.width / 4;
     for (int y = from; y < to; ++y) {
         for (int x = from; x < to; ++x) {
-            const std::uint8_t* pixel = &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
+            const std::uint8_t* pixel =
+                &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
             for (int c = 0; c < 3; ++c) mean.rgb[c] += pixel[c];
         }
     }
@@ -115,7 +119,9 @@ TEST(Icon, EverySizeHasTheSameColoursOpaqueInsideAndClearInTheCorners) {
         ASSERT_EQ(image.width, size);
         ASSERT_EQ(image.height, size);
         ASSERT_EQ(image.pixels.size(), std::size_t(size) * std::size_t(size) * 4);
-        const auto alpha = [&](int x, int y) { return image.pixels[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4 + 3]; };
+        const auto alpha = [&](int x, int y) {
+            return image.pixels[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4 + 3];
+        };
         // The corner pixels lie mostly outside the rounded square.
         EXPECT_LT(alpha(0, 0), 128);
         EXPECT_LT(alpha(size - 1, 0), 128);

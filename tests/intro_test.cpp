@@ -41,7 +41,7 @@ std::string describe(const std::vector<Call>& calls) {
 // Records the program's calls and plays a script of keyboard bytes, one per
 // poll; the last byte stays on the wire, as the controller keeps it.
 class Recorder : public virtual_pc::Observer {
-public:
+   public:
     explicit Recorder(Machine& machine, std::vector<std::uint8_t> keys = {esc})
         : machine_(machine), keys_(std::move(keys)) {}
 
@@ -59,7 +59,7 @@ public:
     Call last{};
     int frames = 0;
 
-private:
+   private:
     Machine& machine_;
     std::vector<std::uint8_t> keys_;
 };
@@ -75,19 +75,13 @@ TEST(Intro, StartsUpInOrderThenRunsAFrameAndShutsDownOnEsc) {
     EXPECT_EQ(virtual_pc::run_intro(machine), 0);
 
     const std::vector<Call> expected{
-        {Service::set_video_mode, mode_13h, true},
-        {Service::resize_memory_block, 6400, true},
-        {Service::allocate_memory, 4000, true},
-        {Service::allocate_memory, 4000, true},
-        {Service::allocate_memory, 5000, true},
-        {Service::allocate_memory, 5000, true},
-        {Service::allocate_memory, 5000, true},
-        {Service::load_palette, 0, true},  // start-up's upload
+        {Service::set_video_mode, mode_13h, true}, {Service::resize_memory_block, 6400, true},
+        {Service::allocate_memory, 4000, true},    {Service::allocate_memory, 4000, true},
+        {Service::allocate_memory, 5000, true},    {Service::allocate_memory, 5000, true},
+        {Service::allocate_memory, 5000, true},    {Service::load_palette, 0, true},  // start-up's upload
         {Service::load_palette, 0, true},  // the first frame's text step
-        {Service::wait_vertical_retrace, 0, true},
-        {Service::copy_to_video_memory, 0, true},
-        {Service::read_keyboard_port, esc, true},
-        {Service::set_video_mode, mode_03h, true},
+        {Service::wait_vertical_retrace, 0, true}, {Service::copy_to_video_memory, 0, true},
+        {Service::read_keyboard_port, esc, true},  {Service::set_video_mode, mode_03h, true},
         {Service::terminate_process, 0, true},
     };
     EXPECT_EQ(recorder.calls, expected) << describe(recorder.calls);
@@ -162,7 +156,9 @@ struct KeyScript {
     int frames;                       // frames presented before Esc ends the loop
 };
 
-void PrintTo(const KeyScript& c, std::ostream* out) { testing_support::print_case(out, c.name, "polls", c.polls, "frames", c.frames); }
+void PrintTo(const KeyScript& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "polls", c.polls, "frames", c.frames);
+}
 
 class EscPoll : public testing::TestWithParam<KeyScript> {};
 

@@ -62,12 +62,14 @@ TEST(KeyboardScanCodes, RowsOfTheMainBlockCountUpFromLeftToRight) {
     for (const auto& [keys, first] : rows) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const char c = keys[i];
-            const std::uint32_t usage = c >= 'A' ? std::uint32_t(0x04 + (c - 'A')) : std::uint32_t(c == '0' ? 0x27 : 0x1E + (c - '1'));
+            const std::uint32_t usage = c >= 'A' ? std::uint32_t(0x04 + (c - 'A'))
+                                                 : std::uint32_t(c == '0' ? 0x27 : 0x1E + (c - '1'));
             EXPECT_EQ(set_one_key(usage).code, first + int(i)) << "key " << c;
             EXPECT_FALSE(set_one_key(usage).extended) << "key " << c;
         }
     }
-    for (int f = 0; f < 10; ++f) EXPECT_EQ(set_one_key(std::uint32_t(0x3A + f)).code, 0x3B + f) << "F" << f + 1;
+    for (int f = 0; f < 10; ++f)
+        EXPECT_EQ(set_one_key(std::uint32_t(0x3A + f)).code, 0x3B + f) << "F" << f + 1;
 }
 
 TEST(KeyboardScanCodes, CursorKeysAreTheKeypadsCodesBehindE0) {

@@ -45,8 +45,9 @@ std::string first_difference(const Image& a, const Image& b) {
         for (int x = 0; x < a.width; ++x)
             for (int c = 0; c < 4; ++c)
                 if (a.pixel(x, y)[c] != b.pixel(x, y)[c])
-                    return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " + std::to_string(c) +
-                           ": " + std::to_string(a.pixel(x, y)[c]) + " and " + std::to_string(b.pixel(x, y)[c]);
+                    return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " +
+                           std::to_string(c) + ": " + std::to_string(a.pixel(x, y)[c]) + " and " +
+                           std::to_string(b.pixel(x, y)[c]);
     return "";
 }
 
@@ -126,9 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Logo, PngKinds, testing::ValuesIn(png_cases()), [](cons
 TEST(LogoPng, SixteenBitSamplesAreRoundedAlikeByLibpngAndThePage) {
     const PngKind kind{PNG_COLOR_TYPE_GRAY, 16};
     const Image shape = logo_cases::canvas(256, 256, {});
-    const Bytes file = logo_files::encode_png(shape, kind, [](int x, int y, std::uint16_t* s) {
-        s[0] = std::uint16_t(y << 8 | x);
-    });
+    const Bytes file = logo_files::encode_png(
+        shape, kind, [](int x, int y, std::uint16_t* s) { s[0] = std::uint16_t(y << 8 | x); });
     Image by_libpng, by_page;
     std::string error;
     ASSERT_TRUE(logo::decode(file.data(), file.size(), by_libpng, error)) << error;
@@ -169,7 +169,8 @@ Bytes with_stream(const Bytes& png, const Bytes& raw) {
 // black, and so must the page.
 TEST(LogoPng, AnIndexPastTheTableIsOpaqueBlackOnBothWays) {
     // One entry in the table, and every pixel index 1.
-    const Bytes one_entry = logo_files::encode_png(logo_cases::canvas(4, 4, {9, 9, 9, 255}), {PNG_COLOR_TYPE_PALETTE, 8});
+    const Bytes one_entry =
+        logo_files::encode_png(logo_cases::canvas(4, 4, {9, 9, 9, 255}), {PNG_COLOR_TYPE_PALETTE, 8});
     Bytes raw(4 * 5, 1);
     for (std::size_t i = 0; i < raw.size(); i += 5) raw[i] = 0;  // each row's filter byte
     const Bytes index_beyond = with_stream(one_entry, raw);
@@ -178,7 +179,8 @@ TEST(LogoPng, AnIndexPastTheTableIsOpaqueBlackOnBothWays) {
     ASSERT_TRUE(logo::decode(index_beyond.data(), index_beyond.size(), by_libpng, error)) << error;
     ASSERT_TRUE(read_as_the_page_does(index_beyond, by_page, error)) << error;
     EXPECT_EQ(first_difference(by_libpng, by_page), "");
-    EXPECT_EQ(std::vector<int>(by_page.pixel(1, 0), by_page.pixel(1, 0) + 4), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(std::vector<int>(by_page.pixel(1, 0), by_page.pixel(1, 0) + 4),
+              (std::vector<int>{0, 0, 0, 255}));
 }
 
 class JpegKinds : public testing::TestWithParam<JpegKind> {};
@@ -205,7 +207,8 @@ TEST_P(JpegKinds, AreReadAtTheirSizeAndCloseToTheirSource) {
 INSTANTIATE_TEST_SUITE_P(Logo, JpegKinds,
                          testing::Values(JpegKind{90, 2, 2}, JpegKind{90, 2, 1}, JpegKind{90, 1, 1},
                                          JpegKind{90, 2, 2, true}, JpegKind{90, 1, 1, false, true},
-                                         JpegKind{90, 1, 1, true, true}, JpegKind{90, 2, 2, false, false, false, 2}),
+                                         JpegKind{90, 1, 1, true, true},
+                                         JpegKind{90, 2, 2, false, false, false, 2}),
                          [](const auto& info) { return logo_files::describe(info.param); });
 
 // A 16-bit header claiming a picture larger than any logo.
@@ -238,9 +241,13 @@ Bytes small_jpeg() { return logo_files::encode_jpeg(logo_cases::photo_art(32, 32
 
 std::vector<Refusal> refusals() {
     return {
-        {"neither_png_nor_jpeg", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; }, "neither a PNG nor a JPEG file",
-         false},
-        {"png_cut_short", [] { const Bytes png = small_png(); return Bytes(png.begin(), png.begin() + 40); },
+        {"neither_png_nor_jpeg", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; },
+         "neither a PNG nor a JPEG file", false},
+        {"png_cut_short",
+         [] {
+             const Bytes png = small_png();
+             return Bytes(png.begin(), png.begin() + 40);
+         },
          "damaged PNG file", true},
         {"png_header_crc",
          [] {
@@ -266,12 +273,23 @@ std::vector<Refusal> refusals() {
              return with_stream(small_png(), raw);
          },
          "more than a 8 x 8 picture can need", true},
-        {"jpeg_cut_short_in_its_tables", [] { const Bytes jpeg = small_jpeg(); return Bytes(jpeg.begin(), jpeg.begin() + 200); },
+        {"jpeg_cut_short_in_its_tables",
+         [] {
+             const Bytes jpeg = small_jpeg();
+             return Bytes(jpeg.begin(), jpeg.begin() + 200);
+         },
          "damaged JPEG file", false},
-        {"jpeg_cut_short_in_its_pixels", [] { const Bytes jpeg = small_jpeg(); return Bytes(jpeg.begin(), jpeg.end() - 100); },
+        {"jpeg_cut_short_in_its_pixels",
+         [] {
+             const Bytes jpeg = small_jpeg();
+             return Bytes(jpeg.begin(), jpeg.end() - 100);
+         },
          "damaged JPEG file", false},
         {"jpeg_in_cmyk",
-         [] { return logo_files::encode_jpeg(logo_cases::photo_art(16, 16), JpegKind{90, 1, 1, false, false, true}); },
+         [] {
+             return logo_files::encode_jpeg(logo_cases::photo_art(16, 16),
+                                            JpegKind{90, 1, 1, false, false, true});
+         },
          "CMYK", false},
     };
 }

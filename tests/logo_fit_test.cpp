@@ -28,8 +28,9 @@ struct SizeCase {
     Size fitted;
 };
 void PrintTo(const SizeCase& c, std::ostream* out) {
-    testing_support::print_case(out, c.squash ? "squashed" : "pixel for pixel", "width", c.width, "height", c.height,
-                                "fitted", std::to_string(c.fitted.width) + "x" + std::to_string(c.fitted.height));
+    testing_support::print_case(out, c.squash ? "squashed" : "pixel for pixel", "width", c.width, "height",
+                                c.height, "fitted",
+                                std::to_string(c.fitted.width) + "x" + std::to_string(c.fitted.height));
 }
 
 class FittedSizes : public testing::TestWithParam<SizeCase> {};
@@ -39,22 +40,23 @@ TEST_P(FittedSizes, KeepTheShapeWithinTheArea) {
     EXPECT_EQ(logo::fitted_size(c.width, c.height, c.squash, {logo::area_width, logo::area_rows}), c.fitted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Logo, FittedSizes,
-    testing::Values(
-        // Square pixels: 5/6 of the height, never scaled up.
-        SizeCase{300, 48, true, {300, 40}}, SizeCase{6, 6, true, {6, 5}}, SizeCase{1, 1, true, {1, 1}},
-        SizeCase{320, 76, true, {320, 63}}, SizeCase{320, 77, true, {320, 64}},
-        // Larger: the side that meets the area first decides.
-        SizeCase{640, 100, true, {320, 42}}, SizeCase{1000, 1000, true, {77, 64}},
-        SizeCase{5000, 10, true, {320, 1}}, SizeCase{10, 5000, true, {1, 64}},
-        // Pixel for pixel.
-        SizeCase{300, 48, false, {300, 48}}, SizeCase{320, 64, false, {320, 64}}, SizeCase{320, 65, false, {315, 64}},
-        SizeCase{1000, 1000, false, {64, 64}}),
-    [](const auto& info) {
-        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-               (info.param.squash ? "_squashed" : "_pixel_for_pixel");
-    });
+INSTANTIATE_TEST_SUITE_P(Logo, FittedSizes,
+                         testing::Values(
+                             // Square pixels: 5/6 of the height, never scaled up.
+                             SizeCase{300, 48, true, {300, 40}}, SizeCase{6, 6, true, {6, 5}},
+                             SizeCase{1, 1, true, {1, 1}}, SizeCase{320, 76, true, {320, 63}},
+                             SizeCase{320, 77, true, {320, 64}},
+                             // Larger: the side that meets the area first decides.
+                             SizeCase{640, 100, true, {320, 42}}, SizeCase{1000, 1000, true, {77, 64}},
+                             SizeCase{5000, 10, true, {320, 1}}, SizeCase{10, 5000, true, {1, 64}},
+                             // Pixel for pixel.
+                             SizeCase{300, 48, false, {300, 48}}, SizeCase{320, 64, false, {320, 64}},
+                             SizeCase{320, 65, false, {315, 64}}, SizeCase{1000, 1000, false, {64, 64}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height) +
+                                    (info.param.squash ? "_squashed" : "_pixel_for_pixel");
+                         });
 
 Image row_of(std::initializer_list<logo_cases::Rgba> pixels) {
     Image image = logo_cases::canvas(int(pixels.size()), 1, {});
@@ -119,7 +121,8 @@ TEST(LogoFit, APictureWithoutPixelsLeavesTheAreaBackground) {
     options.background = {255, 0, 0};
     const logo::Fitted fitted = logo::fit(Image{}, options);
     EXPECT_EQ(fitted.used_colours, 1);
-    EXPECT_EQ((std::vector<int>{fitted.levels[0], fitted.levels[1], fitted.levels[2]}), (std::vector<int>{63, 0, 0}));
+    EXPECT_EQ((std::vector<int>{fitted.levels[0], fitted.levels[1], fitted.levels[2]}),
+              (std::vector<int>{63, 0, 0}));
     for (std::uint8_t index : fitted.indices) ASSERT_EQ(index, logo::background_index);
 }
 
@@ -134,7 +137,9 @@ std::set<std::uint32_t> own_levels(const Image& image, const logo::Options& opti
             const std::uint8_t* p = image.pixel(x, y);
             const logo::Rgb own = logo::to_levels({p[0], p[1], p[2]});
             if (p[3] < logo::transparent_below || (options.key_background && own == background)) continue;
-            auto blend = [&](int c, int b) { return std::uint8_t((c * p[3] + b * (255 - p[3]) + 127) / 255); };
+            auto blend = [&](int c, int b) {
+                return std::uint8_t((c * p[3] + b * (255 - p[3]) + 127) / 255);
+            };
             levels.insert(key(logo::to_levels(
                 {blend(p[0], shown.red), blend(p[1], shown.green), blend(p[2], shown.blue)})));
         }
@@ -175,8 +180,8 @@ TEST_P(Logos, FitTheAreaCentredInAtMost32Colours) {
         for (int x = 0; x < logo::area_width; ++x) {
             const int index = fitted.indices[std::size_t(y) * logo::area_width + x];
             ASSERT_LT(index, fitted.used_colours) << "at (" << x << ", " << y << ")";
-            const bool inside = x >= fitted.x && x < fitted.x + fitted.width && y >= fitted.y &&
-                                y < fitted.y + fitted.height;
+            const bool inside =
+                x >= fitted.x && x < fitted.x + fitted.width && y >= fitted.y && y < fitted.y + fitted.height;
             if (!inside) {
                 ASSERT_EQ(index, logo::background_index) << "outside the logo at (" << x << ", " << y << ")";
             }
@@ -203,8 +208,7 @@ TEST_P(Logos, GiveTheSameBytesEachTime) {
     EXPECT_EQ(logo_result::bytes_of(logo::fit(image, GetParam().options)), logo_result::bytes_of(fitted));
 }
 
-INSTANTIATE_TEST_SUITE_P(Logo, Logos, testing::ValuesIn(logo_cases::all()),
-                         testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Logo, Logos, testing::ValuesIn(logo_cases::all()), testing_support::case_name);
 
 // The logos of no more colours than the advert holds.
 class FlatLogos : public Logos {};
@@ -235,7 +239,9 @@ TEST_P(FlatLogos, KeepTheirOwnColours) {
                 ASSERT_EQ(index, logo::background_index) << "at (" << x << ", " << y << ")";
                 continue;
             }
-            auto blend = [&](int v, int b) { return std::uint8_t((v * p[3] + b * (255 - p[3]) + 127) / 255); };
+            auto blend = [&](int v, int b) {
+                return std::uint8_t((v * p[3] + b * (255 - p[3]) + 127) / 255);
+            };
             const logo::Rgb own =
                 logo::to_levels({blend(p[0], shown.red), blend(p[1], shown.green), blend(p[2], shown.blue)});
             ASSERT_EQ(own, (logo::Rgb{fitted.levels[3 * index], fitted.levels[3 * index + 1],
@@ -244,8 +250,7 @@ TEST_P(FlatLogos, KeepTheirOwnColours) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logo, FlatLogos, testing::ValuesIn(flat_cases()),
-                         testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Logo, FlatLogos, testing::ValuesIn(flat_cases()), testing_support::case_name);
 
 // Dithering is worth having only if it brings a gradient's colours, seen
 // from a step back, closer than the nearest colours alone do.
@@ -255,7 +260,8 @@ TEST(LogoDither, BringsAGradientsAveragesCloser) {
     for (int y = 0; y < 76; ++y)
         for (int x = 0; x < 300; ++x)
             logo_cases::put(source, x, y,
-                            {std::uint8_t(x * 255 / 299), std::uint8_t(y * 255 / 75), std::uint8_t((299 - x) * 200 / 299)});
+                            {std::uint8_t(x * 255 / 299), std::uint8_t(y * 255 / 75),
+                             std::uint8_t((299 - x) * 200 / 299)});
     logo::Options options;
     const logo::Fitted plain = logo::fit(source, options);
     options.dither = logo::Dither::diffuse;

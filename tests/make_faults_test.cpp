@@ -4,8 +4,8 @@
 // ever removed: only a folder phosphor-make made, holding only what it
 // wrote there, is replaced. Cases that need a mount or an immutable file
 // run as root on a file system that has them, and are skipped elsewhere.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -20,10 +20,10 @@
 #include <stdexcept>
 
 #include "host/advert/message_text.hpp"
-#include "support/capture_support.hpp"
-#include "programs/make/output_folder.hpp"
 #include "make_support.hpp"
+#include "programs/make/output_folder.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/capture_support.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -46,7 +46,9 @@ struct MakeFault {
     Needs needs = Needs::nothing;
 };
 
-void PrintTo(const MakeFault& c, std::ostream* out) { testing_support::print_case(out, c.name, "arguments", c.arguments, "code", c.code, "line", c.line); }
+void PrintTo(const MakeFault& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "arguments", c.arguments, "code", c.code, "line", c.line);
+}
 
 std::string in(const ScratchDirectory& scratch, const std::string& text) {
     std::string out = text;
@@ -73,8 +75,14 @@ std::vector<std::string> made_tree(const std::string& folder, const std::string&
 }
 
 std::vector<std::string> assets_tree() {
-    return {"mine",           "mine/font.png",    "mine/logo.png",       "mine/message.txt", "mine/palette.raw",
-            "mine/picture.png", "mine/picture.raw", "mine/scroll_text.raw"};
+    return {"mine",
+            "mine/font.png",
+            "mine/logo.png",
+            "mine/message.txt",
+            "mine/palette.raw",
+            "mine/picture.png",
+            "mine/picture.raw",
+            "mine/scroll_text.raw"};
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -130,7 +138,8 @@ std::vector<std::string> mounts_below(const std::string& folder) {
 }
 
 void undo_all(const std::string& scratch = {}) {
-    for (auto path = undo.mounts.rbegin(); path != undo.mounts.rend(); ++path) ::umount2(path->c_str(), MNT_DETACH);
+    for (auto path = undo.mounts.rbegin(); path != undo.mounts.rend(); ++path)
+        ::umount2(path->c_str(), MNT_DETACH);
     if (!undo.mounts.empty() && !scratch.empty())
         for (const std::string& point : mounts_below(scratch)) ::umount2(point.c_str(), MNT_DETACH);
     if (!undo.immutable.empty() && !scratch.empty()) {
@@ -145,7 +154,8 @@ void undo_all(const std::string& scratch = {}) {
         undo.immutable.clear();
     }
     for (const std::string& path : undo.immutable) set_flags(path, 0);
-    for (const std::string& path : undo.read_only) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    for (const std::string& path : undo.read_only)
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     if (!undo.directory.empty()) {
         EXPECT_EQ(::chdir(undo.directory.c_str()), 0);
     }
@@ -168,10 +178,8 @@ void home_at(const std::string& path) {
 
 bool can(Needs needs) {
     switch (needs) {
-        case Needs::nothing:
-            return true;
-        case Needs::a_user_without_root:
-            return ::geteuid() != 0;
+        case Needs::nothing: return true;
+        case Needs::a_user_without_root: return ::geteuid() != 0;
         case Needs::mounts:
         case Needs::immutable_files: {
             ScratchDirectory probe;
@@ -196,14 +204,11 @@ bool can(Needs needs) {
 
 const char* why_not(Needs needs) {
     switch (needs) {
-        case Needs::mounts:
-            return "no tmpfs can be mounted here (not root, or no such file system)";
+        case Needs::mounts: return "no tmpfs can be mounted here (not root, or no such file system)";
         case Needs::immutable_files:
             return "no file can be made immutable here (not root, or the file system has no such flag)";
-        case Needs::a_user_without_root:
-            return "root may write into any folder";
-        case Needs::nothing:
-            break;
+        case Needs::a_user_without_root: return "root may write into any folder";
+        case Needs::nothing: break;
     }
     return "";
 }
@@ -212,7 +217,9 @@ const std::string name_255(255, 'n');
 const std::string name_248(248, 'n');
 
 // The message of the built-in advert as an editor may save it.
-std::string built_in_text() { return advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size()); }
+std::string built_in_text() {
+    return advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size());
+}
 std::string with_line_ends(const char* end) {
     std::string text;
     for (const char c : built_in_text()) text += c == '\n' ? std::string(end) : std::string(1, c);
@@ -252,7 +259,8 @@ TEST_P(MakeFaultTest, EndsWithItsExitStatusAndLeavesOnlyWhatIsListed) {
 }
 
 const char* const never = "; --force never replaces it";
-const char* const only_ours = "; --force replaces only a folder phosphor-make made, holding only its own files";
+const char* const only_ours =
+    "; --force replaces only a folder phosphor-make made, holding only its own files";
 
 INSTANTIATE_TEST_SUITE_P(
     Force, MakeFaultTest,
@@ -410,42 +418,74 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MakeFaultTest,
-    testing::Values(
-        MakeFault{"a_folder_as_the_message", [](const ScratchDirectory& s) { fs::create_directory(s / "folder"); },
-                  {"--message", "@/folder", "--out", "@/out"}, 2, "@/folder: cannot read: Is a directory", {"folder"}},
-        MakeFault{"a_folder_as_the_picture", [](const ScratchDirectory& s) { fs::create_directory(s / "folder"); },
-                  {"--picture", "@/folder", "--out", "@/out"}, 2, "@/folder: cannot read: Is a directory", {"folder"}},
-        MakeFault{"an_endless_message", nullptr, {"--message", "/dev/zero", "--out", "@/out"}, 2,
-                  "/dev/zero: larger than 16 MB, more than any message in its text form", {}},
-        MakeFault{"an_endless_picture", nullptr, {"--picture", "/dev/zero", "--out", "@/out"}, 2,
-                  "/dev/zero: larger than 16 MB, more than any picture's PNG file", {}},
-        MakeFault{"a_message_of_8_gb", [](const ScratchDirectory& s) { sparse(s / "huge.txt", off_t(8) << 30); },
-                  {"--message", "@/huge.txt", "--out", "@/out"}, 2,
-                  "@/huge.txt: larger than 16 MB, more than any message in its text form", {"huge.txt"}},
-        MakeFault{"a_picture_of_16_mb_and_a_byte",
-                  [](const ScratchDirectory& s) { sparse(s / "big.png", (off_t(16) << 20) + 1); },
-                  {"--picture", "@/big.png", "--out", "@/out"}, 2,
-                  "@/big.png: larger than 16 MB, more than any picture's PNG file", {"big.png"}},
-        MakeFault{"a_message_of_16_mb_is_read",
-                  [](const ScratchDirectory& s) { sparse(s / "16mb.txt", off_t(16) << 20); },
-                  {"--message", "@/16mb.txt", "--out", "@/out"}, 2,
-                  "@/16mb.txt:1:1: text before the first page header '== page 1 =='", {"16mb.txt"}},
-        MakeFault{"a_message_with_a_byte_order_mark",
-                  [](const ScratchDirectory& s) { write_file(s / "message.txt", "\xEF\xBB\xBF" + built_in_text()); },
-                  {"--message", "@/message.txt", "--out", "@/out"}, 0, "",
-                  made_tree("out") + std::vector<std::string>{"message.txt"}},
-        MakeFault{"a_message_with_carriage_returns_alone",
-                  [](const ScratchDirectory& s) { write_file(s / "message.txt", with_line_ends("\r")); },
-                  {"--message", "@/message.txt", "--out", "@/out"}, 0, "",
-                  made_tree("out") + std::vector<std::string>{"message.txt"}},
-        MakeFault{"a_message_in_utf_16",
-                  [](const ScratchDirectory& s) {
-                      std::string text = "\xFF\xFE";
-                      for (const char c : built_in_text()) text += std::string(1, c) + '\0';
-                      write_file(s / "message.txt", text);
-                  },
-                  {"--message", "@/message.txt", "--out", "@/out"}, 2,
-                  "@/message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII", {"message.txt"}}),
+    testing::Values(MakeFault{"a_folder_as_the_message",
+                              [](const ScratchDirectory& s) { fs::create_directory(s / "folder"); },
+                              {"--message", "@/folder", "--out", "@/out"},
+                              2,
+                              "@/folder: cannot read: Is a directory",
+                              {"folder"}},
+                    MakeFault{"a_folder_as_the_picture",
+                              [](const ScratchDirectory& s) { fs::create_directory(s / "folder"); },
+                              {"--picture", "@/folder", "--out", "@/out"},
+                              2,
+                              "@/folder: cannot read: Is a directory",
+                              {"folder"}},
+                    MakeFault{"an_endless_message",
+                              nullptr,
+                              {"--message", "/dev/zero", "--out", "@/out"},
+                              2,
+                              "/dev/zero: larger than 16 MB, more than any message in its text form",
+                              {}},
+                    MakeFault{"an_endless_picture",
+                              nullptr,
+                              {"--picture", "/dev/zero", "--out", "@/out"},
+                              2,
+                              "/dev/zero: larger than 16 MB, more than any picture's PNG file",
+                              {}},
+                    MakeFault{"a_message_of_8_gb",
+                              [](const ScratchDirectory& s) { sparse(s / "huge.txt", off_t(8) << 30); },
+                              {"--message", "@/huge.txt", "--out", "@/out"},
+                              2,
+                              "@/huge.txt: larger than 16 MB, more than any message in its text form",
+                              {"huge.txt"}},
+                    MakeFault{"a_picture_of_16_mb_and_a_byte",
+                              [](const ScratchDirectory& s) { sparse(s / "big.png", (off_t(16) << 20) + 1); },
+                              {"--picture", "@/big.png", "--out", "@/out"},
+                              2,
+                              "@/big.png: larger than 16 MB, more than any picture's PNG file",
+                              {"big.png"}},
+                    MakeFault{"a_message_of_16_mb_is_read",
+                              [](const ScratchDirectory& s) { sparse(s / "16mb.txt", off_t(16) << 20); },
+                              {"--message", "@/16mb.txt", "--out", "@/out"},
+                              2,
+                              "@/16mb.txt:1:1: text before the first page header '== page 1 =='",
+                              {"16mb.txt"}},
+                    MakeFault{"a_message_with_a_byte_order_mark",
+                              [](const ScratchDirectory& s) {
+                                  write_file(s / "message.txt", "\xEF\xBB\xBF" + built_in_text());
+                              },
+                              {"--message", "@/message.txt", "--out", "@/out"},
+                              0,
+                              "",
+                              made_tree("out") + std::vector<std::string>{"message.txt"}},
+                    MakeFault{"a_message_with_carriage_returns_alone",
+                              [](const ScratchDirectory& s) {
+                                  write_file(s / "message.txt", with_line_ends("\r"));
+                              },
+                              {"--message", "@/message.txt", "--out", "@/out"},
+                              0,
+                              "",
+                              made_tree("out") + std::vector<std::string>{"message.txt"}},
+                    MakeFault{"a_message_in_utf_16",
+                              [](const ScratchDirectory& s) {
+                                  std::string text = "\xFF\xFE";
+                                  for (const char c : built_in_text()) text += std::string(1, c) + '\0';
+                                  write_file(s / "message.txt", text);
+                              },
+                              {"--message", "@/message.txt", "--out", "@/out"},
+                              2,
+                              "@/message.txt:1:1: the text is UTF-16; save it as UTF-8 or ASCII",
+                              {"message.txt"}}),
     testing_support::case_name);
 
 // Help and version are the tool's output: one that cannot be written is a failure.

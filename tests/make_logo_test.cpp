@@ -43,8 +43,8 @@ std::vector<std::string> option_words(const logo::Options& options) {
     if (options.dither == logo::Dither::diffuse) words.insert(words.end(), {"--dither", "diffuse"});
     if (!(options.background == logo::Rgb{})) {
         char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", options.background.red, options.background.green,
-                      options.background.blue);
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", options.background.red,
+                      options.background.green, options.background.blue);
         words.insert(words.end(), {"--background", colour});
     }
     return words;
@@ -123,8 +123,8 @@ TEST_P(MakeFromLogo, FitsItWithinTheIntrosNeedsInItsColoursAndItsTemplateGivesIt
     templated.insert(templated.end(), {"--template", scratch / "template"});
     ASSERT_EQ(make_tool(templated).code, 0);
     const make_testing::MakeRun again =
-        make_tool({"--picture", scratch / "template/picture.png", "--message", scratch / "template/message.txt",
-                   "--tint", c.tint, "--out", scratch / "again"});
+        make_tool({"--picture", scratch / "template/picture.png", "--message",
+                   scratch / "template/message.txt", "--tint", c.tint, "--out", scratch / "again"});
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(read_bytes(scratch / "again/PHOSPHOR.advert"), block);
 }
@@ -135,10 +135,12 @@ INSTANTIATE_TEST_SUITE_P(Logos, MakeFromLogo, testing::ValuesIn(logo_cases_with_
 TEST(MakeTint, RedIsTheIntrosOwnWindowAndAColourGeneralisesIt) {
     assets::Tint tint;
     ASSERT_TRUE(logo::read_tint("red", tint));
-    EXPECT_EQ(std::memcmp(assets::window_of(tint).bytes, assets::red_window.bytes, assets::window_table_bytes), 0);
+    EXPECT_EQ(
+        std::memcmp(assets::window_of(tint).bytes, assets::red_window.bytes, assets::window_table_bytes), 0);
     // #FF0000 is red, and so is a made advert's tint when none is given.
     ASSERT_TRUE(logo::read_tint("#ff0000", tint));
-    EXPECT_EQ(std::memcmp(assets::window_of(tint).bytes, assets::red_window.bytes, assets::window_table_bytes), 0);
+    EXPECT_EQ(
+        std::memcmp(assets::window_of(tint).bytes, assets::red_window.bytes, assets::window_table_bytes), 0);
     // Under red, each entry is exactly (level + 63) / 2 in red and as it was
     // in green and blue, for every level.
     for (int level = 0; level < 64; ++level) {
@@ -171,7 +173,8 @@ logo::Image font_image(int rows, logo::Rgb letters, logo::Rgb paper) {
     logo::Image font{320, rows, std::vector<std::uint8_t>(std::size_t(320 * rows) * 4, 255)};
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < 320; ++x) {
-            const bool ink = builtin::picture[std::size_t((assets::font_strip_row + y) * 320 + x)] == assets::glyph_ink;
+            const bool ink =
+                builtin::picture[std::size_t((assets::font_strip_row + y) * 320 + x)] == assets::glyph_ink;
             const logo::Rgb c = ink ? letters : paper;
             std::uint8_t* p = font.rgba.data() + 4 * std::size_t(y * 320 + x);
             p[0] = c.red, p[1] = c.green, p[2] = c.blue;
@@ -184,27 +187,49 @@ struct FontCase {
     logo::Image (*font)();
     std::string expected;  // "accepted", or the faults
 };
-void PrintTo(const FontCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+void PrintTo(const FontCase& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "expected", c.expected);
+}
 
 const FontCase font_cases[] = {
-    {"first strip, dark letters on light paper, as a paint program's page is", [] { return font_image(6, {0, 0, 128}, {250, 240, 200}); }, "accepted"},
-    {"both strips, white on black", [] { return font_image(14, {255, 255, 255}, {0, 0, 0}); }, "accepted"},
-    {"transparent paper", [] {
+    {"first strip, dark letters on light paper, as a paint program's page is",
+     [] {
+         return font_image(6, {0, 0, 128}, {250, 240, 200});
+     },
+     "accepted"},
+    {"both strips, white on black",
+     [] {
+         return font_image(14, {255, 255, 255}, {0, 0, 0});
+     },
+     "accepted"},
+    {"transparent paper",
+     [] {
          logo::Image font = font_image(6, {255, 0, 0}, {9, 9, 9});
          for (std::size_t i = 0; i < font.rgba.size(); i += 4)
              if (font.rgba[i] == 9) font.rgba[i + 3] = 0;
          return font;
-     }, "accepted"},
-    {"a third colour in the cell of 'c'", [] {
+     },
+     "accepted"},
+    {"a third colour in the cell of 'c'",
+     [] {
          logo::Image font = font_image(6, {255, 255, 255}, {0, 0, 0});
          std::uint8_t* p = font.rgba.data() + 4 * std::size_t(2 * 320 + 2 * 8 + 3);
          p[0] = 128, p[1] = p[2] = 0;
          return font;
-     }, "font: pixel (19, 2): cell 3 ('c'): colour (128, 0, 0) is a third; the font is drawn in two, the letters' and the paper's"},
-    {"one colour", [] { return font_image(6, {7, 7, 7}, {7, 7, 7}); },
+     },
+     "font: pixel (19, 2): cell 3 ('c'): colour (128, 0, 0) is a third; the font is drawn in two, the "
+     "letters' and the paper's"},
+    {"one colour",
+     [] {
+         return font_image(6, {7, 7, 7}, {7, 7, 7});
+     },
      "font: the font is all one colour, (7, 7, 7): it has no letters"},
-    {"the wrong size", [] { return logo::Image{320, 8, std::vector<std::uint8_t>(320 * 8 * 4, 0)}; },
-     "font: the font must be 320 x 6 pixels (the first strip) or 320 x 14 (both, rows 0-5 and 8-13), not 320 x 8"},
+    {"the wrong size",
+     [] {
+         return logo::Image{320, 8, std::vector<std::uint8_t>(320 * 8 * 4, 0)};
+     },
+     "font: the font must be 320 x 6 pixels (the first strip) or 320 x 14 (both, rows 0-5 and 8-13), not 320 "
+     "x 8"},
 };
 
 class MakeFont : public testing::TestWithParam<FontCase> {};
@@ -231,7 +256,8 @@ TEST_P(MakeFont, GivesTheStripsOrNamesItsFault) {
         const int row = assets::font_strip_row + y;
         const bool strip = y < 6 || y >= 8;
         for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(int(cleared[std::size_t(row * 320 + x)]), strip ? int(picture[std::size_t(row * 320 + x)]) : 0x55)
+            ASSERT_EQ(int(cleared[std::size_t(row * 320 + x)]),
+                      strip ? int(picture[std::size_t(row * 320 + x)]) : 0x55)
                 << "first differs at x " << x << ", y " << row;
     }
 }
@@ -242,7 +268,8 @@ TEST(MakeFont, TheTemplatesFontGivesTheSameAdvertBack) {
     ScratchDirectory scratch;
     ASSERT_EQ(make_tool({"--template", scratch / "t"}).code, 0);
     ASSERT_EQ(make_tool({"--out", scratch / "plain"}).code, 0);
-    const make_testing::MakeRun run = make_tool({"--font", scratch / "t/font.png", "--out", scratch / "font"});
+    const make_testing::MakeRun run =
+        make_tool({"--font", scratch / "t/font.png", "--out", scratch / "font"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(read_bytes(scratch / "font/PHOSPHOR.advert"), read_bytes(scratch / "plain/PHOSPHOR.advert"));
 }
@@ -254,22 +281,32 @@ struct RefusedCase {
     std::vector<std::string> arguments;  // @ for the scratch folder
     std::string expected;                // the fault's line, with @
 };
-void PrintTo(const RefusedCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "expected", c.expected);
+}
 
 const RefusedCase refused_cases[] = {
-    {"a logo and a picture", {"--logo", "@/logo.png", "--picture", "@/logo.png", "--out", "@/out"},
-     "phosphor-make: --logo and --picture both give the logo: give one (--font changes the strips of either)"},
-    {"a dither without a logo", {"--dither", "ordered", "--out", "@/out"},
+    {"a logo and a picture",
+     {"--logo", "@/logo.png", "--picture", "@/logo.png", "--out", "@/out"},
+     "phosphor-make: --logo and --picture both give the logo: give one (--font changes the strips of "
+     "either)"},
+    {"a dither without a logo",
+     {"--dither", "ordered", "--out", "@/out"},
      "phosphor-make: --dither fits a logo: give it with --logo FILE"},
-    {"a dither of no kind", {"--logo", "@/logo.png", "--dither", "fine", "--out", "@/out"},
+    {"a dither of no kind",
+     {"--logo", "@/logo.png", "--dither", "fine", "--out", "@/out"},
      "phosphor-make: --dither 'fine': none, ordered or diffuse"},
-    {"a background that is no colour", {"--logo", "@/logo.png", "--background", "black", "--out", "@/out"},
+    {"a background that is no colour",
+     {"--logo", "@/logo.png", "--background", "black", "--out", "@/out"},
      "phosphor-make: --background 'black': give a colour as #RRGGBB, e.g. #000000 for black"},
-    {"a tint of no name", {"--tint", "pink", "--out", "@/out"},
+    {"a tint of no name",
+     {"--tint", "pink", "--out", "@/out"},
      "phosphor-make: --tint 'pink': red, green, blue, amber, cyan, magenta, grey or a colour #RRGGBB"},
-    {"a template and an output folder", {"--template", "@/t", "--out", "@/out"},
+    {"a template and an output folder",
+     {"--template", "@/t", "--out", "@/out"},
      "phosphor-make: --template writes the template instead of the program: give --out or --template"},
-    {"a logo that is no picture", {"--logo", "@/message.txt", "--out", "@/out"},
+    {"a logo that is no picture",
+     {"--logo", "@/message.txt", "--out", "@/out"},
      "@/message.txt: neither a PNG nor a JPEG file"},
 };
 
@@ -287,7 +324,8 @@ TEST_P(MakeRefused, WithItsLineAndNothingWritten) {
     const make_testing::MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
     std::string expected = GetParam().expected;
-    for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, scratch.path());
+    for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
+        expected.replace(at, 1, scratch.path());
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), expected);
     EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
     EXPECT_FALSE(std::filesystem::exists(scratch / "t"));

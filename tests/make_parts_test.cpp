@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/builtin_advert.hpp"
-#include "support/capture_support.hpp"
 #include "programs/make/options.hpp"
 #include "programs/make/output_folder.hpp"
+#include "support/builtin_advert.hpp"
+#include "support/capture_support.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -42,8 +42,8 @@ TEST(MakeOptions, TakeEveryInputAndUppercaseTheName) {
 
 TEST(MakeOptions, TakeWhatIsHandedOut) {
     const make::Options options =
-        make::parse_arguments({"--board", "Kettle & Co's BBS", "--description=Tea, <cake> and files", "--no-credit",
-                               "--diz", "my.diz", "--zip", "--video", "--gif", "--out", "x"});
+        make::parse_arguments({"--board", "Kettle & Co's BBS", "--description=Tea, <cake> and files",
+                               "--no-credit", "--diz", "my.diz", "--zip", "--video", "--gif", "--out", "x"});
     EXPECT_EQ(options.board, "Kettle & Co's BBS");
     EXPECT_EQ(options.description, "Tea, <cake> and files");
     EXPECT_FALSE(options.credit);
@@ -56,7 +56,9 @@ struct BadLine {
     std::string message;
 };
 
-void PrintTo(const BadLine& c, std::ostream* out) { testing_support::print_case(out, "", "arguments", c.arguments, "message", c.message); }
+void PrintTo(const BadLine& c, std::ostream* out) {
+    testing_support::print_case(out, "", "arguments", c.arguments, "message", c.message);
+}
 
 class MakeBadCommandLine : public testing::TestWithParam<BadLine> {};
 
@@ -72,41 +74,43 @@ TEST_P(MakeBadCommandLine, IsRefusedWithItsReason) {
 // DOS takes these names for its devices in any case and with any extension.
 BadLine device(const std::string& name, const std::string& base) {
     return {{"--out", "a", "--name", name},
-            "--name '" + name + "' is the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CLOCK$): "
-            "DOS would open the device, not run " + base + ".COM"};
+            "--name '" + name +
+                "' is the name of a DOS device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CLOCK$): "
+                "DOS would open the device, not run " +
+                base + ".COM"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeBadCommandLine,
-    testing::Values(BadLine{{}, "no output folder: give --out DIR"},
-                    BadLine{{"--message", "m.txt"}, "no output folder: give --out DIR"},
-                    BadLine{{"--out"}, "--out needs a value"},
-                    BadLine{{"--out", ""}, "--out needs a value"},
-                    BadLine{{"--out", "a", "--out", "b"}, "--out given twice"},
-                    BadLine{{"--out", "a", "--scale", "2"}, "unknown option '--scale'"},
-                    BadLine{{"--out", "a", "extra"}, "unexpected argument 'extra'"},
-                    BadLine{{"--version", "--bogus"}, "unknown option '--bogus'"},
-                    BadLine{{"--help", "--out"}, "--out needs a value"},
-                    BadLine{{"--out", "a", "--board", ""}, "--board needs a value"},
-                    BadLine{{"--out", "a", "--board", "a", "--board", "b"}, "--board given twice"},
-                    BadLine{{"--out", "a", "--description", "line one\nline two"},
-                            "--description 'line one\\x0Aline two': a control character cannot be in the page's text"},
-                    BadLine{{"--out", "a", "--zip=yes"}, "--zip takes no value"},
-                    BadLine{{"--out", "a", "--no-credit=1"}, "--no-credit takes no value"},
-                    BadLine{{"--out", "a", "--diz"}, "--diz needs a value"},
-                    BadLine{{"--out", "a", "--name", "TOOLONGNAME"},
-                            "--name 'TOOLONGNAME' has 11 characters; a DOS name has 1 to 8"},
-                    BadLine{{"--out", "a", "--name", "a.b"},
-                            "--name 'a.b': '.' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
-                    BadLine{{"--out", "a", "--name", "a b"},
-                            "--name 'a b': ' ' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
-                    // A control byte is written out, so that the line stays one line.
-                    BadLine{{"--out", "a", "--name", "\x7f"},
-                            "--name '\\x7F': '\\x7F' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
-                    device("CON", "CON"), device("con", "CON"), device("Aux", "AUX"), device("PRN", "PRN"),
-                    device("nul", "NUL"), device("COM1", "COM1"), device("com9", "COM9"), device("LPT1", "LPT1"),
-                    device("lpt9", "LPT9"), device("CLOCK$", "CLOCK$"), device("clock$", "CLOCK$"),
-                    device("con.com", "CON"), device("NUL.TXT", "NUL")),
+    testing::Values(
+        BadLine{{}, "no output folder: give --out DIR"},
+        BadLine{{"--message", "m.txt"}, "no output folder: give --out DIR"},
+        BadLine{{"--out"}, "--out needs a value"}, BadLine{{"--out", ""}, "--out needs a value"},
+        BadLine{{"--out", "a", "--out", "b"}, "--out given twice"},
+        BadLine{{"--out", "a", "--scale", "2"}, "unknown option '--scale'"},
+        BadLine{{"--out", "a", "extra"}, "unexpected argument 'extra'"},
+        BadLine{{"--version", "--bogus"}, "unknown option '--bogus'"},
+        BadLine{{"--help", "--out"}, "--out needs a value"},
+        BadLine{{"--out", "a", "--board", ""}, "--board needs a value"},
+        BadLine{{"--out", "a", "--board", "a", "--board", "b"}, "--board given twice"},
+        BadLine{{"--out", "a", "--description", "line one\nline two"},
+                "--description 'line one\\x0Aline two': a control character cannot be in the page's text"},
+        BadLine{{"--out", "a", "--zip=yes"}, "--zip takes no value"},
+        BadLine{{"--out", "a", "--no-credit=1"}, "--no-credit takes no value"},
+        BadLine{{"--out", "a", "--diz"}, "--diz needs a value"},
+        BadLine{{"--out", "a", "--name", "TOOLONGNAME"},
+                "--name 'TOOLONGNAME' has 11 characters; a DOS name has 1 to 8"},
+        BadLine{{"--out", "a", "--name", "a.b"},
+                "--name 'a.b': '.' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
+        BadLine{{"--out", "a", "--name", "a b"},
+                "--name 'a b': ' ' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
+        // A control byte is written out, so that the line stays one line.
+        BadLine{{"--out", "a", "--name", "\x7f"},
+                "--name '\\x7F': '\\x7F' cannot be in a DOS name (letters, digits and !#$%&'()-@^_`{}~ can)"},
+        device("CON", "CON"), device("con", "CON"), device("Aux", "AUX"), device("PRN", "PRN"),
+        device("nul", "NUL"), device("COM1", "COM1"), device("com9", "COM9"), device("LPT1", "LPT1"),
+        device("lpt9", "LPT9"), device("CLOCK$", "CLOCK$"), device("clock$", "CLOCK$"),
+        device("con.com", "CON"), device("NUL.TXT", "NUL")),
     [](const testing::TestParamInfo<BadLine>& info) {
         std::string words;
         for (const std::string& argument : info.param.arguments) words += argument + " ";
@@ -175,8 +179,8 @@ TEST(MakeOutputFolder, ReplacesOnlyAFolderItMadeAndOnlyWhenToldTo) {
     }
     // Each file with its CRC-32 and size, as a zip lists them.
     EXPECT_EQ(read_text(scratch / "out/.phosphor-make"),
-              std::string(make::mark_heading) + "\n" + "64B6C6E6 3 A.COM\nweb/\n" + "140AB620 4 web/index.html\n" +
-                  "3F5DD4E5 3 B.COM\n");
+              std::string(make::mark_heading) + "\n" + "64B6C6E6 3 A.COM\nweb/\n" +
+                  "140AB620 4 web/index.html\n" + "3F5DD4E5 3 B.COM\n");
     {
         make::OutputFolder folder(scratch / "out");
         fill(folder);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/advert.hpp"
 #include "host/advert/advert_file.hpp"
 #include "host/advert/pack_block.hpp"
-#include "assets/advert.hpp"
 #include "programs/make/maker.hpp"
 
 namespace make_testing {
@@ -63,7 +63,8 @@ inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 inline void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
 }  // namespace make_testing

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "assets/crc32.hpp"
 #include "host/advert/advert_file.hpp"
+#include "host/advert/maker_font.hpp"
 #include "host/advert/message_text.hpp"
 #include "host/advert/pack_block.hpp"
-#include "assets/crc32.hpp"
 #include "host/drawing/icon.hpp"
 #include "host/image/image.hpp"
-#include "host/recording/recorder.hpp"
-#include "support/capture_support.hpp"
-#include "programs/make/maker.hpp"
-#include "make_support.hpp"
-#include "support/builtin_advert.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/template.hpp"
+#include "host/recording/recorder.hpp"
+#include "make_support.hpp"
+#include "programs/make/maker.hpp"
+#include "support/builtin_advert.hpp"
+#include "support/capture_support.hpp"
 #include "support/case_names.hpp"
-#include "host/advert/maker_font.hpp"
 #include "support/made_advert.hpp"
 
 namespace {
@@ -66,7 +66,9 @@ std::vector<std::uint8_t> as_read_back(const std::uint8_t* picture, const std::u
     return {tables.picture.begin(), tables.picture.end()};
 }
 
-std::string builtin_message() { return advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size()); }
+std::string builtin_message() {
+    return advert::message_text(builtin::scroll_text.data(), builtin::scroll_text.size());
+}
 
 // The exported message with one line of text replaced.
 std::string message_with(const std::string& line, const std::string& replacement) {
@@ -88,7 +90,9 @@ struct BrokenInput {
     std::string expected;  // every line, with @ for the scratch folder
 };
 
-void PrintTo(const BrokenInput& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+void PrintTo(const BrokenInput& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "expected", c.expected);
+}
 
 std::vector<BrokenInput> broken_inputs() {
     const std::string text = builtin_message();
@@ -96,7 +100,8 @@ std::vector<BrokenInput> broken_inputs() {
     const std::string slogan = std::to_string(line_of(text, "where the glow"));
     const std::string date = std::to_string(line_of(text, "24/11/1994"));
     const std::string merged =
-        "@/picture.png: pixel (0, 78): the font strips hold one colour, (0, 0, 0): the letters' and the paper's are "
+        "@/picture.png: pixel (0, 78): the font strips hold one colour, (0, 0, 0): the letters' and the "
+        "paper's are "
         "the same, so an editor may have merged them";
     // The glyph of 'q' wiped from the strip, where a message needs it.
     auto without_q = builtin::picture_copy();
@@ -104,31 +109,53 @@ std::vector<BrokenInput> broken_inputs() {
         for (int dx = 0; dx < assets::glyph_width; ++dx)
             without_q[std::size_t((assets::font_strip_row + dy) * assets::picture_width + 16 * 8 + dx)] = 0;
     return {
-        {"capital_letter", message_with("phosphor bbs", "phosphor BBS"), {},
+        {"capital_letter",
+         message_with("phosphor bbs", "phosphor BBS"),
+         {},
          "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)" +
-             made::font_has + "\n"
-         "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n"
-         "@/message.txt:" + board + ":12: 'S' is not a character of the font (the font has no capitals)"},
-        {"line_too_long", message_with("where the glow", "where the glow never fades"), {},
+             made::font_has +
+             "\n"
+             "@/message.txt:" +
+             board +
+             ":11: 'B' is not a character of the font (the font has no capitals)\n"
+             "@/message.txt:" +
+             board + ":12: 'S' is not a character of the font (the font has no capitals)"},
+        {"line_too_long",
+         message_with("where the glow", "where the glow never fades"),
+         {},
          "@/message.txt:" + slogan + ":18: line too long: 26 characters, at most 17 fit in the window"},
-        {"seven_lines_on_a_page", message_with("phosphor bbs", "phosphor bbs\nopen all night"), {},
+        {"seven_lines_on_a_page",
+         message_with("phosphor bbs", "phosphor bbs\nopen all night"),
+         {},
          "@/message.txt:" + std::to_string(line_of(text, "0311-555-7311") + 1) +
              ":1: page 1 has more than 6 lines, at most 6 fit in the window"},
-        {"a_page_without_lines", message_with("24/11/1994", "24/11/1994\n== page 5 =="), {},
-         "@/message.txt:" + std::to_string(std::stoi(date) + 1) + ":1: page 5 has no line: a page has 1 to 6"},
-        {"letters_merged_with_the_paper", {}, indexed_png(builtin::picture.data(), builtin::palette.data()), merged},
+        {"a_page_without_lines",
+         message_with("24/11/1994", "24/11/1994\n== page 5 =="),
+         {},
+         "@/message.txt:" + std::to_string(std::stoi(date) + 1) +
+             ":1: page 5 has no line: a page has 1 to 6"},
+        {"letters_merged_with_the_paper",
+         {},
+         indexed_png(builtin::picture.data(), builtin::palette.data()),
+         merged},
         {"not_a_png", {}, Bytes{'G', 'I', 'F', '8', '9', 'a'}, "@/picture.png: not a PNG file"},
         {"both_inputs_broken", message_with("phosphor bbs", "phosphor BBs"),
          indexed_png(builtin::picture.data(), builtin::palette.data()),
          "@/message.txt:" + board + ":10: 'B' is not a character of the font (the font has no capitals)" +
-             made::font_has + "\n"
-         "@/message.txt:" + board + ":11: 'B' is not a character of the font (the font has no capitals)\n" + merged},
+             made::font_has +
+             "\n"
+             "@/message.txt:" +
+             board + ":11: 'B' is not a character of the font (the font has no capitals)\n" + merged},
         {"a_character_without_its_glyph", message_with("phosphor bbs", "quiet bbs"),
          picture_png(without_q.data(), builtin::palette.data()),
-         std::string("phosphor-make: note: @/picture.png: ") + advert::second_strip_filled + "\n" + "@/message.txt:" + board + ":1: 'q' has no glyph: its cell in the font strip (columns 128-135, rows 78-83) "
-         "holds no ink, so it would be typed as nothing\n"
-         "@/message.txt:" + std::to_string(line_of(text, "font........quill")) + ":13: 'q' has no glyph: its cell in "
-         "the font strip (columns 128-135, rows 78-83) holds no ink, so it would be typed as nothing"},
+         std::string("phosphor-make: note: @/picture.png: ") + advert::second_strip_filled + "\n" +
+             "@/message.txt:" + board +
+             ":1: 'q' has no glyph: its cell in the font strip (columns 128-135, rows 78-83) "
+             "holds no ink, so it would be typed as nothing\n"
+             "@/message.txt:" +
+             std::to_string(line_of(text, "font........quill")) +
+             ":13: 'q' has no glyph: its cell in "
+             "the font strip (columns 128-135, rows 78-83) holds no ink, so it would be typed as nothing"},
     };
 }
 
@@ -160,7 +187,8 @@ TEST_P(MakeBrokenInput, IsRefusedWithItsPlaceAndRuleAndNothingIsWritten) {
     }
     EXPECT_EQ(run.err, expected + "\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
-    EXPECT_EQ(scratch.entries().size(), std::size_t(!input.message.empty()) + std::size_t(!input.picture.empty()))
+    EXPECT_EQ(scratch.entries().size(),
+              std::size_t(!input.message.empty()) + std::size_t(!input.picture.empty()))
         << "something was left beside the folder";
 }
 
@@ -173,7 +201,9 @@ struct BadPlace {
     std::string expected;
 };
 
-void PrintTo(const BadPlace& c, std::ostream* out) { testing_support::print_case(out, c.name, "arguments", c.arguments, "expected", c.expected); }
+void PrintTo(const BadPlace& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "arguments", c.arguments, "expected", c.expected);
+}
 
 class MakeBadPlace : public testing::TestWithParam<BadPlace> {};
 
@@ -208,14 +238,18 @@ TEST_P(MakeBadPlace, IsRefusedWithExitCode2AndLeavesEverythingAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeBadPlace,
-    testing::Values(BadPlace{"existing_folder", {"--out", "@/taken"}, "--out @/taken: exists; --force replaces it"},
-                    BadPlace{"a_file", {"--out", "@/a-file", "--force"}, "--out @/a-file: exists and is not a folder"},
-                    BadPlace{"missing_parent", {"--out", "@/missing/out"},
-                             "--out @/missing/out: the folder @/missing it goes into does not exist"},
-                    BadPlace{"missing_message", {"--out", "@/out", "--message", "@/none.txt"},
-                             "@/none.txt: cannot read: No such file or directory"},
-                    BadPlace{"long_name", {"--out", "@/out", "--name", "LONGERTHAN8"},
-                             "phosphor-make: --name 'LONGERTHAN8' has 11 characters; a DOS name has 1 to 8"}),
+    testing::Values(
+        BadPlace{"existing_folder", {"--out", "@/taken"}, "--out @/taken: exists; --force replaces it"},
+        BadPlace{"a_file", {"--out", "@/a-file", "--force"}, "--out @/a-file: exists and is not a folder"},
+        BadPlace{"missing_parent",
+                 {"--out", "@/missing/out"},
+                 "--out @/missing/out: the folder @/missing it goes into does not exist"},
+        BadPlace{"missing_message",
+                 {"--out", "@/out", "--message", "@/none.txt"},
+                 "@/none.txt: cannot read: No such file or directory"},
+        BadPlace{"long_name",
+                 {"--out", "@/out", "--name", "LONGERTHAN8"},
+                 "phosphor-make: --name 'LONGERTHAN8' has 11 characters; a DOS name has 1 to 8"}),
     testing_support::case_name);
 
 // ---- What it writes -----------------------------------------------------------
@@ -236,19 +270,20 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     // ... and one of the first letter, which the page's icons show.
     picture[25 * assets::picture_width + 20] = 10;
     write_file(scratch / "picture.png", picture_png(picture.data(), builtin::palette.data()));
-    const MakeRun run = make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name",
-                               "other", "--out", scratch / "out"});
+    const MakeRun run = make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png",
+                                   "--name", "other", "--out", scratch / "out"});
     ASSERT_EQ(run.code, 0) << run.err;
     // The picture's second strip is empty: the maker's fills it, and says so.
-    EXPECT_EQ(run.err, "phosphor-make: note: " + scratch / "picture.png" + ": " + advert::second_strip_filled + "\n");
+    EXPECT_EQ(run.err,
+              "phosphor-make: note: " + scratch / "picture.png" + ": " + advert::second_strip_filled + "\n");
     EXPECT_TRUE(advert::fill_empty_second_strip(picture.data()));
 
     const advert::Block block = read_advert(scratch / "out/OTHER.advert");
     EXPECT_EQ(std::filesystem::file_size(scratch / "out/OTHER.advert"), assets::block_v2.block_bytes);
     EXPECT_EQ(block.tables().version, 2);
     EXPECT_EQ(std::memcmp(block.tables().window, assets::red_window.bytes, assets::window_table_bytes), 0);
-    EXPECT_EQ(std::memcmp(block.tables().picture, as_read_back(picture.data(), builtin::palette.data()).data(),
-                          picture.size()),
+    EXPECT_EQ(std::memcmp(block.tables().picture,
+                          as_read_back(picture.data(), builtin::palette.data()).data(), picture.size()),
               0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.tables().scroll_text) + 20, 19),
               "the other board    ");
@@ -266,7 +301,8 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
         const Bytes made_icon = read_bytes(scratch / (std::string("out/web/") + file));
         EXPECT_EQ(made_icon, image::encode_rgba_png(size, size, icon.pixels.data())) << file;
         const drawing::RgbaImage builtin_icon = drawing::render_icon(size);
-        EXPECT_NE(made_icon, image::encode_rgba_png(size, size, builtin_icon.pixels.data())) << file << " is the built-in's";
+        EXPECT_NE(made_icon, image::encode_rgba_png(size, size, builtin_icon.pixels.data()))
+            << file << " is the built-in's";
     }
     // The link preview is drawn again, from a frame of this advert.
     const Bytes preview = read_bytes(scratch / "out/web/og-image.png");
@@ -274,7 +310,8 @@ TEST(MakeTool, PutsTheNewAdvertIntoEveryOutput) {
     EXPECT_EQ(std::string(preview.begin() + 12, preview.begin() + 16), "IHDR");
     EXPECT_EQ(assets::read_u32(preview.data() + 16), 0xB0040000u) << "1200 pixels wide, big-endian";
     ASSERT_EQ(make_tool({"--out", scratch / "builtin"}).code, 0);
-    EXPECT_NE(read_bytes(scratch / "builtin/web/og-image.png"), preview) << "the board's name is on frame 116";
+    EXPECT_NE(read_bytes(scratch / "builtin/web/og-image.png"), preview)
+        << "the board's name is on frame 116";
     std::filesystem::remove_all(scratch / "builtin");
     std::ifstream diz(scratch / "out/FILE_ID.DIZ", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(diz), {}),
@@ -299,7 +336,8 @@ TEST(MakeTool, NamesTheBoardItIsToldAndTakesADescriptionWrittenByHand) {
               0);
     const std::string page = text_of(scratch / "told/web/index.html");
     EXPECT_NE(page.find("<title>Kettle &lt;BBS&gt;</title>"), std::string::npos) << page;
-    EXPECT_NE(page.find("<meta name=\"description\" content=\"Tea &amp; files\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("<meta name=\"description\" content=\"Tea &amp; files\">"), std::string::npos)
+        << page;
     EXPECT_EQ(page.find("made with Phosphor"), std::string::npos) << "--no-credit";
     EXPECT_EQ(text_of(scratch / "told/FILE_ID.DIZ"), "KETTLE BBS - the advert\r\n\r\ncall 0311-555-1234\r\n");
 
@@ -333,13 +371,15 @@ TEST(MakeTool, WithoutInputsWritesTheBuiltInAdvertAsAMadeOne) {
     EXPECT_EQ(std::memcmp(made.picture, picture.data(), assets::picture_bytes), 0);
     EXPECT_EQ(std::memcmp(made.palette, builtin::tables.palette, platform::dac_bytes), 0);
     EXPECT_EQ(std::memcmp(made.scroll_text, builtin::message_field().data(), assets::message_field_bytes), 0);
-    const assets::Tables builtin_in_maker_font{1, picture.data(), builtin::tables.palette, builtin::tables.window,
-                                               builtin::tables.scroll_text};
-    EXPECT_EQ(capture_testing::first_differing_frame(&made, &builtin_in_maker_font, recording::message_frames + 1),
-              "the same");
+    const assets::Tables builtin_in_maker_font{1, picture.data(), builtin::tables.palette,
+                                               builtin::tables.window, builtin::tables.scroll_text};
+    EXPECT_EQ(
+        capture_testing::first_differing_frame(&made, &builtin_in_maker_font, recording::message_frames + 1),
+        "the same");
     // The maker's font differs from the built-in one only where glyphs
     // were redrawn (s, b, 0) and in the second strip.
-    EXPECT_NE(capture_testing::first_differing_frame(&made, &builtin::tables, recording::message_frames + 1), "the same");
+    EXPECT_NE(capture_testing::first_differing_frame(&made, &builtin::tables, recording::message_frames + 1),
+              "the same");
 }
 
 // A sysop's first draft, as a new user writes it: capitals, an address too
@@ -359,8 +399,9 @@ TEST(MakeTool, ListsEveryFaultOfAFirstDraftInOneRun) {
     const MakeRun run = make_tool({"--message", scratch / "message.txt", "--out", scratch / "out"});
     EXPECT_EQ(run.code, 2);
     const std::string file = scratch / "message.txt";
-    EXPECT_EQ(run.err, file + ":2:1: 'W' is not a character of the font (the font has no capitals)" + made::font_has +
-                           "\n" + file + ":2:12: 'K' is not a character of the font (the font has no capitals)\n" + file +
+    EXPECT_EQ(run.err, file + ":2:1: 'W' is not a character of the font (the font has no capitals)" +
+                           made::font_has + "\n" + file +
+                           ":2:12: 'K' is not a character of the font (the font has no capitals)\n" + file +
                            ":3:18: line too long: 26 characters, at most 17 fit in the window\n" + file +
                            ":4:17: '~' is not a character of the font\n" + file +
                            ":4:18: line too long: 22 characters, at most 17 fit in the window\n" + file +
@@ -390,16 +431,20 @@ TEST(MakeTool, TakesAModernBoardsMessageAndKeepsThePageRolesOnlyWithClassic) {
     ASSERT_EQ(run.code, 0) << run.err;
     const advert::Block block = read_advert(scratch / "out/PHOSPHOR.advert");
     const std::string stored(reinterpret_cast<const char*>(block.tables().scroll_text), 3 * 20 + 1);
-    EXPECT_EQ(stored.substr(40, 20), " kettle.ex\x80" "2323    ;");
+    EXPECT_EQ(stored.substr(40, 20),
+              " kettle.ex\x80"
+              "2323    ;");
     std::ifstream diz(scratch / "out/FILE_ID.DIZ");
     const std::string description{std::istreambuf_iterator<char>(diz), {}};
     EXPECT_NE(description.find("kettle.ex:2323\r\nsysop@kettle.org\r\nfido 1:105/42\r\n"), std::string::npos)
         << description;
 
-    const MakeRun classic = make_tool({"--message", scratch / "message.txt", "--classic", "--out", scratch / "classic"});
+    const MakeRun classic =
+        make_tool({"--message", scratch / "message.txt", "--classic", "--out", scratch / "classic"});
     EXPECT_EQ(classic.code, 2);
-    EXPECT_EQ(classic.err, scratch / "message.txt" +
-                               ": the built-in message is 4 pages of 6 lines, not 3 pages of 3, 2 and 1 lines\n");
+    EXPECT_EQ(classic.err,
+              scratch / "message.txt" +
+                  ": the built-in message is 4 pages of 6 lines, not 3 pages of 3, 2 and 1 lines\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "classic"));
 }
 
@@ -435,7 +480,8 @@ TEST(MakeRoundTrip, OfTheBuiltInAdvertGivesABlockThatShowsTheSameFrames) {
     const Bytes remade = remade_advert(scratch, {});
     ASSERT_EQ(remade.size(), assets::block_v2.block_bytes);
     const assets::Tables tables = assets::tables_of_block(remade.data());
-    EXPECT_EQ(capture_testing::first_differing_shown_frame(&tables, &builtin::tables, recording::message_frames + 1),
+    EXPECT_EQ(capture_testing::first_differing_shown_frame(&tables, &builtin::tables,
+                                                           recording::message_frames + 1),
               "the same");
 }
 
@@ -445,8 +491,8 @@ TEST(MakeRoundTrip, OfAMadeAdvertGivesItsBlockFromEveryFileThatCarriesIt) {
     auto picture = builtin::picture_copy();
     picture[40 * assets::picture_width + 50] = 3;
     write_file(scratch / "picture.png", picture_png(picture.data(), builtin::palette.data()));
-    ASSERT_EQ(make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name", "x",
-                         "--out", scratch / "made"})
+    ASSERT_EQ(make_tool({"--message", scratch / "message.txt", "--picture", scratch / "picture.png", "--name",
+                         "x", "--out", scratch / "made"})
                   .code,
               0);
     const Bytes made = read_bytes(scratch / "made/X.advert");
@@ -499,10 +545,11 @@ TEST(CaptureAdvert, RefusesADosProgramWhosePackedBlockIsCutShort) {
     Bytes program = read_bytes(scratch / "made/PHOSPHOR.COM");
     program.resize(program.size() - 10);
     write_file(scratch / "CUT.COM", program);
-    const capture_testing::ToolRun run =
-        capture_testing::run_tool({"--advert", scratch / "CUT.COM", "--frames", "1", "--png", scratch / "png"});
+    const capture_testing::ToolRun run = capture_testing::run_tool(
+        {"--advert", scratch / "CUT.COM", "--frames", "1", "--png", scratch / "png"});
     EXPECT_EQ(run.code, 2);
-    EXPECT_NE(run.err.find(scratch / "CUT.COM" + ": damaged packed advert block: cut short at "), std::string::npos)
+    EXPECT_NE(run.err.find(scratch / "CUT.COM" + ": damaged packed advert block: cut short at "),
+              std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(scratch / "png"));
 }
@@ -514,9 +561,13 @@ struct BadAdvert {
     std::string expected;  // after "FILE: "
 };
 
-void PrintTo(const BadAdvert& c, std::ostream* out) { testing_support::print_case(out, c.name, "expected", c.expected); }
+void PrintTo(const BadAdvert& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "expected", c.expected);
+}
 
-void set_u16(Bytes& bytes, std::size_t at, std::uint16_t value) { assets::write_u16(bytes.data() + at, value); }
+void set_u16(Bytes& bytes, std::size_t at, std::uint16_t value) {
+    assets::write_u16(bytes.data() + at, value);
+}
 
 // A block whose tables break a rule but whose header and CRC are whole.
 void rewrite_block(Bytes& bytes, std::size_t at, std::uint8_t value) {
@@ -534,8 +585,8 @@ TEST_P(CaptureBadAdvert, IsRefusedWithOneLineAndExitCode2BeforeAnythingIsWritten
     GetParam().change(bytes);
     write_file(scratch / "bad.advert", bytes);
     const capture_testing::ToolRun run =
-        capture_testing::run_tool({"--advert", scratch / "bad.advert", "--frames", "1-3", "--png", scratch / "png",
-                                   "--assets", scratch / "assets"});
+        capture_testing::run_tool({"--advert", scratch / "bad.advert", "--frames", "1-3", "--png",
+                                   scratch / "png", "--assets", scratch / "assets"});
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.err, "phosphor-capture: " + scratch / "bad.advert" + ": " + GetParam().expected + "\n");
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"bad.advert"});
@@ -560,16 +611,23 @@ std::string crc_fault() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureBadAdvert,
     testing::Values(
-        BadAdvert{"no_block", [](Bytes& b) { b.assign({'h', 'e', 'l', 'l', 'o', '\n'}); }, "no advert block"},
+        BadAdvert{"no_block",
+                  [](Bytes& b) {
+                      b.assign({'h', 'e', 'l', 'l', 'o', '\n'});
+                  },
+                  "no advert block"},
         BadAdvert{"bad_crc", flip_picture_bit, crc_fault()},
-        BadAdvert{"wrong_size", [](Bytes& b) { assets::write_u32(b.data() + assets::advert_sizes_offset + 4, 767); },
+        BadAdvert{"wrong_size",
+                  [](Bytes& b) { assets::write_u32(b.data() + assets::advert_sizes_offset + 4, 767); },
                   "damaged advert block: the palette is said to be 767 bytes, not 768"},
         BadAdvert{"unknown_version", [](Bytes& b) { set_u16(b, assets::advert_version_offset, 3); },
                   "unknown advert version 3 (this program reads versions 1 and 2)"},
         BadAdvert{"cut_short", [](Bytes& b) { b.resize(1000); },
                   "damaged advert block: cut short at 1000 of 33288 bytes"},
         BadAdvert{"broken_rule",
-                  [](Bytes& b) { rewrite_block(b, assets::block_v1.picture_offset + 30 * assets::picture_width + 200, 0); },
+                  [](Bytes& b) {
+                      rewrite_block(b, assets::block_v1.picture_offset + 30 * assets::picture_width + 200, 0);
+                  },
                   "pixel (200, 30): index 0 inside the logo area"}),
     testing_support::case_name);
 

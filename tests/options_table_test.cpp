@@ -36,7 +36,8 @@ void PrintTo(const Program& program, std::ostream* out) {
 std::string entry_of(const arguments::Option& option) {
     std::string entry = option.short_name ? std::string(option.short_name) + ", " + option.name : option.name;
     if (*option.value) entry += std::string(" ") + option.value;
-    std::transform(entry.begin(), entry.end(), entry.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(entry.begin(), entry.end(), entry.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return entry;
 }
 
@@ -59,7 +60,8 @@ std::string roff_words(const std::string& line) {
             words += ' ';
         }
     }
-    std::transform(words.begin(), words.end(), words.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(words.begin(), words.end(), words.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return words;
 }
 
@@ -85,8 +87,10 @@ TEST_P(OptionTable, IsWhatTheManPageListsUnderOptions) {
     const std::string page = std::string(PHOSPHOR_SOURCE_DIR) + "/packaging/man/" + GetParam().man_page;
     const std::set<std::string> listed = man_page_options(page);
     ASSERT_FALSE(listed.empty()) << page << " has no OPTIONS";
-    for (const std::string& entry : table) EXPECT_TRUE(listed.count(entry)) << "the table's " << entry << " is not in " << page;
-    for (const std::string& entry : listed) EXPECT_TRUE(table.count(entry)) << page << " lists " << entry << ", which is not in the table";
+    for (const std::string& entry : table)
+        EXPECT_TRUE(listed.count(entry)) << "the table's " << entry << " is not in " << page;
+    for (const std::string& entry : listed)
+        EXPECT_TRUE(table.count(entry)) << page << " lists " << entry << ", which is not in the table";
 }
 
 TEST_P(OptionTable, HasEveryOptionInTheUsageLine) {
@@ -95,11 +99,12 @@ TEST_P(OptionTable, HasEveryOptionInTheUsageLine) {
         EXPECT_NE(usage.find(option.name), std::string::npos) << option.name << " in " << usage;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, OptionTable,
-                         testing::Values(Program{"phosphor", "phosphor.6.in", player::options, player::player_usage_line},
-                                         Program{"phosphor-capture", "phosphor-capture.1.in", capture::options,
-                                                 capture::usage_line},
-                                         Program{"phosphor-make", "phosphor-make.1.in", make::options, make::usage_line}),
-                         testing_support::case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Programs, OptionTable,
+    testing::Values(Program{"phosphor", "phosphor.6.in", player::options, player::player_usage_line},
+                    Program{"phosphor-capture", "phosphor-capture.1.in", capture::options,
+                            capture::usage_line},
+                    Program{"phosphor-make", "phosphor-make.1.in", make::options, make::usage_line}),
+    testing_support::case_name);
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 namespace {
 
-using sdl::PlayerKey;
 using sdl::player_key;
+using sdl::PlayerKey;
 
 TEST(PlayerKeys, ThePlayerKeepsFullScreenPauseAndScreenshotKeysAndNothingElse) {
     struct Case {
@@ -27,12 +27,14 @@ TEST(PlayerKeys, ThePlayerKeepsFullScreenPauseAndScreenshotKeysAndNothingElse) {
         {SDL_SCANCODE_F12, KMOD_NONE, PlayerKey::screenshot},
     };
     for (const Case& c : kept)
-        EXPECT_EQ(player_key(c.code, c.modifiers), c.key) << SDL_GetScancodeName(c.code) << " with " << c.modifiers;
+        EXPECT_EQ(player_key(c.code, c.modifiers), c.key)
+            << SDL_GetScancodeName(c.code) << " with " << c.modifiers;
 
     // Every other key, alone or with Alt, Ctrl or Shift, reaches the PC:
     // Enter and P without Alt among them.
     for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
-        const bool always_kept = code == SDL_SCANCODE_F11 || code == SDL_SCANCODE_F12 || code == SDL_SCANCODE_PAUSE;
+        const bool always_kept =
+            code == SDL_SCANCODE_F11 || code == SDL_SCANCODE_F12 || code == SDL_SCANCODE_PAUSE;
         const bool kept_with_alt = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_P;
         for (const Uint16 modifiers : {KMOD_NONE, KMOD_LALT, KMOD_LCTRL, KMOD_LSHIFT}) {
             if (always_kept || (kept_with_alt && modifiers == KMOD_LALT)) continue;

@@ -27,10 +27,18 @@ TEST(PlayerOptions, EachArgumentVectorAsksForItsOwnWindowAndAdvert) {
     const std::vector<Case> cases = {
         {{}, PlayerOptions{}},
         {{"--fullscreen"}, with([](PlayerOptions& o) { o.fullscreen = true; })},
-        {{"--window", "1000x750"}, with([](PlayerOptions& o) { o.window = Size{1000, 750}; })},
-        {{"--window=160X120"}, with([](PlayerOptions& o) { o.window = Size{160, 120}; })},
-        {{"--scale", "1"}, with([](PlayerOptions& o) { o.window = Size{320, 240}; })},
-        {{"--scale=5", "--integer"}, with([](PlayerOptions& o) { o.window = Size{1600, 1200}, o.integer = true; })},
+        {{"--window", "1000x750"}, with([](PlayerOptions& o) {
+             o.window = Size{1000, 750};
+         })},
+        {{"--window=160X120"}, with([](PlayerOptions& o) {
+             o.window = Size{160, 120};
+         })},
+        {{"--scale", "1"}, with([](PlayerOptions& o) {
+             o.window = Size{320, 240};
+         })},
+        {{"--scale=5", "--integer"}, with([](PlayerOptions& o) {
+             o.window = Size{1600, 1200}, o.integer = true;
+         })},
         {{"--integer", "--fullscreen", "board.advert"}, with([](PlayerOptions& o) {
              o.integer = o.fullscreen = true;
              o.advert_file = "board.advert";
@@ -101,8 +109,8 @@ TEST(PlayerOptions, ABadCommandLineIsRefusedWithItsProblemNamed) {
 TEST(PlayerOptions, TheHelpStartsWithTheUsageAndNamesEveryOptionAndKey) {
     const std::string help = player::player_help_text();
     EXPECT_EQ(help.rfind(player::player_usage_line, 0), 0u);
-    for (const char* word : {"--fullscreen", "--window", "--scale", "--integer", "--help", "--version", "FILE", "Esc",
-                             "Alt+Enter", "F11", "Pause", "Alt+P", "F12", "Exit status"})
+    for (const char* word : {"--fullscreen", "--window", "--scale", "--integer", "--help", "--version",
+                             "FILE", "Esc", "Alt+Enter", "F11", "Pause", "Alt+P", "F12", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/image/image.hpp"
-#include "support/capture_support.hpp"
 #include "programs/player/screenshot.hpp"
+#include "support/capture_support.hpp"
 
 namespace {
 
@@ -31,7 +31,8 @@ std::vector<std::string> names_in(const std::string& directory) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(directory.c_str())) {
         while (const dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.' || (entry->d_name[1] && entry->d_name[1] != '.')) names.push_back(entry->d_name);
+            if (entry->d_name[0] != '.' || (entry->d_name[1] && entry->d_name[1] != '.'))
+                names.push_back(entry->d_name);
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
@@ -59,7 +60,8 @@ TEST(PlayerScreenshot, GoesIntoPhosphorInThePicturesFolderTheEnvironmentOrUserDi
         {{{"HOME", home}}, "/srv/pictures/phosphor"},  // ~/.config/user-dirs.dirs
         {{{"HOME", scratch / "nobody"}}, scratch / "nobody/Pictures/phosphor"},
         {{{"HOME", home}, {"XDG_CONFIG_HOME", scratch / "none"}}, home + "/Pictures/phosphor"},
-        {{{"XDG_PICTURES_DIR", "relative"}, {"HOME", scratch / "nobody"}}, scratch / "nobody/Pictures/phosphor"},
+        {{{"XDG_PICTURES_DIR", "relative"}, {"HOME", scratch / "nobody"}},
+         scratch / "nobody/Pictures/phosphor"},
         {{}, ""},
     };
     for (const Case& c : cases) {

@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -120,8 +120,8 @@ struct Shot {
 
 Shot grab(Display* display, int left, int top, int width, int height) {
     Shot shot;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, unsigned(width), unsigned(height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, unsigned(width),
+                              unsigned(height), AllPlanes, ZPixmap);
     if (!image) return shot;
     shot.width = width;
     shot.height = height;
@@ -150,7 +150,8 @@ Match closest_frame(const Shot& shot, int left, int top, int width, int height,
             for (int x = 0; x < 320; ++x) {
                 const int sx = left + int((x + 0.5) * width / 320);
                 const int sy = top + int((y + 0.5) * height / 200);
-                if (shot.at(sx, sy) != (frames[k][std::size_t(y * 320 + x)] & 0xFFFFFF) && match.misses++ == 0)
+                if (shot.at(sx, sy) != (frames[k][std::size_t(y * 320 + x)] & 0xFFFFFF) &&
+                    match.misses++ == 0)
                     match.first_x = x, match.first_y = y;
             }
         }
@@ -176,7 +177,7 @@ std::vector<std::string> files_in(const std::string& directory) {
 }
 
 class PlayerWindow : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() { server_ = new XServer(screen_w, screen_h); }
     static void TearDownTestSuite() {
         delete server_;
@@ -191,8 +192,8 @@ protected:
     // Starts the player and waits for its window.
     // The title names the board of the advert played; the built-in one's
     // unless told.
-    void launch(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {},
-                const std::string& title = "phosphor bbs") {
+    void launch(const std::vector<std::string>& arguments = {},
+                const std::vector<std::string>& environment = {}, const std::string& title = "phosphor bbs") {
         title_ = title;
         const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         started_ = Clock::now();
@@ -251,8 +252,8 @@ protected:
         const XWindowAttributes now = attributes();
         int left = 0, top = 0;
         Window child = 0;
-        XTranslateCoordinates(server_->display(), window_, DefaultRootWindow(server_->display()), 0, 0, &left, &top,
-                              &child);
+        XTranslateCoordinates(server_->display(), window_, DefaultRootWindow(server_->display()), 0, 0, &left,
+                              &top, &child);
         return {left, top, now.width, now.height};
     }
 
@@ -305,8 +306,8 @@ protected:
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        ASSERT_EQ(XGetWindowProperty(display, window_, icon_atom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
-                                     &count, &after, &data),
+        ASSERT_EQ(XGetWindowProperty(display, window_, icon_atom, 0, 1 << 20, False, XA_CARDINAL, &type,
+                                     &format, &count, &after, &data),
                   Success);
         ASSERT_NE(data, nullptr) << "no icon";
         // 32-bit properties come as longs: width, height, then 0xAARRGGBB.
@@ -457,7 +458,8 @@ TEST_F(PlayerWindow, PauseHoldsTheFrameAndTheIntroGoesOnWithoutSkippingOrCatchin
 
     // Alt+P starts the clock again, as Pause does.
     key("alt+p");
-    ASSERT_TRUE(wait_until([&] { return title_of(display, window_) == title_; })) << title_of(display, window_);
+    ASSERT_TRUE(wait_until([&] { return title_of(display, window_) == title_; }))
+        << title_of(display, window_);
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(grab_window() == held) << "the intro did not go on";
     const std::string stats = end_with_esc();
@@ -468,7 +470,8 @@ TEST_F(PlayerWindow, PauseHoldsTheFrameAndTheIntroGoesOnWithoutSkippingOrCatchin
     double seconds = 0, rate = 0, paused = 0;
     const char* line = std::strstr(stats.c_str(), "frames_presented=");
     ASSERT_NE(line, nullptr) << stats;
-    ASSERT_EQ(std::sscanf(line, "frames_presented=%llu seconds=%lf rate=%lf", &presented, &seconds, &rate), 3) << stats;
+    ASSERT_EQ(std::sscanf(line, "frames_presented=%llu seconds=%lf rate=%lf", &presented, &seconds, &rate), 3)
+        << stats;
     const char* paused_field = std::strstr(line, "paused_seconds=");
     ASSERT_NE(paused_field, nullptr) << stats;
     ASSERT_EQ(std::sscanf(paused_field, "paused_seconds=%lf", &paused), 1) << stats;
@@ -512,7 +515,8 @@ TEST_F(PlayerWindow, F12SavesTheFrameOnScreenAsTheCapturesPngOfThatFrame) {
     char first[40], second[40];
     std::snprintf(first, sizeof first, "/phosphor-%05llu.png", frame);
     std::snprintf(second, sizeof second, "/phosphor-%05llu-2.png", frame);
-    EXPECT_TRUE(read_file(folder + first) == expected) << "the screenshot differs from phosphor-capture's PNG";
+    EXPECT_TRUE(read_file(folder + first) == expected)
+        << "the screenshot differs from phosphor-capture's PNG";
     EXPECT_TRUE(read_file(folder + second) == expected);
     for (const std::string& dir : {folder, captured}) {
         for (const std::string& file : files_in(dir)) unlink((dir + "/" + file).c_str());
@@ -527,8 +531,10 @@ TEST_F(PlayerWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndComes
     pause();
     const Place windowed = place();
     key("alt+Return");
-    ASSERT_TRUE(wait_until([&] { return place() == Place{0, 0, screen_w, screen_h}; }))
-        << "the window is " << place().width << " x " << place().height << " at " << place().x << ", " << place().y;
+    ASSERT_TRUE(wait_until([&] {
+        return place() == Place{0, 0, screen_w, screen_h};
+    })) << "the window is "
+        << place().width << " x " << place().height << " at " << place().x << ", " << place().y;
     std::this_thread::sleep_for(200ms);
     const auto frames = frames_so_far();
     const Shot screen = grab(server_->display(), 0, 0, screen_w, screen_h);
@@ -540,7 +546,8 @@ TEST_F(PlayerWindow, FullScreenWithoutAWindowManagerShowsTheWholePictureAndComes
 
     key("F11");
     ASSERT_TRUE(wait_until([&] { return place() == windowed; }))
-        << "the window is " << place().width << " x " << place().height << " at " << place().x << ", " << place().y;
+        << "the window is " << place().width << " x " << place().height << " at " << place().x << ", "
+        << place().y;
     std::this_thread::sleep_for(200ms);
     const Shot back = grab_window();
     const Match again = closest_frame(back, 0, 0, back.width, back.height, frames);
@@ -652,8 +659,11 @@ TEST(PlayerCommandLine, AnswersHelpAndVersionAndRefusesABadOneWithExitCodeTwo) {
         {{"--fast"}, 2, "", "phosphor: unknown option '--fast'\nusage: phosphor ", 3},
         {{"--scale", "0"}, 2, "", "phosphor: scale '0' is not a whole number from 1 to 16\nusage: ", 3},
         // An advert file is read whole before a window opens.
-        {{"/nonexistent/board.advert"}, 2, "",
-         "phosphor: /nonexistent/board.advert: cannot read: No such file or directory\n", 1},
+        {{"/nonexistent/board.advert"},
+         2,
+         "",
+         "phosphor: /nonexistent/board.advert: cannot read: No such file or directory\n",
+         1},
         {{"/dev/null"}, 2, "", "phosphor: /dev/null: no advert block\n", 1},
     };
     for (const Case& c : cases) {

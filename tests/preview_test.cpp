@@ -2,9 +2,9 @@
 // frame as the video scales it.
 #include <gtest/gtest.h>
 
+#include "host/drawing/preview.hpp"
 #include "host/image/image.hpp"
 #include "platform/platform.hpp"
-#include "host/drawing/preview.hpp"
 
 namespace {
 
@@ -21,7 +21,8 @@ TEST(LinkPreview, IsTwelveHundredBySixHundredThirtyCutFromTheFrameScaledForA43Sc
     for (int y = 0; y < cut.height; ++y) {
         for (int x = 0; x < cut.width; ++x) {
             ASSERT_EQ(cut.pixels[std::size_t(y) * 1200 + std::size_t(x)],
-                      frame.pixels[std::size_t(y + drawing::preview_top) * 1280 + std::size_t(x + drawing::preview_left)])
+                      frame.pixels[std::size_t(y + drawing::preview_top) * 1280 +
+                                   std::size_t(x + drawing::preview_left)])
                 << "first differs at " << x << ", " << y;
         }
     }

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "support/builtin_advert.hpp"
 #include "assets/palette.hpp"
+#include "support/builtin_advert.hpp"
 #include "text_window/text_window.hpp"
 
 namespace {
@@ -24,18 +24,26 @@ TEST_F(BuiltLayer, HoldsTheBoxValuesAtCornersEdgesAndOutside) {
         const char* where;
     };
     const Case cases[] = {
-        {0, 0, border_value, "top-left corner"},       {139, 0, border_value, "top-right corner"},
-        {0, 80, border_value, "bottom-left corner"},   {139, 80, border_value, "bottom-right corner"},
-        {70, 0, border_value, "top edge"},             {0, 40, border_value, "left edge"},
-        {139, 40, border_value, "right edge"},         {1, 1, interior_value, "first interior pixel"},
-        {138, 79, interior_value, "last interior pixel"}, {140, 0, 0, "right of the box"},
-        {0, 81, 0, "below the box"},                   {319, 199, 0, "last used byte"},
+        {0, 0, border_value, "top-left corner"},
+        {139, 0, border_value, "top-right corner"},
+        {0, 80, border_value, "bottom-left corner"},
+        {139, 80, border_value, "bottom-right corner"},
+        {70, 0, border_value, "top edge"},
+        {0, 40, border_value, "left edge"},
+        {139, 40, border_value, "right edge"},
+        {1, 1, interior_value, "first interior pixel"},
+        {138, 79, interior_value, "last interior pixel"},
+        {140, 0, 0, "right of the box"},
+        {0, 81, 0, "below the box"},
+        {319, 199, 0, "last used byte"},
     };
-    for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.value) << c.where << " at x " << c.x << ", y " << c.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(at(c.x, c.y), c.value) << c.where << " at x " << c.x << ", y " << c.y;
 }
 
 TEST_F(BuiltLayer, DrawsRowEightyAllBorder) {
-    for (int x = 0; x < box_width; ++x) ASSERT_EQ(at(x, 80), border_value) << "first differing x " << x << ", y 80";
+    for (int x = 0; x < box_width; ++x)
+        ASSERT_EQ(at(x, 80), border_value) << "first differing x " << x << ", y 80";
 }
 
 TEST_F(BuiltLayer, ClearsEveryUsedByteOutsideTheBoxAndLeavesTheRestOfTheBufferAlone) {
@@ -75,11 +83,12 @@ TEST(DerivedPalette, TintsTheLogoColoursAndFillsTheWhiteAndInkRanges) {
         for (int i = r.first; i <= r.last; ++i) {
             const assets::Rgb c = entry(palette, i);
             EXPECT_TRUE(c.red == r.red && c.green == r.green && c.blue == r.blue)
-                << r.what << ": entry " << i << " is (" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue)
-                << ")";
+                << r.what << ": entry " << i << " is (" << int(c.red) << ", " << int(c.green) << ", "
+                << int(c.blue) << ")";
         }
     }
-    for (int c = 0; c < 3 * range_entries; ++c) EXPECT_EQ(palette.rgb[c], builtin::stored_palette().rgb[c]) << "component " << c;
+    for (int c = 0; c < 3 * range_entries; ++c)
+        EXPECT_EQ(palette.rgb[c], builtin::stored_palette().rgb[c]) << "component " << c;
 }
 
 TEST(DerivedPalette, RaisesEveryTintedRedHalfwayToFullRoundingDown) {
@@ -128,9 +137,9 @@ TEST(DerivedPalette, MovesEachComponentItsTintsAmountOfTheWayToItsTargetRounding
         for (int i = 0; i < 3; ++i) {
             const assets::Rgb got = entry(palette, tinted_first + i), want = c.tinted[i];
             EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue)
-                << c.name << ": entry " << tinted_first + i << " is (" << int(got.red) << ", " << int(got.green)
-                << ", " << int(got.blue) << "), not (" << int(want.red) << ", " << int(want.green) << ", "
-                << int(want.blue) << ")";
+                << c.name << ": entry " << tinted_first + i << " is (" << int(got.red) << ", "
+                << int(got.green) << ", " << int(got.blue) << "), not (" << int(want.red) << ", "
+                << int(want.green) << ", " << int(want.blue) << ")";
         }
         // The border and the ink stay white whatever the tint.
         EXPECT_EQ(entry(palette, border_first).green, 63) << c.name;

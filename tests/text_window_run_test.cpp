@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "support/builtin_advert.hpp"
-#include "support/case_names.hpp"
-#include "support/made_advert.hpp"
 #include "assets/layout.hpp"
 #include "control/intro.hpp"
 #include "platforms/virtual_pc/machine.hpp"
+#include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
+#include "support/made_advert.hpp"
 #include "text_window/text_window.hpp"
 
 namespace {
+using text_window::Typewriter;
 using virtual_pc::Machine;
 using virtual_pc::Service;
-using text_window::Typewriter;
 
 constexpr int pass_frames = 732;
 constexpr int first_cell = 3202;
@@ -46,7 +46,8 @@ constexpr int frames_run = timing[3].fade_last + pass_frames;
 
 PageTiming in_pass(const PageTiming& t, int pass) {
     const int d = pass_frames * pass;
-    return {t.page, t.first_byte, t.last_byte, t.typed_first + d, t.typed_last + d, t.fade_first + d, t.fade_last + d};
+    return {t.page,           t.first_byte,     t.last_byte,    t.typed_first + d,
+            t.typed_last + d, t.fade_first + d, t.fade_last + d};
 }
 
 struct Frame {
@@ -61,8 +62,9 @@ struct Frame {
 // Watches the run: the DAC right after each frame's upload, the typewriter
 // on both sides of the frame's text step, the layer as it is overlaid.
 class Recorder : public virtual_pc::Observer {
-public:
-    explicit Recorder(Machine& machine, int last_frame = frames_run) : machine_(machine), last_frame_(last_frame) {}
+   public:
+    explicit Recorder(Machine& machine, int last_frame = frames_run)
+        : machine_(machine), last_frame_(last_frame) {}
 
     std::array<std::uint8_t, platform::dac_bytes> start_up_palette{};
     std::vector<Frame> frames = std::vector<Frame>(1);  // frames[n] is frame n
@@ -106,7 +108,7 @@ public:
         if (int(frames.size()) - 1 >= last_frame_) machine_.receive_scan_code(platform::pc::esc_make_code);
     }
 
-private:
+   private:
     Machine& machine_;
     int last_frame_;
     bool started_ = false;
@@ -114,9 +116,13 @@ private:
 };
 
 // The byte a frame typed, or -1 for a frame that typed none.
-int typed_byte(const Frame& f) { return f.after.text_index != f.before.text_index ? f.before.text_index : -1; }
+int typed_byte(const Frame& f) {
+    return f.after.text_index != f.before.text_index ? f.before.text_index : -1;
+}
 
-bool is_glyph(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' || b == '-' || b == '/' || b == '.'; }
+bool is_glyph(std::uint8_t b) {
+    return (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' || b == '-' || b == '/' || b == '.';
+}
 int cell_of(std::uint8_t b) {
     if (b >= 'a' && b <= 'z') return 8 * (b - 'a');
     if (b >= '0' && b <= '9') return 8 * (26 + b - '0');
@@ -124,12 +130,13 @@ int cell_of(std::uint8_t b) {
 }
 
 class TextWindowRun : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         machine_ = std::make_unique<Machine>();
         recorder_ = std::make_unique<Recorder>(*machine_);
         for (int pass = 0; pass < passes; ++pass)
-            for (const PageTiming& t : timing) recorder_->snapshot_frames.insert(in_pass(t, pass).typed_first);
+            for (const PageTiming& t : timing)
+                recorder_->snapshot_frames.insert(in_pass(t, pass).typed_first);
         for (int n : {100, 150, 640, 700}) recorder_->snapshot_frames.insert(n);
         machine_->set_observer(recorder_.get());
         exit_code_ = virtual_pc::run_intro(*machine_);
@@ -181,21 +188,23 @@ TEST_F(TextWindowRun, StartsEveryPageAtXTwoYTenOnALayerWithTheLastPageErased) {
         for (const PageTiming& page : timing) {
             const PageTiming t = in_pass(page, pass);
             const std::uint8_t b = builtin::scroll_text[std::size_t(t.first_byte)];
-            EXPECT_EQ(frame(t.typed_first).after.text_cursor, first_cell) << "page " << t.page << ", frame " << t.typed_first;
+            EXPECT_EQ(frame(t.typed_first).after.text_cursor, first_cell)
+                << "page " << t.page << ", frame " << t.typed_first;
             if (t.typed_first > 1) {
-                EXPECT_GT(frame(t.typed_first - 1).ink_bytes, 0) << "the previous page is still inked before frame " << t.typed_first;
+                EXPECT_GT(frame(t.typed_first - 1).ink_bytes, 0)
+                    << "the previous page is still inked before frame " << t.typed_first;
             }
             std::vector<std::uint8_t> want(box.begin(), box.begin() + text_window::layer_used_bytes);
             if (is_glyph(b)) {
                 for (int dy = 0; dy < 6; ++dy)
                     for (int dx = 0; dx < 8; ++dx)
-                        want[std::size_t(first_cell + 320 * dy + dx)] |=
-                            builtin::picture[std::size_t(assets::font_strip_offset + 320 * dy + cell_of(b) + dx)];
+                        want[std::size_t(first_cell + 320 * dy + dx)] |= builtin::picture[std::size_t(
+                            assets::font_strip_offset + 320 * dy + cell_of(b) + dx)];
             }
             const std::vector<std::uint8_t>& got = recorder_->layers.at(t.typed_first);
             for (int i = 0; i < text_window::layer_used_bytes; ++i) {
-                ASSERT_EQ(got[i], want[i]) << "page " << t.page << ", frame " << t.typed_first << ": first differing x "
-                                           << i % 320 << ", y " << i / 320;
+                ASSERT_EQ(got[i], want[i]) << "page " << t.page << ", frame " << t.typed_first
+                                           << ": first differing x " << i % 320 << ", y " << i / 320;
             }
         }
     }
@@ -206,17 +215,20 @@ TEST_F(TextWindowRun, RepeatsTheWholeMessageEvery732Frames) {
         const Frame& a = frame(n);
         const Frame& b = frame(n + pass_frames);
         ASSERT_TRUE(a.after.text_cursor == b.after.text_cursor && a.after.text_index == b.after.text_index &&
-                    a.after.fade_countdown == b.after.fade_countdown && a.after.typing_enabled == b.after.typing_enabled)
+                    a.after.fade_countdown == b.after.fade_countdown &&
+                    a.after.typing_enabled == b.after.typing_enabled)
             << "typewriter after frames " << n << " and " << n + pass_frames;
         ASSERT_EQ(a.layer_sum, b.layer_sum) << "layer after frames " << n << " and " << n + pass_frames;
         if (n + 1 + pass_frames <= frames_run) {
-            ASSERT_EQ(frame(n + 1).sent, frame(n + 1 + pass_frames).sent) << "palette sent in frames " << n + 1 << " and "
-                                                                            << n + 1 + pass_frames;
+            ASSERT_EQ(frame(n + 1).sent, frame(n + 1 + pass_frames).sent)
+                << "palette sent in frames " << n + 1 << " and " << n + 1 + pass_frames;
         }
     }
 }
 
-std::array<int, 3> entry(const Frame& f, int i) { return {f.sent[3 * i], f.sent[3 * i + 1], f.sent[3 * i + 2]}; }
+std::array<int, 3> entry(const Frame& f, int i) {
+    return {f.sent[3 * i], f.sent[3 * i + 1], f.sent[3 * i + 2]};
+}
 
 TEST_F(TextWindowRun, SendsInTheKthFadeFrameTheInkAfterKMinusOneSteps) {
     for (int pass = 0; pass < passes; ++pass) {
@@ -227,14 +239,15 @@ TEST_F(TextWindowRun, SendsInTheKthFadeFrameTheInkAfterKMinusOneSteps) {
                 for (int c = 0; c < 96; ++c) {
                     const int tint = f.sent[3 * 32 + c];
                     const int want = std::max(tint, 63 - (k - 1));
-                    ASSERT_EQ(f.sent[3 * 160 + c], want) << "component " << c << " of the ink in fade frame " << k
-                                                          << " (frame " << t.fade_first + k - 1 << ")";
+                    ASSERT_EQ(f.sent[3 * 160 + c], want) << "component " << c << " of the ink in fade frame "
+                                                         << k << " (frame " << t.fade_first + k - 1 << ")";
                 }
             }
             const Frame& first = frame(t.fade_first);
             const Frame& second = frame(t.fade_first + 1);
             const Frame& last = frame(t.fade_last);
-            EXPECT_EQ(entry(first, 176), (std::array<int, 3>{63, 63, 63})) << "ink over index 16, frame " << t.fade_first;
+            EXPECT_EQ(entry(first, 176), (std::array<int, 3>{63, 63, 63}))
+                << "ink over index 16, frame " << t.fade_first;
             EXPECT_EQ(entry(second, 176), (std::array<int, 3>{62, 62, 62})) << "frame " << t.fade_first + 1;
             EXPECT_EQ(entry(last, 176), (std::array<int, 3>{31, 1, 8})) << "frame " << t.fade_last;
             EXPECT_EQ(entry(last, 48), (std::array<int, 3>{31, 0, 8})) << "the tint it fades to";
@@ -255,8 +268,8 @@ TEST_F(TextWindowRun, SendsWhiteInkWhileTypingAndTheStartUpColoursEverywhereElse
         for (int c = 0; c < platform::dac_bytes; ++c) {
             const bool fading_ink = c >= 3 * 160 && c < 3 * 192;
             if (fading_ink && fading[n]) continue;
-            ASSERT_EQ(f.sent[c], fading_ink ? 63 : start[c]) << "component " << c % 3 << " of entry " << c / 3
-                                                             << " sent in frame " << n;
+            ASSERT_EQ(f.sent[c], fading_ink ? 63 : start[c])
+                << "component " << c % 3 << " of entry " << c / 3 << " sent in frame " << n;
         }
     }
 }
@@ -271,8 +284,10 @@ TEST_F(TextWindowRun, ComposesTheWindowAsBackgroundPlusTheLayerValue) {
                 const int v = screen[std::size_t(320 * y + x)];
                 const int l = layer[std::size_t(320 * (y - 20) + x - 20)];
                 const int background = v & 0x1F;
-                ASSERT_TRUE(background >= 1 && background <= 21 && (v & 0xE0) == l && (l == 0x20 || l == 0x40 || l == 0xA0 || l == 0xC0))
-                    << "frame " << n << ": pixel " << v << " over layer " << l << " at x " << x << ", y " << y;
+                ASSERT_TRUE(background >= 1 && background <= 21 && (v & 0xE0) == l &&
+                            (l == 0x20 || l == 0x40 || l == 0xA0 || l == 0xC0))
+                    << "frame " << n << ": pixel " << v << " over layer " << l << " at x " << x << ", y "
+                    << y;
                 inked += l >= 0x80;
             }
         }
@@ -288,7 +303,8 @@ std::vector<std::uint8_t> message_of(const std::vector<int>& shape) {
     std::vector<std::vector<std::string>> pages;
     for (std::size_t p = 0; p < shape.size(); ++p) {
         pages.emplace_back();
-        for (int j = 0; j < shape[p]; ++j) pages.back().push_back(std::string(1, char('a' + (int(p) + j) % 26)));
+        for (int j = 0; j < shape[p]; ++j)
+            pages.back().push_back(std::string(1, char('a' + (int(p) + j) % 26)));
     }
     return made::message_of(pages);
 }
@@ -298,7 +314,9 @@ struct Shape {
     std::vector<int> lines;  // each page's lines
 };
 
-void PrintTo(const Shape& c, std::ostream* out) { testing_support::print_case(out, c.name, "lines", c.lines); }
+void PrintTo(const Shape& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "lines", c.lines);
+}
 
 class MessageOfAnyShape : public testing::TestWithParam<Shape> {};
 
@@ -333,7 +351,8 @@ TEST_P(MessageOfAnyShape, TypesEachPageOfLLinesIn20LPlus1FramesThenFadesItIn63) 
     ASSERT_EQ(virtual_pc::run_intro(machine, tables), 0);
     ASSERT_EQ(int(recorder.frames.size()) - 1, last);
     for (int n = 1; n < last; ++n) {
-        ASSERT_EQ(typed_byte(recorder.frames[std::size_t(n)]), want_byte[std::size_t(n)]) << "byte typed in frame " << n;
+        ASSERT_EQ(typed_byte(recorder.frames[std::size_t(n)]), want_byte[std::size_t(n)])
+            << "byte typed in frame " << n;
         ASSERT_EQ(recorder.frames[std::size_t(n)].before.typing_enabled == 0, bool(want_fade[std::size_t(n)]))
             << "fading in frame " << n;
     }
@@ -341,7 +360,8 @@ TEST_P(MessageOfAnyShape, TypesEachPageOfLLinesIn20LPlus1FramesThenFadesItIn63) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MessageOfAnyShape,
-                         testing::Values(Shape{"one_page_of_one_line", {1}}, Shape{"one_page_of_six_lines", {6}},
+                         testing::Values(Shape{"one_page_of_one_line", {1}},
+                                         Shape{"one_page_of_six_lines", {6}},
                                          Shape{"short_pages", {2, 1, 5, 3}},
                                          Shape{"sixteen_pages_of_six_lines", std::vector<int>(16, 6)}),
                          testing_support::case_name);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/builtin_advert.hpp"
-#include "assets/palette.hpp"
 #include "assets/layout.hpp"
+#include "assets/palette.hpp"
+#include "support/builtin_advert.hpp"
 #include "text_window/text_window.hpp"
 
 namespace {
@@ -18,7 +18,8 @@ using namespace text_window;
 constexpr int first_cell = 3202;  // position 0 of line 1: x 2, y 10
 
 std::uint8_t strip(int cell_x, int dx, int dy) {
-    return builtin::picture[std::size_t(assets::font_strip_offset + assets::picture_width * dy + cell_x + dx)];
+    return builtin::picture[std::size_t(assets::font_strip_offset + assets::picture_width * dy + cell_x +
+                                        dx)];
 }
 
 TEST(GlyphOffset, GivesEachFontCharacterItsCellInTheFirstStrip) {
@@ -33,12 +34,14 @@ TEST(GlyphOffset, GivesEachFontCharacterItsCellInTheFirstStrip) {
 TEST(GlyphOffset, GivesBytes80hToA7hTheCellsOfTheSecondStrip) {
     for (int k = 0; k < 40; ++k) {
         Typewriter typewriter = initial_typewriter;
-        EXPECT_EQ(glyph_offset(typewriter, std::uint8_t(0x80 + k)), std::int16_t(86 * 320 + 8 * k)) << "byte " << 0x80 + k;
+        EXPECT_EQ(glyph_offset(typewriter, std::uint8_t(0x80 + k)), std::int16_t(86 * 320 + 8 * k))
+            << "byte " << 0x80 + k;
     }
 }
 
 TEST(GlyphOffset, GivesNoGlyphForControlBytesSpacesCapitalsAndOtherBytes) {
-    for (int byte : std::initializer_list<int>{';', 0xDB, '+', ' ', 'A', 'Z', 0x00, 0x7F, 0x7F, 0xA8, 0xFF, ',', ':'}) {
+    for (int byte :
+         std::initializer_list<int>{';', 0xDB, '+', ' ', 'A', 'Z', 0x00, 0x7F, 0x7F, 0xA8, 0xFF, ',', ':'}) {
         Typewriter typewriter{4000, 50, 63, 1};
         EXPECT_EQ(glyph_offset(typewriter, std::uint8_t(byte)), no_glyph) << "byte " << byte;
     }
@@ -57,7 +60,8 @@ struct Typing : ::testing::Test {
     // Appends the bytes to the message and types them.
     void type(const std::string& bytes) {
         message.insert(message.end(), bytes.begin(), bytes.end());
-        for (std::size_t i = 0; i < bytes.size(); ++i) type_next_byte(typewriter, layer.data(), message.data(), picture);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            type_next_byte(typewriter, layer.data(), message.data(), picture);
     }
     // The first layer byte that differs from a freshly built box, or -1.
     int first_ink() const {
@@ -76,7 +80,8 @@ TEST_F(Typing, DrawsTheFirstByteAtXTwoYTenOverTheInterior) {
     for (int dy = 0; dy < 6; ++dy) {
         for (int dx = 0; dx < 8; ++dx) {
             const std::uint8_t want = std::uint8_t(interior_value | strip(0, dx, dy));
-            ASSERT_EQ(layer[first_cell + 320 * dy + dx], want) << "first differing x " << 2 + dx << ", y " << 10 + dy;
+            ASSERT_EQ(layer[first_cell + 320 * dy + dx], want)
+                << "first differing x " << 2 + dx << ", y " << 10 + dy;
         }
     }
 }
@@ -95,7 +100,8 @@ TEST_F(Typing, DrawsTheGlyphOfASecondStripByteFromRows86To91) {
         for (int dx = 0; dx < 8; ++dx) {
             const bool ink = dx < 7 && (dy == 0 || dy == 5 || dx == 0 || dx == 6);
             const std::uint8_t want = std::uint8_t(interior_value | (ink ? 0x80 : 0));
-            ASSERT_EQ(layer[first_cell + 320 * dy + dx], want) << "first differing x " << 2 + dx << ", y " << 10 + dy;
+            ASSERT_EQ(layer[first_cell + 320 * dy + dx], want)
+                << "first differing x " << 2 + dx << ", y " << 10 + dy;
         }
     }
 }
@@ -105,15 +111,19 @@ TEST_F(Typing, SpacesAndBytesWithoutAGlyphTakeACellAndDrawNothing) {
         const char* name;
         std::string bytes;
     };
-    const Case cases[] = {
-        {"space", " "}, {"capital", "A"}, {"comma", ","}, {"byte 0", std::string(1, '\0')}, {"byte FFh", "\xFF"}};
+    const Case cases[] = {{"space", " "},
+                          {"capital", "A"},
+                          {"comma", ","},
+                          {"byte 0", std::string(1, '\0')},
+                          {"byte FFh", "\xFF"}};
     for (const Case& c : cases) {
         SetUp();
         typewriter = initial_typewriter;
         type(c.bytes);
         EXPECT_EQ(typewriter.text_cursor, first_cell) << c.name;
         EXPECT_EQ(typewriter.text_index, 1) << c.name;
-        EXPECT_EQ(first_ink(), -1) << c.name << ": drawn at x " << first_ink() % 320 << ", y " << first_ink() / 320;
+        EXPECT_EQ(first_ink(), -1) << c.name << ": drawn at x " << first_ink() % 320 << ", y "
+                                   << first_ink() / 320;
     }
 }
 
@@ -180,7 +190,8 @@ TEST(FadeStep, MovesEachInkComponentOneStepTowardItsTintAndNoFurther) {
         for (int c = 0; c < 3 * range_entries; ++c) {
             const int tint = palette.rgb[3 * tinted_first + c];
             const int want = std::max(tint, 63 - step);
-            ASSERT_EQ(palette.rgb[3 * fading_ink_first + c], want) << "component " << c << " after step " << step;
+            ASSERT_EQ(palette.rgb[3 * fading_ink_first + c], want)
+                << "component " << c << " after step " << step;
         }
     }
 }
@@ -201,8 +212,10 @@ TEST(FadeStep, EndsWithWhiteInkAnErasedLayerAndTypingOn) {
     EXPECT_EQ(typewriter.fade_countdown, fade_frames);
     EXPECT_EQ(typewriter.text_index, 242);
     EXPECT_EQ(typewriter.text_cursor, first_cell + 500);
-    for (int c = 0; c < 3 * range_entries; ++c) ASSERT_EQ(palette.rgb[3 * fading_ink_first + c], 63) << "component " << c;
-    for (int i = 0; i < inked_bytes; ++i) ASSERT_EQ(layer[i], box[i]) << "first differing x " << i % 320 << ", y " << i / 320;
+    for (int c = 0; c < 3 * range_entries; ++c)
+        ASSERT_EQ(palette.rgb[3 * fading_ink_first + c], 63) << "component " << c;
+    for (int i = 0; i < inked_bytes; ++i)
+        ASSERT_EQ(layer[i], box[i]) << "first differing x " << i % 320 << ", y " << i / 320;
     EXPECT_EQ(layer[inked_bytes], ink_bit);
 }
 

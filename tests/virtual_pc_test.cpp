@@ -50,7 +50,9 @@ struct RetraceCase {
     std::uint64_t next;
 };
 
-void PrintTo(const RetraceCase& c, std::ostream* out) { testing_support::print_case(out, "", "dot", c.dot, "in_retrace", c.in_retrace, "next", c.next); }
+void PrintTo(const RetraceCase& c, std::ostream* out) {
+    testing_support::print_case(out, "", "dot", c.dot, "in_retrace", c.in_retrace, "next", c.next);
+}
 
 class RetraceClock : public testing::TestWithParam<RetraceCase> {};
 
@@ -95,7 +97,9 @@ struct DeliveryCase {
     std::vector<Delivery> reads;
 };
 
-void PrintTo(const DeliveryCase& c, std::ostream* out) { testing_support::print_case(out, c.name, "reads", c.reads.size()); }
+void PrintTo(const DeliveryCase& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "reads", c.reads.size());
+}
 
 class KeyboardDelivery : public testing::TestWithParam<DeliveryCase> {};
 

@@ -24,7 +24,7 @@ constexpr double refresh_ms = 1000.0 / virtual_pc::refresh_hz;
 // little time passing at every reading as the program runs, each sleep
 // waking late by a changing amount, and one sleep held up for long.
 class FakePage final : public web::PageTimers {
-public:
+   public:
     FakePage(double tick_ms, int hold_up_at, double hold_up_ms)
         : tick_ms_(tick_ms), hold_up_at_(hold_up_at), hold_up_ms_(hold_up_ms) {}
 
@@ -41,7 +41,7 @@ public:
     double true_ms = 5000.0;
     int sleeps = 0;
 
-private:
+   private:
     double tick_ms_;
     int hold_up_at_;
     double hold_up_ms_;
@@ -50,8 +50,9 @@ private:
 // When each frame reached the screen, in the page's true time; Esc after
 // the last one wanted.
 class FrameTimes final : public virtual_pc::Observer {
-public:
-    FrameTimes(Machine& machine, FakePage& page, std::size_t frames) : machine_(machine), page_(page), frames_(frames) {}
+   public:
+    FrameTimes(Machine& machine, FakePage& page, std::size_t frames)
+        : machine_(machine), page_(page), frames_(frames) {}
 
     void called(Service service, std::uint32_t, bool) override {
         if (service != Service::copy_to_video_memory) return;
@@ -61,7 +62,7 @@ public:
 
     std::vector<double> times;
 
-private:
+   private:
     Machine& machine_;
     FakePage& page_;
     std::size_t frames_;
@@ -105,7 +106,8 @@ TEST_P(WebPageClock, GoesOnAtTheRetraceRateAfterAHoldUpWithoutCatchingUp) {
     }
     ASSERT_GT(after_hold_up, 0u) << "the hold-up never happened";
     const double resumed = times[after_hold_up];
-    EXPECT_NEAR(times.back() - resumed, double(times.size() - 1 - after_hold_up) * refresh_ms, 1.5 * refresh_ms);
+    EXPECT_NEAR(times.back() - resumed, double(times.size() - 1 - after_hold_up) * refresh_ms,
+                1.5 * refresh_ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, WebPageClock, testing::Values(0.005, 0.1, 1.0));

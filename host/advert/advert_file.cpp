@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/advert/pack_block.hpp"
 #include "assets/bounded_text.hpp"
 #include "assets/crc32.hpp"
+#include "host/advert/pack_block.hpp"
 
 namespace advert {
 
@@ -84,7 +84,8 @@ bool read_advert(const std::uint8_t* bytes, std::size_t size, const std::string&
         error = inner.message;
         return false;
     }
-    if (assets::block_size(unpacked.bytes.data()) != packed.unpacked || tables.picture != unpacked.tables().picture) {
+    if (assets::block_size(unpacked.bytes.data()) != packed.unpacked ||
+        tables.picture != unpacked.tables().picture) {
         char line[sizeof assets::BlockError::message];
         assets::BoundedText(line, sizeof line)
             .text(file.c_str())

@@ -34,9 +34,12 @@ ArchiveDate archive_date(const std::uint8_t* scroll_text) {
             if (month < 1 || month > 12 || day < 1 ||
                 day > days_in[month - 1] + (month == 2 && leap(year) ? 1 : 0))
                 continue;
-            if (year < 1980) found = {};
-            else if (year > 2107) found = {2107, 12, 31};
-            else found = {year, month, day};
+            if (year < 1980)
+                found = {};
+            else if (year > 2107)
+                found = {2107, 12, 31};
+            else
+                found = {year, month, day};
         }
     return found;
 }

@@ -11,6 +11,7 @@ namespace advert {
 // to 8 letters, digits or DOS-safe punctuation, uppercased, into `name`,
 // and not a name DOS keeps for a device. False with the reason in `fault`,
 // one line cut to fit ("'CON' is the name of a DOS device ...").
-bool read_dos_name(const char* text, std::size_t length, char (&name)[9], char* fault, std::size_t fault_size);
+bool read_dos_name(const char* text, std::size_t length, char (&name)[9], char* fault,
+                   std::size_t fault_size);
 
 }  // namespace advert

@@ -42,7 +42,10 @@ class FaultLines {
         const std::size_t shown = std::min<std::size_t>(lines_.size(), assets::faults_listed);
         std::vector<std::string> lines(lines_.begin(), lines_.begin() + std::ptrdiff_t(shown));
         const std::size_t more = lines_.size() - shown + more_;
-        if (more > 0) lines.push_back(std::string("and ").append(std::to_string(more)).append(more == 1 ? " more fault" : " more faults"));
+        if (more > 0)
+            lines.push_back(std::string("and ")
+                                .append(std::to_string(more))
+                                .append(more == 1 ? " more fault" : " more faults"));
         return lines;
     }
 

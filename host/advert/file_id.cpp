@@ -19,10 +19,11 @@ std::string cp437_of(const std::string& text) {
         const char* cp437;
     };
     static const Mapped mapped[] = {
-        {U'\u00E9', "\x82"}, {U'\u00E8', "\x8A"}, {U'\u00EA', "\x88"}, {U'\u00E0', "\x85"}, {U'\u00E1', "\xA0"},
-        {U'\u00ED', "\xA1"}, {U'\u00F3', "\xA2"}, {U'\u00FA', "\xA3"}, {U'\u00FB', "\x96"}, {U'\u00E4', "\x84"},
-        {U'\u00F6', "\x94"}, {U'\u00FC', "\x81"}, {U'\u00DF', "\xE1"}, {U'\u00F1', "\xA4"}, {U'\u00E7', "\x87"},
-        {U'\u00E5', "\x86"}, {U'\u00E6', "\x91"}, {U'\u00F8', "o"},    {U'\u20AC', "EUR"}};
+        {U'\u00E9', "\x82"}, {U'\u00E8', "\x8A"}, {U'\u00EA', "\x88"}, {U'\u00E0', "\x85"},
+        {U'\u00E1', "\xA0"}, {U'\u00ED', "\xA1"}, {U'\u00F3', "\xA2"}, {U'\u00FA', "\xA3"},
+        {U'\u00FB', "\x96"}, {U'\u00E4', "\x84"}, {U'\u00F6', "\x94"}, {U'\u00FC', "\x81"},
+        {U'\u00DF', "\xE1"}, {U'\u00F1', "\xA4"}, {U'\u00E7', "\x87"}, {U'\u00E5', "\x86"},
+        {U'\u00E6', "\x91"}, {U'\u00F8', "o"},    {U'\u20AC', "EUR"}};
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
         const assets::Utf8Character c = assets::read_utf8(text.data() + at, text.size() - at);
@@ -58,8 +59,10 @@ std::vector<std::string> words_of(const std::string& line) {
 bool phone_number(const std::string& line) {
     int digits = 0;
     for (const char c : line) {
-        if (digit(c)) ++digits;
-        else if (c != '-' && c != ' ' && c != '+' && c != '(' && c != ')' && c != '.') return false;
+        if (digit(c))
+            ++digits;
+        else if (c != '-' && c != ' ' && c != '+' && c != '(' && c != ')' && c != '.')
+            return false;
     }
     return digits >= 7;
 }
@@ -72,7 +75,8 @@ bool host_name(std::string word) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = word.find('.', start);
-        const std::string label = word.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string label =
+            word.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (label.empty()) return false;
         for (const char c : label)
             if (!letter(c) && !digit(c) && c != '-') return false;
@@ -199,9 +203,11 @@ bool read_file_id_diz(const char* text, std::size_t size, std::string& diz, asse
             column = 1;
             continue;
         }
-        if (c == '\t') return diz_fault(diagnostic, number, column, "a tab: a file list shows spaces, not tabs");
+        if (c == '\t')
+            return diz_fault(diagnostic, number, column, "a tab: a file list shows spaces, not tabs");
         if (c < 0x20 || c == 0x7F)
-            return diz_fault(diagnostic, number, column, "a control character: only printable characters show");
+            return diz_fault(diagnostic, number, column,
+                             "a control character: only printable characters show");
         if (column > diz_columns)
             return diz_fault(diagnostic, number, column,
                              "the line is longer than " + std::to_string(diz_columns) + " characters");

@@ -28,7 +28,8 @@ bool fill_empty_second_strip(std::uint8_t* picture);
 
 // The note a maker gives when it did.
 inline constexpr const char* second_strip_filled =
-    "its second font strip (rows 86-91) is empty, so the maker's glyphs for : ; , ' \" ? ( ) [ ] < > @ # & * + = "
+    "its second font strip (rows 86-91) is empty, so the maker's glyphs for : ; , ' \" ? ( ) [ ] < > @ # & * "
+    "+ = "
     "_ % $ \u20AC and the accented letters fill it";
 
 }  // namespace advert

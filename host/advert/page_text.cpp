@@ -35,8 +35,8 @@ struct Place {
 
 }  // namespace
 
-PageWords page_words(const std::uint8_t* scroll_text, const std::string* board, const std::string* description,
-                     bool credit) {
+PageWords page_words(const std::uint8_t* scroll_text, const std::string* board,
+                     const std::string* description, bool credit) {
     PageWords words;
     if (board) {
         words.board = *board;
@@ -45,7 +45,8 @@ PageWords page_words(const std::uint8_t* scroll_text, const std::string* board, 
         words.board = text_of_stored(name.text, std::size_t(name.length));
     }
     words.description =
-        description ? *description : "The " + words.board + " intro: a full-screen VGA advert, running in your browser.";
+        description ? *description
+                    : "The " + words.board + " intro: a full-screen VGA advert, running in your browser.";
     words.credit = credit;
     return words;
 }
@@ -69,10 +70,11 @@ std::string escape_html(const std::string& text) {
     return escaped;
 }
 
-bool fill_page(std::string& page, const PageWords& words, const std::uint8_t* scroll_text, std::string& error) {
-    const std::string credit = words.credit ? std::string("<a href=\"") + escape_html(home_page) +
-                                                  "\">made with Phosphor</a>"
-                                            : std::string();
+bool fill_page(std::string& page, const PageWords& words, const std::uint8_t* scroll_text,
+               std::string& error) {
+    const std::string credit =
+        words.credit ? std::string("<a href=\"") + escape_html(home_page) + "\">made with Phosphor</a>"
+                     : std::string();
     const struct {
         Place place;
         std::string html;
@@ -80,8 +82,10 @@ bool fill_page(std::string& page, const PageWords& words, const std::uint8_t* sc
         {{"the title", "<title>", "</title>"}, escape_html(words.board)},
         {{"the description", "<meta name=\"description\" content=\"", "\">"}, escape_html(words.description)},
         {{"og:title", "<meta property=\"og:title\" content=\"", "\">"}, escape_html(words.board)},
-        {{"og:description", "<meta property=\"og:description\" content=\"", "\">"}, escape_html(words.description)},
-        {{"og:image:alt", "<meta property=\"og:image:alt\" content=\"", "\">"}, escape_html(preview_text(scroll_text))},
+        {{"og:description", "<meta property=\"og:description\" content=\"", "\">"},
+         escape_html(words.description)},
+        {{"og:image:alt", "<meta property=\"og:image:alt\" content=\"", "\">"},
+         escape_html(preview_text(scroll_text))},
         {{"the screen's label", "<canvas id=\"view\" tabindex=\"0\" aria-label=\"", "\""},
          escape_html("The " + words.board + " intro; Esc or a tap ends it")},
         {{"the caption's name", "<strong id=\"board\">", "</strong>"}, escape_html(words.board)},

@@ -22,8 +22,8 @@ struct PageWords {
 // The words of a made page: the board's name as given, else as the message
 // gives it (assets::board_name); the description as given, else one that
 // names the board.
-PageWords page_words(const std::uint8_t* scroll_text, const std::string* board, const std::string* description,
-                     bool credit);
+PageWords page_words(const std::uint8_t* scroll_text, const std::string* board,
+                     const std::string* description, bool credit);
 
 // The text of the link preview's picture (og:image:alt): the intro's first
 // page, whose lines it shows, over the logo.
@@ -34,7 +34,8 @@ std::string preview_text(const std::uint8_t* scroll_text);
 // screen's label, the caption's name and the credit; each text escaped for
 // HTML. False, with the place that is missing or there twice in `error`,
 // for a page that is not laid out as the intro's.
-bool fill_page(std::string& page, const PageWords& words, const std::uint8_t* scroll_text, std::string& error);
+bool fill_page(std::string& page, const PageWords& words, const std::uint8_t* scroll_text,
+               std::string& error);
 
 // Text as HTML shows it: &, <, >, " and ' as character references.
 std::string escape_html(const std::string& text);

@@ -15,12 +15,15 @@ namespace {
 // every start of the program about 2 ms, an eighth of a whole run of
 // phosphor-make without --zip.
 struct Libzip {
+// The list stays as written: the layout would stair-step it.
+// clang-format off
 #define PHOSPHOR_LIBZIP_FUNCTIONS(X)                                                                        \
     X(zip_close) X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_error_strerror) X(zip_file_add)   \
     X(zip_file_set_dostime) X(zip_file_set_external_attributes) X(zip_open_from_source)                    \
     X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_buffer_create) X(zip_source_close)        \
     X(zip_source_free) X(zip_source_keep) X(zip_source_open) X(zip_source_read) X(zip_source_stat)          \
     X(zip_stat_init) X(zip_strerror)
+// clang-format on
 #define PHOSPHOR_LIBZIP_POINTER(name) decltype(&::name) name = nullptr;
     PHOSPHOR_LIBZIP_FUNCTIONS(PHOSPHOR_LIBZIP_POINTER)
 #undef PHOSPHOR_LIBZIP_POINTER
@@ -32,11 +35,12 @@ Libzip load_libzip() {
     void* const handle = ::dlopen(PHOSPHOR_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* const reason = ::dlerror();
-        lib.fault = std::string("cannot load " PHOSPHOR_LIBZIP_SONAME) + (reason ? std::string(": ") + reason : "");
+        lib.fault =
+            std::string("cannot load " PHOSPHOR_LIBZIP_SONAME) + (reason ? std::string(": ") + reason : "");
         return lib;
     }
-#define PHOSPHOR_LIBZIP_BIND(name)                                                           \
-    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));                  \
+#define PHOSPHOR_LIBZIP_BIND(name)                                          \
+    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
     if (!lib.name && lib.fault.empty()) lib.fault = PHOSPHOR_LIBZIP_SONAME " has no " #name;
     PHOSPHOR_LIBZIP_FUNCTIONS(PHOSPHOR_LIBZIP_BIND)
 #undef PHOSPHOR_LIBZIP_BIND
@@ -101,7 +105,8 @@ std::vector<std::uint8_t> zip(const std::vector<ZipEntry>& entries, int level, s
     std::vector<std::uint8_t> bytes;
     zip_stat_t stat;
     z.zip_stat_init(&stat);
-    if (z.zip_source_stat(buffer, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || z.zip_source_open(buffer) != 0)
+    if (z.zip_source_stat(buffer, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        z.zip_source_open(buffer) != 0)
         throw ZipError("cannot read the zip archive back");
     bytes.resize(stat.size);
     const zip_int64_t read = z.zip_source_read(buffer, bytes.data(), bytes.size());

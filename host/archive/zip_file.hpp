@@ -13,7 +13,7 @@ namespace archive {
 
 // libzip could not make the archive; the message says why.
 class ZipError : public std::runtime_error {
-public:
+   public:
     using std::runtime_error::runtime_error;
 };
 

@@ -34,7 +34,8 @@ inline std::string option_help(std::span<const Option> options, int column) {
     std::string text;
     std::string plain;
     const auto label_of = [](const Option& option) {
-        std::string label = option.short_name ? std::string(option.short_name) + ", " + option.name : option.name;
+        std::string label =
+            option.short_name ? std::string(option.short_name) + ", " + option.name : option.name;
         if (*option.value) label += std::string(" ") + option.value;
         return label;
     };
@@ -56,8 +57,9 @@ inline std::string option_help(std::span<const Option> options, int column) {
 }
 
 class Arguments {
-public:
-    Arguments(const std::vector<std::string>& all, std::span<const Option> options) : all_(all), options_(options) {}
+   public:
+    Arguments(const std::vector<std::string>& all, std::span<const Option> options)
+        : all_(all), options_(options) {}
 
     // Moves to the next argument; false after the last.
     bool next() {
@@ -96,7 +98,7 @@ public:
         if (inline_value_) throw usage_fault(shown(name_) + " takes no value");
     }
 
-private:
+   private:
     const std::vector<std::string>& all_;
     std::span<const Option> options_;
     std::size_t next_ = 0;

@@ -21,7 +21,7 @@ inline constexpr int exit_usage = 2;    // a bad command line, or an input that 
 constexpr int interrupted_exit(int signal) { return 128 + signal; }
 
 class Fault : public std::runtime_error {
-public:
+   public:
     enum class Kind {
         usage,    // a bad command line: exit 2, and the program's usage after the line
         refusal,  // an input that cannot be used (nothing was made): exit 2
@@ -35,7 +35,9 @@ public:
     // Several lines at once, each its own fault of the same kind (every
     // broken rule of an input): what() is the first.
     Fault(Kind kind, const std::vector<std::string>& lines, bool placed)
-        : std::runtime_error(lines.empty() ? std::string() : lines.front()), kind_(kind), placed_(placed),
+        : std::runtime_error(lines.empty() ? std::string() : lines.front()),
+          kind_(kind),
+          placed_(placed),
           lines_(lines) {}
 
     Kind kind() const { return kind_; }
@@ -44,7 +46,7 @@ public:
     // Every line, the first being what().
     const std::vector<std::string>& lines() const { return lines_; }
 
-private:
+   private:
     Kind kind_;
     bool placed_;
     std::vector<std::string> lines_;

@@ -59,7 +59,9 @@ std::vector<std::uint8_t> whole_shapes_in_crop(const std::uint8_t* picture) {
     // area; one that reaches a pixel outside the crop is left out.
     const IconCrop place = icon_crop(picture);
     const int width = assets::picture_width;
-    const auto lettering = [picture](int x, int y) { return logo_pixel(picture, x, y) != assets::logo_background; };
+    const auto lettering = [picture](int x, int y) {
+        return logo_pixel(picture, x, y) != assets::logo_background;
+    };
     std::vector<std::uint8_t> seen(std::size_t(width) * assets::logo_rows, 0);
     std::vector<std::uint8_t> crop(std::size_t(icon_crop_width) * icon_crop_height, assets::logo_background);
     std::vector<int> stack;
@@ -156,7 +158,8 @@ IconSource start_of_logo(const assets::Tables& advert) {
     source.indices.resize(std::size_t(columns) * std::size_t(rows));
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
-            source.indices[std::size_t(y) * std::size_t(columns) + std::size_t(x)] = logo_pixel(advert.picture, x0 + x, y0 + y);
+            source.indices[std::size_t(y) * std::size_t(columns) + std::size_t(x)] =
+                logo_pixel(advert.picture, x0 + x, y0 + y);
     return source;
 }
 
@@ -191,13 +194,15 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
                 const double height = std::min(bottom, sy + 1.0) - std::max(top, double(sy));
                 for (int sx = int(left); sx < crop_width && sx < right; ++sx) {
                     const double weight = height * (std::min(right, sx + 1.0) - std::max(left, double(sx)));
-                    const std::uint8_t index = crop[std::size_t(sy) * std::size_t(crop_width) + std::size_t(sx)];
+                    const std::uint8_t index =
+                        crop[std::size_t(sy) * std::size_t(crop_width) + std::size_t(sx)];
                     for (int c = 0; c < 3; ++c) sum[c] += weight * rgb[std::size_t(3 * index + c)];
                 }
             }
             const double area = step_x * step_y;
             std::uint8_t* pixel = &image.pixels[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
-            for (int c = 0; c < 3; ++c) pixel[c] = std::uint8_t(std::lround(std::clamp(sum[c] / area, 0.0, 255.0)));
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = std::uint8_t(std::lround(std::clamp(sum[c] / area, 0.0, 255.0)));
             pixel[3] = row_between_arcs || between_arcs(x)
                            ? 255
                            : std::uint8_t(std::lround(255 * rounded_square_coverage(x, y, size, radius)));

@@ -54,6 +54,7 @@ std::vector<std::uint8_t> whole_shapes_in_crop(const std::uint8_t* picture);
 // crop's colours it covers, so it stays sharp when enlarged and keeps the
 // letter's weight when shrunk; opaque inside the rounded square, transparent
 // outside it, blended along its edge.
-RgbaImage render_icon(int size, const assets::Tables& advert = assets::tables_of_block(assets::builtin_block));
+RgbaImage render_icon(int size,
+                      const assets::Tables& advert = assets::tables_of_block(assets::builtin_block));
 
 }  // namespace drawing

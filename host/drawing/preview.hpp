@@ -22,7 +22,8 @@ inline constexpr int preview_height = 630;
 // is 1280 x 960, a little larger than the preview every way.
 inline constexpr int preview_scale = 4;
 inline constexpr int preview_scaled_width = platform::screen_width * preview_scale;
-inline constexpr int preview_scaled_height = image::scaled_height(platform::screen_height, preview_scale, true);
+inline constexpr int preview_scaled_height =
+    image::scaled_height(platform::screen_height, preview_scale, true);
 // Where the cut starts in the scaled frame: centred across, and near the
 // top, so that the text window in the upper left is whole.
 inline constexpr int preview_left = 40;

@@ -82,7 +82,8 @@ bool encode(int width, int height, const png_color* colours, Deflate deflate, co
         // by row, which suit photographs. When some rows go out as Up,
         // libpng must know of both filters when it starts the first row (it
         // has no row above, so none is as good for it).
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, up.empty() ? PNG_FILTER_NONE : PNG_FILTER_NONE | PNG_FILTER_UP);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                       up.empty() ? PNG_FILTER_NONE : PNG_FILTER_NONE | PNG_FILTER_UP);
         png_set_compression_level(png, deflate.level);
         if (deflate.runs_only) png_set_compression_strategy(png, Z_RLE);
     }
@@ -104,7 +105,8 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
                                       const png_color* colours, Deflate deflate) {
     const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};

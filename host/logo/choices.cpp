@@ -74,15 +74,20 @@ bool read_tint(const std::string& text, assets::Tint& tint) {
 
 std::string tint_names() {
     std::string names;
-    for (std::size_t i = 0; i < named_tint_count; ++i) names += std::string(i ? ", " : "") + named_tints[i].name;
+    for (std::size_t i = 0; i < named_tint_count; ++i)
+        names += std::string(i ? ", " : "") + named_tints[i].name;
     return names;
 }
 
 bool read_dither(const std::string& text, Dither& dither) {
-    if (text == "none") dither = Dither::none;
-    else if (text == "ordered") dither = Dither::ordered;
-    else if (text == "diffuse") dither = Dither::diffuse;
-    else return false;
+    if (text == "none")
+        dither = Dither::none;
+    else if (text == "ordered")
+        dither = Dither::ordered;
+    else if (text == "diffuse")
+        dither = Dither::diffuse;
+    else
+        return false;
     return true;
 }
 

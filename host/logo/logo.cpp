@@ -41,9 +41,8 @@ std::vector<Rgb> own_colours(const Image& image, Rgb background, Rgb background_
     }
     // Dark to light after the background, for a table that reads well.
     auto light = [](Rgb l) { return 3 * l.red + 6 * l.green + l.blue; };
-    std::sort(colours.begin() + 1, colours.end(), [&](Rgb a, Rgb b) {
-        return light(a) != light(b) ? light(a) < light(b) : key(a) < key(b);
-    });
+    std::sort(colours.begin() + 1, colours.end(),
+              [&](Rgb a, Rgb b) { return light(a) != light(b) ? light(a) < light(b) : key(a) < key(b); });
     return colours;
 }
 

@@ -57,11 +57,11 @@ struct Options {
 };
 
 struct Fitted {
-    std::array<std::uint8_t, area_pixels> indices{};  // rows 0-63, 320 a row
+    std::array<std::uint8_t, area_pixels> indices{};      // rows 0-63, 320 a row
     std::array<std::uint8_t, 3 * colour_count> levels{};  // entries 0-31: red, green, blue, 0-63
-    int used_colours = 0;        // entries 0 to used_colours - 1 hold colours; the rest are black
+    int used_colours = 0;  // entries 0 to used_colours - 1 hold colours; the rest are black
     int x = 0, y = 0, width = 0, height = 0;  // the logo's box within the area
-    bool exact = false;          // every colour of the picture kept as it was (at 6 bits)
+    bool exact = false;                       // every colour of the picture kept as it was (at 6 bits)
 };
 
 // The picture fitted: scaled down if it is larger than the area (never up),

@@ -259,8 +259,8 @@ std::vector<std::uint8_t> map_pixels(const std::vector<Rgb>& pixels, const std::
                 }
                 const int offset = (2 * threshold - 63) * ordered_spread / 128;
                 const Rgb p = pixels[i];
-                out[i] = std::uint8_t(
-                    nearest(palette, {clamp8(p.red + offset), clamp8(p.green + offset), clamp8(p.blue + offset)}));
+                out[i] = std::uint8_t(nearest(
+                    palette, {clamp8(p.red + offset), clamp8(p.green + offset), clamp8(p.blue + offset)}));
             }
         }
         return out;
@@ -284,7 +284,9 @@ std::vector<std::uint8_t> map_pixels(const std::vector<Rgb>& pixels, const std::
             // The error a pixel takes is held to a few steps, so that a colour
             // the palette lacks comes out as its neighbours' mixture, not as
             // specks of a far-off entry.
-            auto taken = [](int sixteenths) { return std::clamp((sixteenths + 8) >> 4, -diffusion_limit, diffusion_limit); };
+            auto taken = [](int sixteenths) {
+                return std::clamp((sixteenths + 8) >> 4, -diffusion_limit, diffusion_limit);
+            };
             const int wanted[3] = {p.red + taken(e[0]), p.green + taken(e[1]), p.blue + taken(e[2])};
             const Rgb target{clamp8(wanted[0]), clamp8(wanted[1]), clamp8(wanted[2])};
             const int chosen = nearest(palette, target);

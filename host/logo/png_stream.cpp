@@ -271,8 +271,8 @@ bool decode_pixels(const Stream& stream, const std::uint8_t* data, std::size_t s
                 } else {
                     for (int s = 0; s < 3; ++s) out[s] = to_8bit(raw_samples[s], depth);
                     out[3] = type == colour_type_rgb_alpha ? to_8bit(raw_samples[3], depth) : 255;
-                    if (stream.has_key && raw_samples[0] == stream.key[0] && raw_samples[1] == stream.key[1] &&
-                        raw_samples[2] == stream.key[2])
+                    if (stream.has_key && raw_samples[0] == stream.key[0] &&
+                        raw_samples[1] == stream.key[1] && raw_samples[2] == stream.key[2])
                         out[3] = 0;
                 }
             }

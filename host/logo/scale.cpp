@@ -43,7 +43,8 @@ std::vector<std::vector<Tap>> taps(int from, int to) {
 }  // namespace
 
 Size fitted_size(int width, int height, bool squash, Size room) {
-    const std::int64_t numerator = squash ? squash_numerator : 1, denominator = squash ? squash_denominator : 1;
+    const std::int64_t numerator = squash ? squash_numerator : 1,
+                       denominator = squash ? squash_denominator : 1;
     const std::int64_t w = width, h = height;
     // Its height on the screen, in the screen's pixels: h * numerator / denominator.
     const std::int64_t own_height = rounded(h * numerator, denominator);

@@ -104,7 +104,8 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)), shown_(
         // made, never the link replaced.
         target_ = through_links(target_);
     } else {
-        if (S_ISDIR(status.st_mode)) throw arguments::failure("cannot write " + shown_ + ": " + reason(EISDIR));
+        if (S_ISDIR(status.st_mode))
+            throw arguments::failure("cannot write " + shown_ + ": " + reason(EISDIR));
         if (!S_ISREG(status.st_mode)) {
             // A device or a pipe: there is nothing to rename over it.
             fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
@@ -116,7 +117,8 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)), shown_(
         // through: the file it names is replaced, never the link.
         struct stat link {};
         char resolved[PATH_MAX];
-        if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(target_.c_str(), resolved)) {
+        if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+            ::realpath(target_.c_str(), resolved)) {
             target_ = resolved;
         }
     }

@@ -22,7 +22,7 @@ std::string temporary_name(const std::string& name, const std::string& suffix);
 // only once every output has finished, publish() renames them into place.
 // Destroyed unpublished, an output leaves nothing behind.
 class Output {
-public:
+   public:
     virtual ~Output() = default;
     virtual void finish() = 0;
     virtual void publish() = 0;
@@ -48,7 +48,7 @@ std::string through_links(const std::string& path);
 // that exists and is not a regular file (standard output, /dev/null, a pipe)
 // is written directly.
 class OutputFile {
-public:
+   public:
     // "-" is standard output. Throws arguments::failure when the file cannot be made.
     explicit OutputFile(std::string target);
     OutputFile(const OutputFile&) = delete;
@@ -70,7 +70,7 @@ public:
     // The bytes given to write() so far.
     std::uint64_t bytes_written() const { return written_; }
 
-private:
+   private:
     void flush();
     [[noreturn]] void fail(const char* what, int error);
 
@@ -88,7 +88,7 @@ private:
 // exist) and checked for writing. Removed again if it was made here and the
 // run did not publish into it.
 class OutputDirectory {
-public:
+   public:
     explicit OutputDirectory(std::string path);
     OutputDirectory(const OutputDirectory&) = delete;
     OutputDirectory& operator=(const OutputDirectory&) = delete;
@@ -98,7 +98,7 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     void keep() { keep_ = true; }
 
-private:
+   private:
     std::string path_;
     bool created_ = false;
     bool keep_ = false;

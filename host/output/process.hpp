@@ -35,7 +35,7 @@ void stop_if_signalled();
 // Holds the termination signals back for its lifetime: renaming finished
 // outputs into place is not cut in half.
 class SignalsHeld {
-public:
+   public:
     SignalsHeld();
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/png/picture_png.hpp"
 #include "host/advert/rule_text.hpp"
+#include "host/png/picture_png.hpp"
 #include "platform/pc.hpp"
 
 namespace png {
@@ -26,7 +26,9 @@ int dac_level(int value) {
 // font's letters from its paper.
 int lightness(const std::uint8_t* rgb) { return 3 * rgb[0] + 6 * rgb[1] + rgb[2]; }
 
-bool same(const std::uint8_t* a, const std::uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+bool same(const std::uint8_t* a, const std::uint8_t* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
 
 void place(assets::Diagnostic& fault, int at) {
     fault.x = at % assets::picture_width;
@@ -42,11 +44,12 @@ void not_a_dac_colour(assets::Diagnostic& fault, const std::uint8_t* rgb) {
     for (int c = 0; c < 3; ++c) {
         if (dac_level(rgb[c]) >= 0) continue;
         int below = 0;
-        while (below < platform::pc::dac_level_mask && platform::pc::dac_to_8bit(std::uint8_t(below + 1)) < rgb[c])
+        while (below < platform::pc::dac_level_mask &&
+               platform::pc::dac_to_8bit(std::uint8_t(below + 1)) < rgb[c])
             ++below;
         char said[64];
-        std::snprintf(said, sizeof said, "%s %s %d lies between %d and %d", first ? "" : ";", names[c], rgb[c],
-                      platform::pc::dac_to_8bit(std::uint8_t(below)),
+        std::snprintf(said, sizeof said, "%s %s %d lies between %d and %d", first ? "" : ";", names[c],
+                      rgb[c], platform::pc::dac_to_8bit(std::uint8_t(below)),
                       platform::pc::dac_to_8bit(std::uint8_t(below + 1)));
         advert::append(fault, said);
         first = false;
@@ -67,9 +70,11 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
         const std::uint8_t* here = rgb + 3 * at;
         int entry = -1;
         for (int e = 0; e < colours && e < assets::palette_range_entries; ++e) {
-            const std::uint8_t levels[3] = {tables.palette[std::size_t(3 * e)], tables.palette[std::size_t(3 * e + 1)],
+            const std::uint8_t levels[3] = {tables.palette[std::size_t(3 * e)],
+                                            tables.palette[std::size_t(3 * e + 1)],
                                             tables.palette[std::size_t(3 * e + 2)]};
-            if (platform::pc::dac_to_8bit(levels[0]) == here[0] && platform::pc::dac_to_8bit(levels[1]) == here[1] &&
+            if (platform::pc::dac_to_8bit(levels[0]) == here[0] &&
+                platform::pc::dac_to_8bit(levels[1]) == here[1] &&
                 platform::pc::dac_to_8bit(levels[2]) == here[2]) {
                 entry = e;
                 break;
@@ -96,9 +101,11 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
             for (int earlier = 0; earlier < at && !seen; ++earlier) seen = same(rgb + 3 * earlier, here);
             if (!seen) {
                 assets::Diagnostic& fault = faults.add();
-                advert::fail(fault, "colour (%d, %d, %d) is one more than the %d that rows 0-%d hold (--logo "
-                                    "reduces a picture to them)",
-                             here[0], here[1], here[2], assets::palette_range_entries, assets::shown_picture_rows - 1);
+                advert::fail(fault,
+                             "colour (%d, %d, %d) is one more than the %d that rows 0-%d hold (--logo "
+                             "reduces a picture to them)",
+                             here[0], here[1], here[2], assets::palette_range_entries,
+                             assets::shown_picture_rows - 1);
                 place(fault, at);
             }
             continue;
@@ -112,7 +119,8 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
     // paper); of two as many, the darker.
     const std::uint8_t* two[2] = {nullptr, nullptr};
     for (const int top : {assets::font_strip_row, assets::second_strip_row})
-        for (int at = top * assets::picture_width; at < (top + assets::glyph_height) * assets::picture_width; ++at) {
+        for (int at = top * assets::picture_width; at < (top + assets::glyph_height) * assets::picture_width;
+             ++at) {
             const std::uint8_t* here = rgb + 3 * at;
             if (two[0] && same(two[0], here)) continue;
             if (two[1] && same(two[1], here)) continue;
@@ -129,31 +137,37 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
                 seen = same(rgb + 3 * earlier, here);
             if (top == assets::second_strip_row)
                 for (int earlier = assets::font_strip_offset;
-                     earlier < assets::font_strip_offset + assets::glyph_height * assets::picture_width && !seen; ++earlier)
+                     earlier < assets::font_strip_offset + assets::glyph_height * assets::picture_width &&
+                     !seen;
+                     ++earlier)
                     seen = same(rgb + 3 * earlier, here);
             if (seen) continue;
             assets::Diagnostic& fault = faults.add();
-            advert::fail(fault, "colour (%d, %d, %d) is a third in the font strips, which hold two: the "
-                                "letters' and the paper's",
+            advert::fail(fault,
+                         "colour (%d, %d, %d) is a third in the font strips, which hold two: the "
+                         "letters' and the paper's",
                          here[0], here[1], here[2]);
             place(fault, at);
         }
     if (two[0] && !two[1]) {
         assets::Diagnostic& fault = faults.add();
-        advert::fail(fault, "the font strips hold one colour, (%d, %d, %d): the letters' and the paper's are "
-                            "the same, so an editor may have merged them",
+        advert::fail(fault,
+                     "the font strips hold one colour, (%d, %d, %d): the letters' and the paper's are "
+                     "the same, so an editor may have merged them",
                      two[0][0], two[0][1], two[0][2]);
         place(fault, assets::font_strip_row * assets::picture_width);
     } else if (two[1]) {
         int count[2] = {0, 0};
         for (const int top : {assets::font_strip_row, assets::second_strip_row})
-            for (int at = top * assets::picture_width; at < (top + assets::glyph_height) * assets::picture_width; ++at)
+            for (int at = top * assets::picture_width;
+                 at < (top + assets::glyph_height) * assets::picture_width; ++at)
                 ++count[same(rgb + 3 * at, two[1]) ? 1 : 0];
         const bool second_is_ink =
             count[0] != count[1] ? count[1] < count[0] : lightness(two[1]) > lightness(two[0]);
         const std::uint8_t* ink = second_is_ink ? two[1] : two[0];
         for (const int top : {assets::font_strip_row, assets::second_strip_row})
-            for (int at = top * assets::picture_width; at < (top + assets::glyph_height) * assets::picture_width; ++at)
+            for (int at = top * assets::picture_width;
+                 at < (top + assets::glyph_height) * assets::picture_width; ++at)
                 tables.picture[std::size_t(at)] = same(rgb + 3 * at, ink) ? assets::glyph_ink : 0;
     }
     assets::custom_picture_faults(tables.picture.data(), faults);
@@ -203,7 +217,8 @@ void place_logo(const logo::Fitted& fitted, std::uint8_t* picture, std::uint8_t*
     logo::place(fitted, made.picture.data());
     for (const int top : {assets::font_strip_row, assets::second_strip_row}) {
         const std::size_t at = std::size_t(top) * assets::picture_width;
-        std::memcpy(made.picture.data() + at, picture + at, std::size_t(assets::glyph_height) * assets::picture_width);
+        std::memcpy(made.picture.data() + at, picture + at,
+                    std::size_t(assets::glyph_height) * assets::picture_width);
     }
     std::memcpy(made.palette.data(), fitted.levels.data(), fitted.levels.size());
     number_by_appearance(made);

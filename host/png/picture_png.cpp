@@ -16,7 +16,8 @@ bool read_picture_png(const std::uint8_t* bytes, std::size_t size, PictureTables
     std::string error;
     // libpng spends a tenth of a microsecond on each chunk, even unread.
     if (size >= signature_bytes && chunks_of(bytes, size).count > max_chunks) {
-        advert::fail(faults.add(), "the file has more than %d chunks, far more than a picture needs", max_chunks);
+        advert::fail(faults.add(), "the file has more than %d chunks, far more than a picture needs",
+                     max_chunks);
         return false;
     }
     if (size < signature_bytes || !logo::decode_png(bytes, size, image, error)) {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "host/advert/rule_text.hpp"
 #include "assets/crc32.hpp"
+#include "host/advert/rule_text.hpp"
 
 namespace png {
 
@@ -91,12 +91,12 @@ bool check_file(const std::uint8_t* bytes, std::size_t size, assets::Diagnostic&
     const Chunks chunks = chunks_of(bytes, size);
     if (chunks.count > max_chunks)
         return advert::fail(diagnostic, "the file has more than %d chunks, far more than a picture needs",
-                    max_chunks);
+                            max_chunks);
     if (chunks.pixel_bytes > max_compressed_pixel_bytes) {
-        return advert::fail(diagnostic,
-                    "the compressed pixels take %d bytes, more than a %d x %d picture can need (%d at most)",
-                    chunks.pixel_bytes, assets::picture_width, assets::picture_height,
-                    max_compressed_pixel_bytes);
+        return advert::fail(
+            diagnostic,
+            "the compressed pixels take %d bytes, more than a %d x %d picture can need (%d at most)",
+            chunks.pixel_bytes, assets::picture_width, assets::picture_height, max_compressed_pixel_bytes);
     }
     return true;
 }
@@ -115,8 +115,8 @@ const char* colour_kind(int colour_type) {
 bool check_header(const Header& header, assets::Diagnostic& diagnostic) {
     if (header.width != std::uint32_t(assets::picture_width) ||
         header.height != std::uint32_t(assets::picture_height)) {
-        return advert::fail(diagnostic, "the picture must be %d x %d pixels, not %d x %d", assets::picture_width,
-                    assets::picture_height, header.width, header.height);
+        return advert::fail(diagnostic, "the picture must be %d x %d pixels, not %d x %d",
+                            assets::picture_width, assets::picture_height, header.width, header.height);
     }
     if (header.colour_type != colour_type_indexed || header.bit_depth != 8) {
         advert::fail(diagnostic, "the picture must be 8-bit indexed colour, not %d-bit ", header.bit_depth);
@@ -188,10 +188,11 @@ bool unfilter(const std::uint8_t* data, std::size_t size, bool interlaced, std::
               assets::Diagnostic& diagnostic) {
     const std::size_t expected = pixel_data_bytes(interlaced);
     if (size < expected)
-        return advert::fail(diagnostic, "damaged PNG file: the pixel data ends after %d of its %d bytes", size,
-                    expected);
+        return advert::fail(diagnostic, "damaged PNG file: the pixel data ends after %d of its %d bytes",
+                            size, expected);
     if (size > expected)
-        return advert::fail(diagnostic, "damaged PNG file: the pixel data runs on past its %d bytes", expected);
+        return advert::fail(diagnostic, "damaged PNG file: the pixel data runs on past its %d bytes",
+                            expected);
     std::size_t at = 0;
     const Pass* passes = interlaced ? adam7 : &whole;
     const int pass_count = interlaced ? int(sizeof adam7 / sizeof adam7[0]) : 1;
@@ -206,8 +207,8 @@ bool unfilter(const std::uint8_t* data, std::size_t size, bool interlaced, std::
             const int filter = data[at];
             if (filter > 4) {
                 return advert::fail(diagnostic,
-                            "damaged PNG file: unknown filter type %d at byte %d of the pixel data", filter,
-                            at);
+                                    "damaged PNG file: unknown filter type %d at byte %d of the pixel data",
+                                    filter, at);
             }
             const std::uint8_t* raw = data + at + 1;
             unfilter_row(filter, raw, line, above, std::size_t(width), 1);

@@ -32,8 +32,10 @@ std::vector<std::uint8_t> picture_png(const assets::Tables& advert) {
     for (int y = 0; y < assets::picture_height; ++y)
         for (int x = 0; x < assets::picture_width; ++x) {
             const std::size_t at = std::size_t(y * assets::picture_width + x);
-            if (y < assets::shown_picture_rows) picture.pixels[at] = advert.picture[at];
-            else if (in_strip(y)) picture.pixels[at] = advert.picture[at] == assets::glyph_ink ? letters_entry : paper_entry;
+            if (y < assets::shown_picture_rows)
+                picture.pixels[at] = advert.picture[at];
+            else if (in_strip(y))
+                picture.pixels[at] = advert.picture[at] == assets::glyph_ink ? letters_entry : paper_entry;
         }
     return image::encode_png(picture, dac, image::PngPacking::smallest);
 }
@@ -58,7 +60,8 @@ std::vector<std::uint8_t> logo_png(const assets::Tables& advert) {
     std::vector<std::uint8_t> rgba(4 * std::size_t(width) * std::size_t(height), 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const int index = advert.picture[(top + image::source_row(y, rows, height)) * assets::picture_width + left + x];
+            const int index =
+                advert.picture[(top + image::source_row(y, rows, height)) * assets::picture_width + left + x];
             if (index == background) continue;
             std::uint8_t* p = rgba.data() + 4 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
             for (int c = 0; c < 3; ++c) p[c] = platform::pc::dac_to_8bit(advert.palette[3 * index + c]);
@@ -70,12 +73,14 @@ std::vector<std::uint8_t> logo_png(const assets::Tables& advert) {
 std::vector<std::uint8_t> font_png(const assets::Tables& advert) {
     std::uint8_t dac[platform::dac_bytes] = {};
     std::memset(dac + 3, platform::pc::dac_level_mask, 3);  // entry 1 white, entry 0 black
-    image::IndexedImage font{font_width, both_strips, std::vector<std::uint8_t>(std::size_t(font_width * both_strips), 0)};
+    image::IndexedImage font{font_width, both_strips,
+                             std::vector<std::uint8_t>(std::size_t(font_width * both_strips), 0)};
     for (int y = 0; y < both_strips; ++y)
         for (int x = 0; x < font_width; ++x)
             if (in_strip(assets::font_strip_row + y))
                 font.pixels[std::size_t(y * font_width + x)] =
-                    advert.picture[(assets::font_strip_row + y) * assets::picture_width + x] == assets::glyph_ink;
+                    advert.picture[(assets::font_strip_row + y) * assets::picture_width + x] ==
+                    assets::glyph_ink;
     return image::encode_png(font, dac, image::PngPacking::smallest);
 }
 
@@ -86,7 +91,8 @@ int lightness(const std::uint8_t* rgb) { return 3 * rgb[0] + 6 * rgb[1] + rgb[2]
 std::vector<std::uint8_t> template_picture_png(const assets::Tables& advert) { return picture_png(advert); }
 
 std::vector<TemplateFile> template_of(const assets::Tables& advert) {
-    const std::size_t message_bytes = (advert.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes;
+    const std::size_t message_bytes =
+        (advert.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes;
     const std::string message = advert::message_text(advert.scroll_text, message_bytes);
     std::vector<TemplateFile> files;
     files.push_back({"picture.png", picture_png(advert)});
@@ -99,17 +105,19 @@ std::vector<TemplateFile> template_of(const assets::Tables& advert) {
 bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& faults) {
     const int before = faults.count();
     if (font.width != font_width || (font.height != first_strip_only && font.height != both_strips)) {
-        advert::fail(faults.add(), "the font must be %d x %d pixels (the first strip) or %d x %d (both, rows 0-5 "
-                                   "and %d-%d), not %d x %d",
-                     font_width, first_strip_only, font_width, both_strips, both_strips - assets::glyph_height,
-                     both_strips - 1, font.width, font.height);
+        advert::fail(faults.add(),
+                     "the font must be %d x %d pixels (the first strip) or %d x %d (both, rows 0-5 "
+                     "and %d-%d), not %d x %d",
+                     font_width, first_strip_only, font_width, both_strips,
+                     both_strips - assets::glyph_height, both_strips - 1, font.width, font.height);
         return false;
     }
     // Each pixel as it shows over black.
     std::vector<std::uint8_t> rgb(3 * std::size_t(font.width) * std::size_t(font.height));
     for (std::size_t i = 0; i < rgb.size() / 3; ++i)
         for (int c = 0; c < 3; ++c)
-            rgb[3 * i + std::size_t(c)] = std::uint8_t((font.rgba[4 * i + std::size_t(c)] * font.rgba[4 * i + 3] + 127) / 255);
+            rgb[3 * i + std::size_t(c)] =
+                std::uint8_t((font.rgba[4 * i + std::size_t(c)] * font.rgba[4 * i + 3] + 127) / 255);
     auto strip_row = [&](int y) { return in_strip(assets::font_strip_row + y); };
     // The two colours, and each further one named once with its cell.
     std::vector<std::uint32_t> colours;
@@ -117,7 +125,8 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
     for (int y = 0; y < font.height; ++y) {
         if (!strip_row(y)) continue;
         for (int x = 0; x < font.width; ++x) {
-            const std::uint8_t* p = rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
+            const std::uint8_t* p =
+                rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
             const std::uint32_t key = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
             bool known = false;
             for (const std::uint32_t c : colours) known = known || c == key;
@@ -128,14 +137,16 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
             const int cell = x / assets::glyph_width;
             char cell_name[48];
             if (y < assets::glyph_height)
-                std::snprintf(cell_name, sizeof cell_name, "cell %d ('%c')", cell + 1, assets::font_order[cell]);
+                std::snprintf(cell_name, sizeof cell_name, "cell %d ('%c')", cell + 1,
+                              assets::font_order[cell]);
             else
                 std::snprintf(cell_name, sizeof cell_name, "cell %d of the second strip", cell + 1);
             char said[sizeof fault.rule];
-            std::snprintf(said, sizeof said,
-                          "%s: colour (%d, %d, %d) is a third; the font is drawn in two, the letters' and the "
-                          "paper's",
-                          cell_name, p[0], p[1], p[2]);
+            std::snprintf(
+                said, sizeof said,
+                "%s: colour (%d, %d, %d) is a third; the font is drawn in two, the letters' and the "
+                "paper's",
+                cell_name, p[0], p[1], p[2]);
             advert::fail(fault, "");
             advert::append(fault, said);
             fault.x = x;
@@ -144,8 +155,8 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
     }
     if (faults.count() != before) return false;
     if (colours.size() == 1) {
-        advert::fail(faults.add(), "the font is all one colour, (%d, %d, %d): it has no letters", colours[0] >> 16,
-                     (colours[0] >> 8) & 0xFF, colours[0] & 0xFF);
+        advert::fail(faults.add(), "the font is all one colour, (%d, %d, %d): it has no letters",
+                     colours[0] >> 16, (colours[0] >> 8) & 0xFF, colours[0] & 0xFF);
         return false;
     }
     if (colours.size() == 2) {
@@ -156,7 +167,8 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
         for (int y = 0; y < font.height; ++y) {
             if (!strip_row(y)) continue;
             for (int x = 0; x < font.width; ++x) {
-                const std::uint8_t* p = rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
+                const std::uint8_t* p =
+                    rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
                 const std::uint32_t key = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
                 ++count[key == colours[1]];
             }
@@ -165,12 +177,14 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
             const std::uint8_t p[3] = {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
             return lightness(p);
         };
-        ink = count[0] != count[1] ? (count[0] < count[1] ? 0 : 1) : (light(colours[1]) > light(colours[0]) ? 1 : 0);
+        ink = count[0] != count[1] ? (count[0] < count[1] ? 0 : 1)
+                                   : (light(colours[1]) > light(colours[0]) ? 1 : 0);
     }
     for (int y = 0; y < font.height; ++y) {
         if (!strip_row(y)) continue;
         for (int x = 0; x < font.width; ++x) {
-            const std::uint8_t* p = rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
+            const std::uint8_t* p =
+                rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
             const std::uint32_t key = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
             picture[(assets::font_strip_row + y) * assets::picture_width + x] =
                 ink >= 0 && key == colours[std::size_t(ink)] ? assets::glyph_ink : 0;

@@ -11,7 +11,7 @@ namespace recording {
 // A bar on one terminal line, redrawn ten times a second: the frames the
 // intro has reached, then the frames ffmpeg has encoded.
 class ProgressBar {
-public:
+   public:
     explicit ProgressBar(std::ostream& err) : err_(err) {}
     ~ProgressBar() { clear(); }
 
@@ -25,8 +25,9 @@ public:
         if (total == 0) total = 1;
         if (done > total) done = total;
         const int filled = static_cast<int>(done * cells / total);
-        err_ << "\r\033[K" << what << ' ' << done << '/' << total << " [" << std::string(std::size_t(filled), '#')
-             << std::string(std::size_t(cells - filled), ' ') << "] " << done * 100 / total << '%' << note << std::flush;
+        err_ << "\r\033[K" << what << ' ' << done << '/' << total << " ["
+             << std::string(std::size_t(filled), '#') << std::string(std::size_t(cells - filled), ' ') << "] "
+             << done * 100 / total << '%' << note << std::flush;
     }
 
     void clear() {
@@ -34,7 +35,7 @@ public:
         drawn_ = false;
     }
 
-private:
+   private:
     std::ostream& err_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point shown_{};

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platforms/virtual_pc/machine.hpp"
 #include "host/output/process.hpp"
+#include "platforms/virtual_pc/machine.hpp"
 
 namespace recording {
 
@@ -17,9 +17,9 @@ using virtual_pc::Service;
 // failure is kept, and Esc at the next poll lets the intro shut down as it
 // would on a real keyboard.
 class FrameTap final : public virtual_pc::Observer {
-public:
-    FrameTap(Machine& machine, const FrameRange& range, const std::vector<KeyChange>& keys, FrameWriter& writer,
-             const Progress& progress)
+   public:
+    FrameTap(Machine& machine, const FrameRange& range, const std::vector<KeyChange>& keys,
+             FrameWriter& writer, const Progress& progress)
         : machine_(machine), range_(range), keys_(keys), writer_(writer), progress_(progress) {}
 
     void called(Service service, std::uint32_t, bool) override {
@@ -64,7 +64,7 @@ public:
 
     Recording result() const { return result_; }
 
-private:
+   private:
     void fail(const char* what) {
         stopping_ = true;
         try {

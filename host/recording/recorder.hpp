@@ -34,16 +34,16 @@ struct KeyChange {
 // An output made from the frames of a run, given in order, one after
 // another; frame() throws arguments::failure.
 class FrameWriter : public output::Output {
-public:
+   public:
     // 64,000 pixel indices and 768 DAC bytes of 6 bits.
     virtual void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) = 0;
 };
 
 struct Recording {
-    std::uint64_t last_frame = 0;      // the last frame the intro presented
-    std::uint64_t recorded = 0;        // frames given to the writer
-    bool ended_by_keys = false;        // Esc from --keys ended the loop before the range did
-    std::string error;                 // the writer's failure, which ended the run; empty if none
+    std::uint64_t last_frame = 0;  // the last frame the intro presented
+    std::uint64_t recorded = 0;    // frames given to the writer
+    bool ended_by_keys = false;    // Esc from --keys ended the loop before the range did
+    std::string error;             // the writer's failure, which ended the run; empty if none
 };
 
 // Called at every frame with the frame the intro has reached.

@@ -56,12 +56,15 @@ std::uint16_t GifClock::next_delay() {
     // Two frames of 359,200 dots at 25.175 MHz: 71,840,000 / 25,175,000 cs.
     constexpr std::uint64_t numerator = 2 * virtual_pc::dots_per_refresh * 100;
     constexpr std::uint64_t denominator = virtual_pc::dot_clock_hz;
-    const auto rounded = [](std::uint64_t frames) { return (2 * frames * numerator + denominator) / (2 * denominator); };
+    const auto rounded = [](std::uint64_t frames) {
+        return (2 * frames * numerator + denominator) / (2 * denominator);
+    };
     ++written_;
     return static_cast<std::uint16_t>(rounded(written_) - rounded(written_ - 1));
 }
 
-GifWriter::GifWriter(const std::string& path, int scale, bool aspect) : file_(path), scale_(scale), aspect_(aspect) {}
+GifWriter::GifWriter(const std::string& path, int scale, bool aspect)
+    : file_(path), scale_(scale), aspect_(aspect) {}
 
 GifWriter::~GifWriter() {
     if (gif_) {
@@ -87,7 +90,7 @@ void GifWriter::check(int result, const char* what) {
     if (!write_error_.empty()) throw arguments::failure(write_error_);
     const int code = gif_ ? static_cast<GifFileType*>(gif_)->Error : 0;
     throw arguments::failure(std::string("giflib could not ") + what + " for " + file_.target() + ": " +
-                       GifErrorString(code));
+                             GifErrorString(code));
 }
 
 void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) {
@@ -96,10 +99,11 @@ void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint
     const image::IndexedImage image = image::scale_image(pixels, width, height, scale_, aspect_);
     if (!gif_) {
         int error = 0;
-        GifFileType* gif = EGifOpen(this, [](GifFileType* g, const GifByteType* d, int n) {
-            return write_bytes(g, d, n);
-        }, &error);
-        if (!gif) throw arguments::failure(std::string("giflib could not start ") + file_.target() + ": " + GifErrorString(error));
+        GifFileType* gif = EGifOpen(
+            this, [](GifFileType* g, const GifByteType* d, int n) { return write_bytes(g, d, n); }, &error);
+        if (!gif)
+            throw arguments::failure(std::string("giflib could not start ") + file_.target() + ": " +
+                                     GifErrorString(error));
         gif_ = gif;
         EGifSetGifVersion(gif, true);
         check(EGifPutScreenDesc(gif, image.width, image.height, 8, 0, nullptr), "write the screen");
@@ -132,7 +136,8 @@ void GifWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uint
     GifFreeMapObject(map);
     check(put, "write a frame");
     for (int y = 0; y < image.height; ++y) {
-        auto* row = const_cast<GifPixelType*>(image.pixels.data() + std::size_t(y) * std::size_t(image.width));
+        auto* row =
+            const_cast<GifPixelType*>(image.pixels.data() + std::size_t(y) * std::size_t(image.width));
         check(EGifPutLine(gif, row, image.width), "write a frame");
     }
 }
@@ -151,7 +156,8 @@ void GifWriter::finish() {
 }
 
 std::string GifWriter::summary() const {
-    return file_.target() + " (" + counted(images_, "frame", "frames") + ", " + byte_size(file_.bytes_written()) + ")";
+    return file_.target() + " (" + counted(images_, "frame", "frames") + ", " +
+           byte_size(file_.bytes_written()) + ")";
 }
 
 // ---- Video -----------------------------------------------------------------
@@ -163,22 +169,43 @@ constexpr int progress_descriptor = 3;
 
 }  // namespace
 
-std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container, bool lossy, const std::string& output,
-                                                       int frame_width, int frame_height, bool stream) {
+std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container, bool lossy,
+                                                       const std::string& output, int frame_width,
+                                                       int frame_height, bool stream) {
     const bool matroska = container == VideoContainer::matroska;
     std::vector<std::string> arguments = {
-        "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats",
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-nostdin",
+        "-nostats",
         // Ten reports a second keep a progress bar moving while ffmpeg
         // encodes the frames it still holds after the last one arrived.
-        "-progress", "pipe:" + std::to_string(progress_descriptor), "-stats_period", "0.1",
-        "-f", "rawvideo", "-pixel_format", "rgb24",
-        "-video_size", std::to_string(frame_width) + "x" + std::to_string(frame_height),
+        "-progress",
+        "pipe:" + std::to_string(progress_descriptor),
+        "-stats_period",
+        "0.1",
+        "-f",
+        "rawvideo",
+        "-pixel_format",
+        "rgb24",
+        "-video_size",
+        std::to_string(frame_width) + "x" + std::to_string(frame_height),
         // 25,175,000 dots a second, 359,200 dots a frame.
-        "-framerate", "25175000/359200",
-        "-i", "pipe:0", "-an",
+        "-framerate",
+        "25175000/359200",
+        "-i",
+        "pipe:0",
+        "-an",
         // A fixed thread count keeps the encoder's output the same on any machine.
-        "-threads", "2",
-        "-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1",
+        "-threads",
+        "2",
+        "-fflags",
+        "+bitexact",
+        "-flags",
+        "+bitexact",
+        "-map_metadata",
+        "-1",
     };
     // The frames are sRGB, whose primaries are BT.709's. H.264 stores them as
     // luma and colour difference: made with BT.709's matrix in the video
@@ -186,8 +213,8 @@ std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container,
     // that says nothing, and said so in the stream and the container, so a
     // player that reads the tags and one that does not show the same colours.
     // ffmpeg's converter would use BT.601's matrix unless told.
-    const std::vector<std::string> h264_colours = {"-colorspace", "bt709", "-color_primaries", "bt709",
-                                                   "-color_trc", "iec61966-2-1", "-color_range", "tv"};
+    const std::vector<std::string> h264_colours = {"-colorspace", "bt709",        "-color_primaries", "bt709",
+                                                   "-color_trc",  "iec61966-2-1", "-color_range",     "tv"};
     std::vector<std::string> codec;
     if (lossy) {
         // The picture arrives scaled up by whole square blocks of flat colour
@@ -198,16 +225,25 @@ std::vector<std::string> VideoWriter::ffmpeg_arguments(VideoContainer container,
         // filter reaches across blocks and smears red into white text).
         // veryslow at a quality of 24 keeps the moving background clean at
         // about a tenth of the lossless size; yuv420p is what every player takes.
-        codec = {"-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=area", "-aspect", "4:3", "-c:v", "libx264",
-                 "-preset", "veryslow", "-tune", "animation", "-crf", "24", "-pix_fmt", "yuv420p"};
+        codec = {"-vf",      "scale=out_color_matrix=bt709:out_range=tv:flags=area",
+                 "-aspect",  "4:3",
+                 "-c:v",     "libx264",
+                 "-preset",  "veryslow",
+                 "-tune",    "animation",
+                 "-crf",     "24",
+                 "-pix_fmt", "yuv420p"};
         codec.insert(codec.end(), h264_colours.begin(), h264_colours.end());
     } else if (matroska) {
         // RGB as it is, and said to be: no matrix, full range.
-        codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-pix_fmt", "bgr0", "-colorspace", "rgb",
-                 "-color_primaries", "bt709", "-color_trc", "iec61966-2-1", "-color_range", "pc"};
+        codec = {"-c:v",       "ffv1",         "-level",       "3",   "-slices",          "4",
+                 "-pix_fmt",   "bgr0",         "-colorspace",  "rgb", "-color_primaries", "bt709",
+                 "-color_trc", "iec61966-2-1", "-color_range", "pc"};
     } else {
-        codec = {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264", "-preset", "medium",
-                 "-qp", "0", "-pix_fmt", "yuv444p"};
+        codec = {"-vf",      "scale=out_color_matrix=bt709:out_range=tv",
+                 "-c:v",     "libx264",
+                 "-preset",  "medium",
+                 "-qp",      "0",
+                 "-pix_fmt", "yuv444p"};
         codec.insert(codec.end(), h264_colours.begin(), h264_colours.end());
     }
     codec.insert(codec.end(), {"-f", matroska ? "matroska" : "mp4"});
@@ -243,7 +279,8 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
     argv.push_back(nullptr);
 
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw arguments::failure(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw arguments::failure(std::string("cannot make a pipe: ") + std::strerror(errno));
     int reports[2];
     if (::pipe2(reports, O_CLOEXEC) != 0) {
         const int error = errno;
@@ -280,7 +317,8 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
     sigemptyset(&defaults);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&defaults, signal);
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaddset(&defaults, signal);
     }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -296,7 +334,8 @@ VideoWriter::VideoWriter(const std::string& path, int scale, VideoContainer cont
         ::close(reports[0]);
         ::close(errors[0]);
         if (spawned == ENOENT) {
-            throw arguments::failure("ffmpeg not found on the PATH; --video needs it (Debian package ffmpeg)");
+            throw arguments::failure(
+                "ffmpeg not found on the PATH; --video needs it (Debian package ffmpeg)");
         }
         throw arguments::failure(std::string("cannot start ffmpeg: ") + std::strerror(spawned));
     }
@@ -374,20 +413,24 @@ std::string VideoWriter::encoder_failure(int status, int write_error) const {
             const std::string::size_type close = line.find("] ");
             if (close != std::string::npos) line.erase(0, close + 2);
         }
-        for (std::string::size_type at; !file_.direct() && (at = line.find(file_.writing_path())) != std::string::npos;)
+        for (std::string::size_type at;
+             !file_.direct() && (at = line.find(file_.writing_path())) != std::string::npos;)
             line.replace(at, file_.writing_path().size(), file_.target());
         if (line.find(": ") != std::string::npos) reason = line;
         if (last.empty()) last = line;
     }
     if (reason.empty()) reason = last;
     std::string how;
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) how = "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        how = "exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) {
         how = "killed by signal " + std::to_string(WTERMSIG(status));
         if (const char* name = sigabbrev_np(WTERMSIG(status))) how += std::string(" (SIG") + name + ")";
     }
-    if (reason.empty()) reason = how.empty() ? std::string("it stopped taking frames: ") + std::strerror(write_error) : how;
-    else if (!how.empty()) reason += " (" + how + ")";
+    if (reason.empty())
+        reason = how.empty() ? std::string("it stopped taking frames: ") + std::strerror(write_error) : how;
+    else if (!how.empty())
+        reason += " (" + how + ")";
     return "ffmpeg failed on " + file_.target() + ": " + reason;
 }
 
@@ -416,7 +459,8 @@ bool VideoWriter::read_progress(int wait_ms) {
     }
     // The last whole line that counts frames tells how far the encoder is.
     std::string::size_type start = 0;
-    for (std::string::size_type end; (end = progress_text_.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::string::size_type end; (end = progress_text_.find('\n', start)) != std::string::npos;
+         start = end + 1) {
         if (progress_text_.compare(start, 6, "frame=") == 0) {
             encoded_ = std::strtoull(progress_text_.c_str() + start + 6, nullptr, 10);
         }
@@ -478,8 +522,8 @@ std::string VideoWriter::summary() const {
     const bool matroska = container_ == VideoContainer::matroska;
     std::string kind = lossy_ ? "H.264 for sharing" : matroska ? "lossless FFV1" : "lossless H.264";
     kind += matroska ? " in Matroska" : " in MP4";
-    std::string text = file_.target() + " (" + counted(fed_, "frame", "frames") + ", " + std::to_string(width_) + "x" +
-                       std::to_string(height_);
+    std::string text = file_.target() + " (" + counted(fed_, "frame", "frames") + ", " +
+                       std::to_string(width_) + "x" + std::to_string(height_);
     if (lossy_) text += " shown as " + std::to_string(width_) + "x" + std::to_string(width_ * 3 / 4);
     text += ", " + kind;
     text += file_.direct() ? ", streamed)" : ", " + byte_size(size_) + ")";

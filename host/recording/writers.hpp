@@ -38,17 +38,17 @@ inline constexpr int default_lossy_scale = 2;
 // display, in the centiseconds a GIF counts: the delay of each written frame
 // is the rounded time at its end minus the rounded time at its start.
 class GifClock {
-public:
+   public:
     std::uint16_t next_delay();
 
-private:
+   private:
     std::uint64_t written_ = 0;
 };
 
 // An animated GIF of every second frame, looping for ever, each frame with
 // its own colour table.
 class GifWriter final : public FrameWriter {
-public:
+   public:
     GifWriter(const std::string& path, int scale, bool aspect);
     ~GifWriter() override;
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
@@ -56,7 +56,7 @@ public:
     void publish() override { file_.publish(); }
     std::string summary() const override;
 
-private:
+   private:
     static int write_bytes(void* gif, const std::uint8_t* data, int size);
     void check(int result, const char* what);
 
@@ -75,7 +75,7 @@ private:
 // that is a pipe or a device gets a stream that needs no seeking back:
 // Matroska as it is, MP4 in fragments.
 class VideoWriter final : public FrameWriter {
-public:
+   public:
     // Told the frames ffmpeg has encoded so far, a few times a second.
     using EncodingProgress = std::function<void(std::uint64_t encoded)>;
 
@@ -95,10 +95,11 @@ public:
     // ffmpeg's arguments after the program name, for a file written at
     // `output`, or for a stream on ffmpeg's standard output; it reports its
     // progress on descriptor 3.
-    static std::vector<std::string> ffmpeg_arguments(VideoContainer container, bool lossy, const std::string& output,
-                                                     int width, int height, bool stream = false);
+    static std::vector<std::string> ffmpeg_arguments(VideoContainer container, bool lossy,
+                                                     const std::string& output, int width, int height,
+                                                     bool stream = false);
 
-private:
+   private:
     // Waits for ffmpeg to end; a termination signal ends the wait when
     // `interruptible`, leaving ffmpeg to the destructor.
     int wait_for_encoder(bool interruptible);
@@ -134,7 +135,7 @@ private:
 // Every output of a run: each frame goes to the frame writers, and nothing
 // is published until all have finished.
 class WriterList final : public FrameWriter {
-public:
+   public:
     template <class Writer>
     void add(std::unique_ptr<Writer> output) {
         if constexpr (std::is_base_of_v<FrameWriter, Writer>) frame_writers_.push_back(output.get());
@@ -151,7 +152,7 @@ public:
     // Each output's summary, joined by commas.
     std::string summary() const override;
 
-private:
+   private:
     std::vector<std::unique_ptr<output::Output>> outputs_;
     std::vector<FrameWriter*> frame_writers_;
 };

@@ -6,8 +6,8 @@
 #include "assets/bounded_text.hpp"
 
 #include "control/intro.hpp"
-#include "platforms/dos/lz4.hpp"
 #include "platform/platform.hpp"
+#include "platforms/dos/lz4.hpp"
 
 namespace {
 

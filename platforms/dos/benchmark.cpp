@@ -22,9 +22,9 @@
 #include "background/waves.hpp"
 #include "background/zoom.hpp"
 #include "control/intro.hpp"
-#include "platforms/dos/machine.hpp"
 #include "platform/pc.hpp"
 #include "platform/platform.hpp"
+#include "platforms/dos/machine.hpp"
 
 namespace platform {
 
@@ -111,9 +111,13 @@ void run_pass_again() {
     const control::Buffers& buffers = control::program.buffers;
     background::WaveState waves = control::program.waves;
     switch (part_twice) {
-        case 'M': background::render_mosaic(zoom_shown, control::advert.picture, buffers.mosaic_buffer); break;
+        case 'M':
+            background::render_mosaic(zoom_shown, control::advert.picture, buffers.mosaic_buffer);
+            break;
         case 'H': background::apply_row_wave(waves, buffers.mosaic_buffer, buffers.row_wave_buffer); break;
-        case 'C': background::apply_column_wave(waves, buffers.row_wave_buffer, buffers.column_wave_buffer); break;
+        case 'C':
+            background::apply_column_wave(waves, buffers.row_wave_buffer, buffers.column_wave_buffer);
+            break;
         case 'T': background::tile_frame(buffers.column_wave_buffer, buffers.frame_buffer); break;
         case 'O': background::overlay_text_layer(buffers.text_layer, buffers.frame_buffer); break;
         default: break;

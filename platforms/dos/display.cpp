@@ -1,8 +1,8 @@
 // The intro's own display and keyboard services on a VGA card: the DAC, the
 // retrace bit, video memory at A000h and the keyboard controller's data port.
-#include "platforms/dos/machine.hpp"
 #include "platform/pc.hpp"
 #include "platform/platform.hpp"
+#include "platforms/dos/machine.hpp"
 
 namespace platform {
 

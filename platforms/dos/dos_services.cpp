@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "control/intro.hpp"
-#include "platforms/dos/machine.hpp"
 #include "platform/platform.hpp"
+#include "platforms/dos/machine.hpp"
 
 // What the start-up code checks before it touches memory past the loaded
 // image, and what it prints and returns when DOS gave it too little: the

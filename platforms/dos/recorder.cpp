@@ -6,9 +6,9 @@
 // keyboard poll read Esc. It records 800 frames, or as many as its command
 // line says (RECORD.COM 200), up to 800.
 #include "assets/crc32.hpp"
-#include "platforms/dos/machine.hpp"
 #include "platform/pc.hpp"
 #include "platform/platform.hpp"
+#include "platforms/dos/machine.hpp"
 
 namespace platform {
 

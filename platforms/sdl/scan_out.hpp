@@ -40,12 +40,13 @@ inline void scan_out_to_argb(const ScanOut& scan_out, std::uint32_t* pixels) {
 // called on the program's thread after each new one, with its mode and
 // frame count; it must be cheap and thread-safe.
 class ScanOutTap final : public virtual_pc::Observer {
-public:
+   public:
     ScanOutTap(virtual_pc::Machine& machine, std::function<void(platform::VideoMode, std::uint64_t)> changed)
         : machine_(machine), changed_(std::move(changed)) {}
 
     void called(virtual_pc::Service service, std::uint32_t, bool) override {
-        if (service != virtual_pc::Service::copy_to_video_memory && service != virtual_pc::Service::set_video_mode)
+        if (service != virtual_pc::Service::copy_to_video_memory &&
+            service != virtual_pc::Service::set_video_mode)
             return;
         const platform::VideoMode mode = machine_.mode();
         const std::uint64_t frame = machine_.frames_copied();
@@ -70,7 +71,7 @@ public:
         return true;
     }
 
-private:
+   private:
     virtual_pc::Machine& machine_;
     std::function<void(platform::VideoMode, std::uint64_t)> changed_;
     std::mutex mutex_;

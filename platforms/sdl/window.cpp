@@ -34,8 +34,8 @@
 #include "platforms/sdl/keys.hpp"
 #include "platforms/sdl/layout.hpp"
 #include "platforms/sdl/scan_out.hpp"
-#include "platforms/virtual_pc/sharp_scaler.hpp"
 #include "platforms/sdl/window_manager.hpp"
+#include "platforms/virtual_pc/sharp_scaler.hpp"
 
 namespace sdl {
 
@@ -59,7 +59,7 @@ std::int64_t monotonic_ns() {
 // before it reports. What they write while SDL starts is held back: passed
 // on once a window can be had, dropped when the player gives its own reason.
 class HeldBackStandardError {
-public:
+   public:
     HeldBackStandardError() {
 #if defined(__unix__)
         std::fflush(stderr);
@@ -87,7 +87,7 @@ public:
         close_held();
     }
 
-private:
+   private:
     // Puts the real standard error back; false when it was not held.
     bool restore() {
 #if defined(__unix__)
@@ -111,10 +111,12 @@ private:
 };
 
 class Window {
-public:
+   public:
     // Throws CannotOpen, with SDL shut down again, when there is no window.
     explicit Window(const WindowSettings& settings)
-        : integer_(settings.integer), start_fullscreen_(settings.fullscreen), title_(settings.title),
+        : integer_(settings.integer),
+          start_fullscreen_(settings.fullscreen),
+          title_(settings.title),
           paused_title_(settings.title + paused_mark) {
         try {
             open(settings);
@@ -129,7 +131,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-private:
+   private:
     void open(const WindowSettings& settings) {
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
@@ -159,7 +161,8 @@ private:
         // Sized in the desktop's logical units; the renderer draws at the
         // display's full pixel resolution.
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                   size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   size.height,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) fail_to_open(SDL_GetError());
         SDL_SetWindowMinimumSize(window_, min_window_width, min_window_height);
         set_icon(settings);
@@ -204,8 +207,7 @@ private:
         SDL_Quit();
     }
 
-public:
-
+   public:
     // The monitor follows the card's mode: the graphics mode brings the
     // picture up, the text mode means the intro is handing back to DOS.
     void follow_mode(platform::VideoMode mode) {
@@ -304,10 +306,8 @@ public:
         return true;
     }
 
-private:
-    Rect layout(Size output) const {
-        return integer_ ? integer_picture_rect(output) : picture_rect(output);
-    }
+   private:
+    Rect layout(Size output) const { return integer_ ? integer_picture_rect(output) : picture_rect(output); }
 
     void set_icon(const WindowSettings& settings) {
         if (!settings.icon_rgba) return;
@@ -334,7 +334,8 @@ private:
     }
 
     static bool is_xrgb(const SDL_Surface* surface) {
-        return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+        return surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+               surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     }
 
     // Whether the renderer's pixels are drawn by the processor after all:
@@ -368,8 +369,8 @@ private:
                          Size{surface->w, surface->h} != painted_size_;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         scaler_.resize(picture.width, picture.height);
-        auto* origin = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(picture.y) * std::size_t(surface->pitch) +
-                       std::size_t(picture.x) * 4;
+        auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
+                       std::size_t(picture.y) * std::size_t(surface->pitch) + std::size_t(picture.x) * 4;
         scaler_.scale(scan_out.vram, colours_, origin, surface->pitch, all);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
@@ -395,8 +396,8 @@ private:
         const Size size = intermediate_size(picture);
         if (blown_up_ && size == blown_up_size_) return true;
         if (blown_up_) SDL_DestroyTexture(blown_up_);
-        blown_up_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size.width,
-                                      size.height);
+        blown_up_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      size.width, size.height);
         if (!blown_up_) return false;
         SDL_SetTextureScaleMode(blown_up_, SDL_ScaleModeLinear);
         blown_up_size_ = size;
@@ -460,11 +461,12 @@ std::string Statistics::line() const {
     const double running = seconds - paused_seconds;
     const double rate = frames > 1 && running > 0 ? double(frames - 1) / running : 0.0;
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "frames_presented=%llu seconds=%.4f rate=%.4f frames_shown=%llu first_shown_monotonic_ns=%lld "
-                  "paused_seconds=%.4f",
-                  (unsigned long long)frames, seconds, rate, (unsigned long long)frames_shown,
-                  (long long)first_shown_ns, paused_seconds);
+    std::snprintf(
+        line, sizeof line,
+        "frames_presented=%llu seconds=%.4f rate=%.4f frames_shown=%llu first_shown_monotonic_ns=%lld "
+        "paused_seconds=%.4f",
+        (unsigned long long)frames, seconds, rate, (unsigned long long)frames_shown,
+        (long long)first_shown_ns, paused_seconds);
     return line;
 }
 
@@ -560,11 +562,8 @@ int play(virtual_pc::Machine& machine, virtual_pc::HostClock& clock, const Windo
                     if (redraw) window->repaint_all();
                     break;
                 case SDL_RENDER_TARGETS_RESET:
-                case SDL_RENDER_DEVICE_RESET:
-                    redraw = true;
-                    break;
-                default:
-                    break;
+                case SDL_RENDER_DEVICE_RESET: redraw = true; break;
+                default: break;
             }
         }
         if (redraw && window->draw(*scan_out) && scan_out->frame > 0) {

@@ -43,7 +43,7 @@ struct Statistics {
 
 // No window can be had: SDL's reason, or that there is no display.
 class CannotOpen : public std::runtime_error {
-public:
+   public:
     using std::runtime_error::runtime_error;
 };
 

@@ -49,8 +49,9 @@ std::uint64_t HostClock::now() {
 
 void HostClock::sleep_until(std::uint64_t dot) {
     // The first nanosecond after dot 0 at which the clock reads at least dot.
-    const std::int64_t ns = std::int64_t(dot / dots_per_step * ns_per_step +
-                                         (dot % dots_per_step * ns_per_step + dots_per_step - 1) / dots_per_step);
+    const std::int64_t ns =
+        std::int64_t(dot / dots_per_step * ns_per_step +
+                     (dot % dots_per_step * ns_per_step + dots_per_step - 1) / dots_per_step);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         released_.wait(lock, [&] { return held_since_ns_ < 0; });
@@ -164,8 +165,7 @@ void Machine::port_out(std::uint16_t port, std::uint8_t value) {
                 ++dac_index_;
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -173,10 +173,8 @@ std::uint8_t Machine::port_in(std::uint16_t port) {
     switch (port) {
         case platform::pc::input_status_port:
             return in_vertical_retrace(now()) ? platform::pc::vertical_retrace_bit : 0;
-        case platform::pc::keyboard_data_port:
-            return read_keyboard_latch();
-        default:
-            return 0xFF;  // nothing answers on an unused port
+        case platform::pc::keyboard_data_port: return read_keyboard_latch();
+        default: return 0xFF;  // nothing answers on an unused port
     }
 }
 

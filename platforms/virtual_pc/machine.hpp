@@ -4,8 +4,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstddef>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -41,7 +41,7 @@ inline constexpr std::uint32_t default_free_paragraphs = 0x9000;
 
 // Where the machine's time comes from, in dots of the VGA clock.
 class Clock {
-public:
+   public:
     virtual ~Clock() = default;
     virtual std::uint64_t now() = 0;
     // Returns once now() has reached the dot.
@@ -50,13 +50,13 @@ public:
 
 // Time that passes only when the machine waits: runs as fast as the host can.
 class VirtualClock final : public Clock {
-public:
+   public:
     std::uint64_t now() override { return dot_; }
     void sleep_until(std::uint64_t dot) override {
         if (dot > dot_) dot_ = dot;
     }
 
-private:
+   private:
     std::uint64_t dot_ = 0;
 };
 
@@ -69,7 +69,7 @@ private:
 // held never passed for the machine: no frame is skipped and none is made
 // up for. hold() and release() may come from any thread.
 class HostClock final : public Clock {
-public:
+   public:
     HostClock();
     std::uint64_t now() override;
     void sleep_until(std::uint64_t dot) override;
@@ -80,12 +80,12 @@ public:
     // Host time spent held so far, in nanoseconds.
     std::int64_t held_ns() const;
 
-private:
+   private:
     std::uint64_t dot_at(std::int64_t host_ns) const;
 
     mutable std::mutex mutex_;
     std::condition_variable released_;
-    std::int64_t start_ns_;        // host time of dot 0, moved on by every hold
+    std::int64_t start_ns_;            // host time of dot 0, moved on by every hold
     std::int64_t held_since_ns_ = -1;  // host time of the hold, or -1
     std::int64_t held_ns_ = 0;
 };
@@ -109,7 +109,7 @@ const char* service_name(Service service);
 // keyboard read is shown before it, so that an observer can press keys
 // exactly at a poll. Calls come on the thread that runs the program.
 class Observer {
-public:
+   public:
     virtual ~Observer() = default;
     // argument: the mode, the paragraphs asked for (with `succeeded`), the
     // return code, or 0.
@@ -120,7 +120,7 @@ public:
 };
 
 class Machine {
-public:
+   public:
     explicit Machine(Clock* clock = nullptr);
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -187,7 +187,7 @@ public:
     void copy_to_video_memory(const std::uint8_t* frame);
     std::uint8_t read_keyboard_port();
 
-private:
+   private:
     void report(Service service, std::uint32_t argument, bool succeeded = true);
     // Port 60h as the program reads it: the latch, which the read frees.
     std::uint8_t read_keyboard_latch();

@@ -92,10 +92,12 @@ inline __m128i blend_four(const std::uint32_t* a, const std::uint32_t* b, __m128
 
 // `count` pixels of `out` as blend(a[i], b[i], weight), exactly; with SSE2
 // four at a time.
-inline void blend_pixels(const std::uint32_t* a, const std::uint32_t* b, int weight, std::uint32_t* out, int count) {
+inline void blend_pixels(const std::uint32_t* a, const std::uint32_t* b, int weight, std::uint32_t* out,
+                         int count) {
     int i = 0;
 #if defined(__SSE2__)
-    for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = blend(a[i], b[i], weight);
+    for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i)
+        out[i] = blend(a[i], b[i], weight);
     const __m128i keep = _mm_set1_epi16(short(256 - weight));
     const __m128i take = _mm_set1_epi16(short(weight));
     for (; i + 4 <= count; i += 4)
@@ -109,13 +111,14 @@ inline void copy_pixels(const std::uint32_t* from, std::uint32_t* out, int count
 #if defined(__SSE2__)
     for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15); ++i) out[i] = from[i];
     for (; i + 4 <= count; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
 #endif
     for (; i < count; ++i) out[i] = from[i];
 }
 
 class SharpScaler {
-public:
+   public:
     // The picture's size in output pixels.
     void resize(int width, int height) {
         if (width == width_ && height == height_) return;
@@ -205,7 +208,7 @@ public:
 #endif
     }
 
-private:
+   private:
     // Output rows are written in chunks of one cache line.
     static constexpr int chunk_pixels = 16;
     static constexpr int row_words = (platform::screen_width + 63) / 64;
@@ -271,8 +274,9 @@ private:
                 std::uint64_t bits = 0;
 #if defined(__SSE2__)
                 for (int i = 0; i < 64; i += 16) {
-                    const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i)),
-                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i)));
+                    const __m128i same =
+                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i)));
                     bits |= std::uint64_t(~_mm_movemask_epi8(same) & 0xFFFF) << i;
                 }
 #else
@@ -314,8 +318,8 @@ private:
             return rows_[y & 1].data();
         }
         for (const Span& span : spans_) {
-            const std::uint32_t colour = span.weight ? blend(line[span.first], line[span.first + 1], span.weight)
-                                                     : line[span.first];
+            const std::uint32_t colour =
+                span.weight ? blend(line[span.first], line[span.first + 1], span.weight) : line[span.first];
             for (int i = 0; i < span.count; ++i) *row++ = colour;
         }
         return rows_[y & 1].data();
@@ -342,7 +346,8 @@ private:
     std::vector<std::uint32_t> rows_[2];
     int row_of_[2] = {-1, -1};
     // The colour indices and palette the output was last written from.
-    std::vector<std::uint8_t> indices_shown_ = std::vector<std::uint8_t>(platform::screen_width * platform::screen_height);
+    std::vector<std::uint8_t> indices_shown_ =
+        std::vector<std::uint8_t>(platform::screen_width * platform::screen_height);
     std::uint32_t colours_shown_[256] = {};
     const std::uint8_t* indices_ = nullptr;
     const std::uint32_t* colours_ = nullptr;

@@ -12,7 +12,7 @@ namespace web {
 // What the page offers: a clock in milliseconds (performance.now()) and a
 // sleep that hands the event loop back to the browser for a while.
 class PageTimers {
-public:
+   public:
     virtual ~PageTimers() = default;
     virtual double now_ms() = 0;
     virtual void sleep_ms(std::uint32_t ms) = 0;
@@ -32,7 +32,7 @@ inline constexpr double dots_per_ms = double(virtual_pc::dot_clock_hz) / 1000.0;
 // the next retrace from there rather than running frames back to back to
 // catch up.
 class PageClock final : public virtual_pc::Clock {
-public:
+   public:
     static constexpr std::uint64_t late_limit = virtual_pc::dots_per_refresh;
     static constexpr std::uint64_t pulse_hold = std::uint64_t(4 * dots_per_ms);
 
@@ -62,7 +62,7 @@ public:
         }
     }
 
-private:
+   private:
     std::uint64_t page_dots() {
         const double ms = timers_.now_ms() - origin_ms_;
         return ms > 0 ? std::uint64_t(ms * dots_per_ms) : 0;

@@ -12,6 +12,9 @@ namespace {
 
 // Tells the page that the screen changed and which frame it shows: the
 // page has it drawn (phosphor_draw_view) when it next paints.
+// The JavaScript inside EM_JS stays as written: the C++ layout would
+// split its operators (!== into != =).
+// clang-format off
 EM_JS(void, screen_changed, (int frames_presented), {
     Module["framesPresented"] = frames_presented;
     Module["screensDrawn"] = (Module["screensDrawn"] || 0) + 1;
@@ -40,15 +43,17 @@ EM_JS(double, page_now_ms, (), { return performance.now(); });
 EM_JS(void, image_data_of_preview, (const std::uint32_t* rgba, int width, int height), {
     Module["linkPreview"] = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
 });
+// clang-format on
 
 constexpr std::uint32_t opaque_black = 0xFF000000u;
 
 // The DAC's colours as RGBA pixels, as the VGA puts them out.
 void dac_rgba(const virtual_pc::Machine& machine, std::uint32_t* colours) {
-    platform::pc::dac_colours(machine.dac(), [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-        // Memory is little-endian: red is the first byte of a pixel.
-        colours[entry] = opaque_black | std::uint32_t(blue) << 16 | std::uint32_t(green) << 8 | red;
-    });
+    platform::pc::dac_colours(
+        machine.dac(), [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+            // Memory is little-endian: red is the first byte of a pixel.
+            colours[entry] = opaque_black | std::uint32_t(blue) << 16 | std::uint32_t(green) << 8 | red;
+        });
 }
 
 }  // namespace
@@ -145,7 +150,8 @@ const std::uint32_t* View::across(int y) {
     for (int i = 0; i < runs_; ++i) {
         const Piece run = piece_[i];
         const __m128i four = _mm_set1_epi32(int(line[run.first]));
-        for (int k = 0; k < run.count; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + run.at + k), four);
+        for (int k = 0; k < run.count; k += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + run.at + k), four);
     }
     for (int i = runs_; i < pieces_; ++i) {
         const Piece seam = piece_[i];
@@ -159,7 +165,8 @@ const std::uint32_t* View::across(int y) {
 // pixels may reach three past the row, as blend_rows' do.
 void View::copy_row(const std::uint32_t* from, std::uint32_t* out) const {
     for (int i = 0; i < width_; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
 }
 
 // A row of blends of two rows by weight / 256, the desktop player's blend,
@@ -169,7 +176,8 @@ void View::blend_rows(const std::uint32_t* a, const std::uint32_t* b, int weight
     const __m128i keep = _mm_set1_epi16(short(256 - weight));
     const __m128i take = _mm_set1_epi16(short(weight));
     for (int i = 0; i < width_; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), virtual_pc::blend_four(a + i, b + i, keep, take));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         virtual_pc::blend_four(a + i, b + i, keep, take));
 }
 
 double BrowserTimers::now_ms() { return page_now_ms(); }
@@ -179,6 +187,8 @@ void BrowserTimers::sleep_ms(std::uint32_t ms) {
     emscripten_sleep(ms);
 }
 
-void hand_over_preview(const std::uint32_t* rgba, int width, int height) { image_data_of_preview(rgba, width, height); }
+void hand_over_preview(const std::uint32_t* rgba, int width, int height) {
+    image_data_of_preview(rgba, width, height);
+}
 
 }  // namespace web

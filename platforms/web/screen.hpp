@@ -24,7 +24,7 @@ void screen_rgba(const virtual_pc::Machine& machine, std::uint32_t* rgba);
 // mode), and the page has it drawn (View) when it paints, at most once a
 // paint. The page reads Module.framesPresented and Module.screensDrawn.
 class Monitor final : public virtual_pc::Observer {
-public:
+   public:
     void start_run() {
         frames_presented_ = 0;
         changed_ = true;
@@ -37,18 +37,15 @@ public:
                 changed_ = true;
                 break;
             case virtual_pc::Service::set_video_mode:
-            case virtual_pc::Service::load_palette:
-                changed_ = true;
-                break;
-            default:
-                break;
+            case virtual_pc::Service::load_palette: changed_ = true; break;
+            default: break;
         }
     }
 
     // Tells the page if the screen changed: the browser is about to paint.
     void show_if_changed();
 
-private:
+   private:
     std::uint32_t frames_presented_ = 0;
     bool changed_ = true;
 };
@@ -62,10 +59,10 @@ private:
 // each source row scaled across once, each output row a copy of one such
 // row or a blend of two.
 class View {
-public:
+   public:
     void draw(const virtual_pc::Machine& machine, int width, int height);
 
-private:
+   private:
     void resize(int width, int height);
     const std::uint32_t* across(int y);
     void copy_row(const std::uint32_t* from, std::uint32_t* out) const;
@@ -97,7 +94,7 @@ private:
 // The page's clock (performance.now()) and its sleep, which tells the page
 // of a new screen first.
 class BrowserTimers final : public PageTimers {
-public:
+   public:
     double now_ms() override;
     void sleep_ms(std::uint32_t ms) override;
 

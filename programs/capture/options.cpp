@@ -8,7 +8,8 @@
 namespace capture {
 
 const char* const usage_line =
-    "usage: phosphor-capture [--frames A-B] [--png DIR [--smallest]] [--gif FILE] [--video FILE.mp4|FILE.mkv [--lossy]]\n"
+    "usage: phosphor-capture [--frames A-B] [--png DIR [--smallest]] [--gif FILE] [--video FILE.mp4|FILE.mkv "
+    "[--lossy]]\n"
     "                        [--dump FILE|-] [--assets DIR] [--advert FILE] [--keys F:CODE,...]\n"
     "                        [--scale K] [--aspect] [--quiet] [--help] [--version]";
 
@@ -83,8 +84,7 @@ constexpr arguments::Option option_table[] = {
     {"--aspect", "",
      "PNG and GIF pixels 1.2 times taller, as on a 4:3 screen\n"
      "(--scale 5 --aspect gives 1600x1200)"},
-    {"--quiet", "",
-     "no progress bar and no summary on standard error", "-q"},
+    {"--quiet", "", "no progress bar and no summary on standard error", "-q"},
     {"--help", "", "", "-h"},
     {"--version", "", ""},
 };
@@ -100,7 +100,8 @@ what the display shows. Frame n is the picture the n-th pass of the frame
 loop copies to video memory (frames count from 1), in the colours the DAC
 holds at that copy. The same arguments give the same bytes on every run.
 
-)" + arguments::option_help(option_table, help_column) + R"(
+)" + arguments::option_help(option_table, help_column) +
+           R"(
 On a terminal a progress bar shows the frames recorded, then the video's
 encoding. The run ends with one line on standard error naming what was
 written, with sizes and frames.
@@ -125,18 +126,21 @@ std::optional<VideoContainer> video_container(const std::string& path) {
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (extension == "mp4") return VideoContainer::mp4;
     if (extension == "mkv") return VideoContainer::matroska;
-    throw arguments::usage_fault("--video " + arguments::shown(path) + ": cannot write a ." + arguments::shown(name.substr(dot + 1)) +
-                     " video; name it .mp4 (H.264) or .mkv (Matroska)");
+    throw arguments::usage_fault("--video " + arguments::shown(path) + ": cannot write a ." +
+                                 arguments::shown(name.substr(dot + 1)) +
+                                 " video; name it .mp4 (H.264) or .mkv (Matroska)");
 }
 
 namespace {
 
 bool all_digits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 bool all_hex_digits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 // A whole number no larger than limit, or nothing; never wraps.
@@ -152,9 +156,12 @@ std::optional<std::uint64_t> parse_number(const std::string& text, int base, std
 }
 
 std::uint64_t parse_frame(const std::string& text, const std::string& what) {
-    if (!all_digits(text)) throw arguments::usage_fault(what + " '" + arguments::shown(text) + "' is not a frame number");
+    if (!all_digits(text))
+        throw arguments::usage_fault(what + " '" + arguments::shown(text) + "' is not a frame number");
     const std::optional<std::uint64_t> value = parse_number(text, 10, max_frame);
-    if (!value) throw arguments::usage_fault(what + " " + text + " is past the last frame that can be captured, 10000000");
+    if (!value)
+        throw arguments::usage_fault(what + " " + text +
+                                     " is past the last frame that can be captured, 10000000");
     if (*value == 0) throw arguments::usage_fault(what + " 0: frames count from 1");
     return *value;
 }
@@ -168,7 +175,9 @@ std::uint8_t parse_scan_code(const std::string& text) {
     } else {
         value = parse_number(text, 10, 0xFF);
     }
-    if (!value) throw arguments::usage_fault("scan code '" + arguments::shown(text) + "' is not a byte (0x01, 81h or 0-255)");
+    if (!value)
+        throw arguments::usage_fault("scan code '" + arguments::shown(text) +
+                                     "' is not a byte (0x01, 81h or 0-255)");
     return static_cast<std::uint8_t>(*value);
 }
 
@@ -186,7 +195,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
 int parse_scale(const std::string& text) {
     const std::optional<std::uint64_t> value = parse_number(text, 10, 1000);
     if (!value || *value < 1 || *value > std::uint64_t(max_scale)) {
-        throw arguments::usage_fault("scale '" + arguments::shown(text) + "' is not a whole number from 1 to 16");
+        throw arguments::usage_fault("scale '" + arguments::shown(text) +
+                                     "' is not a whole number from 1 to 16");
     }
     return static_cast<int>(*value);
 }
@@ -202,9 +212,12 @@ recording::FrameRange parse_frame_range(const std::string& text) {
     }
     const std::string first_text = text.substr(0, dash);
     const std::string last_text = text.substr(dash + 1);
-    if (first_text.empty() || last_text.empty()) throw arguments::usage_fault("frame range '" + arguments::shown(text) + "' is not A-B");
+    if (first_text.empty() || last_text.empty())
+        throw arguments::usage_fault("frame range '" + arguments::shown(text) + "' is not A-B");
     const recording::FrameRange range{parse_frame(first_text, "frame"), parse_frame(last_text, "frame")};
-    if (range.last < range.first) throw arguments::usage_fault("frame range " + arguments::shown(text) + " is empty: it ends before it starts");
+    if (range.last < range.first)
+        throw arguments::usage_fault("frame range " + arguments::shown(text) +
+                                     " is empty: it ends before it starts");
     return range;
 }
 
@@ -213,15 +226,21 @@ std::vector<recording::KeyChange> parse_key_changes(const std::string& text) {
     std::vector<recording::KeyChange> keys;
     for (const std::string& entry : split(text, ',')) {
         const std::string::size_type colon = entry.find(':');
-        if (colon == std::string::npos) throw arguments::usage_fault("key '" + arguments::shown(entry) + "' is not F:CODE, a frame and a scan code: 100:0x01 presses Esc at frame 100");
+        if (colon == std::string::npos)
+            throw arguments::usage_fault(
+                "key '" + arguments::shown(entry) +
+                "' is not F:CODE, a frame and a scan code: 100:0x01 presses Esc at frame 100");
         const std::uint64_t frame = parse_frame(entry.substr(0, colon), "key frame");
         keys.push_back({frame, parse_scan_code(entry.substr(colon + 1))});
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const recording::KeyChange& a, const recording::KeyChange& b) { return a.frame < b.frame; });
+    std::stable_sort(
+        keys.begin(), keys.end(),
+        [](const recording::KeyChange& a, const recording::KeyChange& b) { return a.frame < b.frame; });
     for (std::size_t i = 1; i < keys.size(); ++i) {
         if (keys[i].frame == keys[i - 1].frame) {
-            throw arguments::usage_fault("two keys for frame " + std::to_string(keys[i].frame) +
-                             ": the intro reads the keyboard once a frame, so only one change a frame is seen");
+            throw arguments::usage_fault(
+                "two keys for frame " + std::to_string(keys[i].frame) +
+                ": the intro reads the keyboard once a frame, so only one change a frame is seen");
         }
     }
     return keys;
@@ -240,7 +259,8 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         const auto path = [&](std::optional<std::string>& slot) {
             if (slot) throw arguments::usage_fault(arguments::shown(given) + " given twice");
             std::string text = value();
-            if (text.empty()) throw arguments::usage_fault(arguments::shown(given) + " needs a path, not an empty string");
+            if (text.empty())
+                throw arguments::usage_fault(arguments::shown(given) + " needs a path, not an empty string");
             slot = std::move(text);
         };
         const auto flag = [&](bool& slot) {
@@ -289,8 +309,10 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
     if (!options.records_frames() && !options.assets_dir) {
         throw arguments::usage_fault("no output requested: give --png, --gif, --video, --dump or --assets");
     }
-    if (options.lossy && !options.video_file) throw arguments::usage_fault("--lossy is for --video: there is no video to make");
-    if (options.smallest && !options.png_dir) throw arguments::usage_fault("--smallest is for --png: there are no PNGs to make");
+    if (options.lossy && !options.video_file)
+        throw arguments::usage_fault("--lossy is for --video: there is no video to make");
+    if (options.smallest && !options.png_dir)
+        throw arguments::usage_fault("--smallest is for --png: there are no PNGs to make");
     if (options.video_file) video_container(*options.video_file);
     return options;
 }

@@ -43,7 +43,7 @@ struct Options {
     std::optional<std::string> dump_file;  // "-" is standard output
     std::optional<int> scale;
     bool aspect = false;
-    bool lossy = false;  // the video in H.264 yuv420p, small enough to share
+    bool lossy = false;     // the video in H.264 yuv420p, small enough to share
     bool smallest = false;  // the PNGs by deflate's longest search
     bool quiet = false;
 

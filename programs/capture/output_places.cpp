@@ -61,7 +61,8 @@ OutputPlace file_in(const OutputPlace& folder, const std::string& name) {
 }
 
 bool same_file(const OutputPlace& a, const OutputPlace& b) {
-    if (a.exists && b.exists && a.device && b.device && a.device_number == b.device_number && a.inode == b.inode) {
+    if (a.exists && b.exists && a.device && b.device && a.device_number == b.device_number &&
+        a.inode == b.inode) {
         return false;  // /dev/null twice loses nothing
     }
     if (a.entry == b.entry) return true;
@@ -75,7 +76,8 @@ bool is_frame_file(const OutputPlace& frames, const OutputPlace& file) {
     const std::string prefix = "frame_";
     const std::string suffix = ".png";
     if (name.size() != prefix.size() + std::size_t(frames.digits) + suffix.size()) return false;
-    if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    if (name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return false;
     }
     std::uint64_t number = 0;
@@ -124,8 +126,10 @@ void check_outputs_apart(const std::vector<OutputPlace>& places) {
     for (std::size_t i = 0; i < places.size(); ++i) {
         for (std::size_t j = i + 1; j < places.size(); ++j) {
             if (places[i].option == places[j].option || !clash(places[i], places[j])) continue;
-            const OutputPlace& file = places[i].kind == OutputPlace::Kind::frame_files ? places[j] : places[i];
-            throw arguments::usage_fault(places[i].option + " and " + places[j].option + " would both write " + file.entry);
+            const OutputPlace& file =
+                places[i].kind == OutputPlace::Kind::frame_files ? places[j] : places[i];
+            throw arguments::usage_fault(places[i].option + " and " + places[j].option +
+                                         " would both write " + file.entry);
         }
     }
 }

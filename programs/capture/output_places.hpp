@@ -18,7 +18,7 @@ struct OutputPlace {
     enum class Kind { file, folder, frame_files };
     std::string option;  // the option that asked for it, for the message
     Kind kind = Kind::file;
-    std::string entry;   // its absolute name, with every folder above it resolved
+    std::string entry;  // its absolute name, with every folder above it resolved
     bool exists = false;
     bool device = false;  // a character device such as /dev/null, which keeps nothing
     dev_t device_number = 0;

@@ -9,12 +9,12 @@
 
 #include "host/advert/advert_file.hpp"
 #include "host/arguments/arguments.hpp"
+#include "host/output/process.hpp"
+#include "host/recording/progress_bar.hpp"
+#include "host/recording/recorder.hpp"
+#include "phosphor_version.hpp"
 #include "programs/capture/options.hpp"
 #include "programs/capture/output_places.hpp"
-#include "phosphor_version.hpp"
-#include "host/output/process.hpp"
-#include "host/recording/recorder.hpp"
-#include "host/recording/progress_bar.hpp"
 #include "programs/capture/writers.hpp"
 
 namespace capture {
@@ -51,8 +51,9 @@ VideoContainer container_for(const std::string& path) {
     if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
         return VideoContainer::mp4;
     }
-    throw arguments::usage_fault("--video " + path +
-                                 ": the name must end in .mp4 (H.264) or .mkv (Matroska), the kind of file to write");
+    throw arguments::usage_fault(
+        "--video " + path +
+        ": the name must end in .mp4 (H.264) or .mkv (Matroska), the kind of file to write");
 }
 
 // Every output is opened before the intro runs, so that a bad path is found
@@ -62,13 +63,14 @@ VideoWriter* open_outputs(const Options& options, const assets::Tables& advert, 
     for (const auto* path : {&options.png_dir, &options.gif_file, &options.video_file, &options.assets_dir}) {
         if (*path == "-") throw arguments::usage_fault("only --dump can write to standard output");
     }
-    const VideoContainer container = options.video_file ? container_for(*options.video_file) : VideoContainer::mp4;
+    const VideoContainer container =
+        options.video_file ? container_for(*options.video_file) : VideoContainer::mp4;
     check_outputs_apart(output_places(options));
     // Folders first: a file may be asked for inside one.
     if (options.png_dir) {
-        outputs.add(std::make_unique<PngWriter>(*options.png_dir, options.frames.last, options.image_scale(),
-                                                options.aspect,
-                                                options.smallest ? image::PngPacking::smallest : image::PngPacking::quick));
+        outputs.add(std::make_unique<PngWriter>(
+            *options.png_dir, options.frames.last, options.image_scale(), options.aspect,
+            options.smallest ? image::PngPacking::smallest : image::PngPacking::quick));
     }
     if (options.assets_dir) outputs.add(std::make_unique<AssetsWriter>(*options.assets_dir, advert));
     if (options.dump_file) outputs.add(std::make_unique<DumpWriter>(*options.dump_file));
@@ -76,14 +78,16 @@ VideoWriter* open_outputs(const Options& options, const assets::Tables& advert, 
         outputs.add(std::make_unique<GifWriter>(*options.gif_file, options.image_scale(), options.aspect));
     }
     if (!options.video_file) return nullptr;
-    auto video = std::make_unique<VideoWriter>(*options.video_file, options.video_scale(), container, options.lossy);
+    auto video =
+        std::make_unique<VideoWriter>(*options.video_file, options.video_scale(), container, options.lossy);
     VideoWriter* const writer = video.get();
     outputs.add(std::move(video));
     return writer;
 }
 
 std::string frames_text(std::uint64_t first, std::uint64_t last) {
-    return first == last ? "frame " + std::to_string(first) : "frames " + std::to_string(first) + "-" + std::to_string(last);
+    return first == last ? "frame " + std::to_string(first)
+                         : "frames " + std::to_string(first) + "-" + std::to_string(last);
 }
 
 }  // namespace
@@ -96,7 +100,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return report(err, fault);
     }
     if (options.action == Action::help) return print(out, err, help_text());
-    if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
+    if (options.action == Action::version)
+        return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
 
     // The advert is read whole and checked before anything is made; one
     // that is not is never played.
@@ -126,9 +131,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             if (bar) bar->clear();
             if (!recording.error.empty()) return report(err, arguments::failure(recording.error));
             if (recording.recorded == 0) {
-                return report(err, arguments::failure("Esc ended the intro after frame " +
-                                                      std::to_string(recording.last_frame) + ", before frame " +
-                                                      std::to_string(options.frames.first) + ": nothing recorded"));
+                return report(
+                    err, arguments::failure("Esc ended the intro after frame " +
+                                            std::to_string(recording.last_frame) + ", before frame " +
+                                            std::to_string(options.frames.first) + ": nothing recorded"));
             }
         }
         if (bar && video) recording::show_encoding(*bar, *video);
@@ -139,10 +145,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (!options.quiet) {
             std::string line = program_name + std::string(": ");
             if (recording.ended_by_keys) {
-                line += "Esc from --keys ended the intro after frame " + std::to_string(recording.last_frame) + "; ";
+                line += "Esc from --keys ended the intro after frame " +
+                        std::to_string(recording.last_frame) + "; ";
             }
             if (recording.recorded > 0) {
-                line += frames_text(options.frames.first, options.frames.first + recording.recorded - 1) + " written to ";
+                line += frames_text(options.frames.first, options.frames.first + recording.recorded - 1) +
+                        " written to ";
             } else {
                 line += "wrote ";
             }
@@ -151,7 +159,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return arguments::exit_success;
     } catch (const arguments::Fault& fault) {
         // The outputs are gone by now: their temporaries removed, ffmpeg stopped.
-        if (const int signal = output::termination_signal(); signal && fault.kind() == arguments::Fault::Kind::failure)
+        if (const int signal = output::termination_signal();
+            signal && fault.kind() == arguments::Fault::Kind::failure)
             return arguments::interrupted_exit(signal);
         return report(err, fault);
     } catch (const std::exception& error) {

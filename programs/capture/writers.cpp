@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/advert/message_text.hpp"
-#include "host/png/template.hpp"
 #include "assets/advert.hpp"
+#include "host/advert/message_text.hpp"
+#include "host/output/process.hpp"
+#include "host/png/template.hpp"
 #include "platform/platform.hpp"
 #include "platforms/virtual_pc/machine.hpp"
-#include "host/output/process.hpp"
 
 namespace capture {
 
@@ -35,7 +35,8 @@ void DumpWriter::frame(std::uint64_t, const std::uint8_t* pixels, const std::uin
 }
 
 std::string DumpWriter::summary() const {
-    return file_.target() + " (" + counted(frames_, "frame", "frames") + ", " + byte_size(file_.bytes_written()) + ")";
+    return file_.target() + " (" + counted(frames_, "frame", "frames") + ", " +
+           byte_size(file_.bytes_written()) + ")";
 }
 
 // ---- PNG -------------------------------------------------------------------
@@ -52,11 +53,17 @@ std::string frame_file_name(std::uint64_t number, int digits) {
     return name;
 }
 
-PngWriter::PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect, image::PngPacking packing)
-    : directory_(directory), digits_(frame_name_digits(last)), scale_(scale), aspect_(aspect), packing_(packing) {
+PngWriter::PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect,
+                     image::PngPacking packing)
+    : directory_(directory),
+      digits_(frame_name_digits(last)),
+      scale_(scale),
+      aspect_(aspect),
+      packing_(packing) {
     std::string marker = directory_.file(".frames.partial-XXXXXX");
     const int fd = ::mkostemp(marker.data(), O_CLOEXEC);
-    if (fd < 0) throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(errno));
+    if (fd < 0)
+        throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(errno));
     ::close(fd);
     marker_ = std::move(marker);
     suffix_ = ".partial-" + marker_.substr(marker_.size() - 6);
@@ -98,11 +105,13 @@ void PngWriter::finish() {
     // One sync of the file system puts every frame on the disk; a sync of
     // each file would cost more than the frames themselves.
     const int fd = ::open(directory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(errno));
+    if (fd < 0)
+        throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(errno));
     const int synced = ::syncfs(fd);
     const int error = errno;
     ::close(fd);
-    if (synced != 0) throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(error));
+    if (synced != 0)
+        throw arguments::failure("cannot write into " + directory_.path() + ": " + std::strerror(error));
 }
 
 void PngWriter::publish() {
@@ -119,10 +128,13 @@ void PngWriter::publish() {
 // ---- Assets ----------------------------------------------------------------
 
 AssetsWriter::AssetsWriter(const std::string& directory, const assets::Tables& advert) : folder_(directory) {
-    for (const char* name : asset_file_names) files_.push_back(std::make_unique<output::OutputFile>(folder_.file(name)));
+    for (const char* name : asset_file_names)
+        files_.push_back(std::make_unique<output::OutputFile>(folder_.file(name)));
     const std::vector<png::TemplateFile> made = png::template_of(advert);
-    for (std::size_t i = 0; i < made.size(); ++i) files_[i]->write(made[i].bytes.data(), made[i].bytes.size());
-    const std::size_t message_bytes = (advert.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        files_[i]->write(made[i].bytes.data(), made[i].bytes.size());
+    const std::size_t message_bytes =
+        (advert.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes;
     files_[made.size()]->write(advert.picture, assets::picture_bytes);
     files_[made.size() + 1]->write(advert.palette, platform::dac_bytes);
     files_[made.size() + 2]->write(advert.scroll_text, message_bytes);
@@ -140,7 +152,8 @@ void AssetsWriter::publish() {
 std::string AssetsWriter::summary() const {
     std::uint64_t bytes = 0;
     for (const auto& file : files_) bytes += file->bytes_written();
-    return folder_.path() + "/ (" + counted(std::size(asset_file_names), "file", "files") + ", " + byte_size(bytes) + ")";
+    return folder_.path() + "/ (" + counted(std::size(asset_file_names), "file", "files") + ", " +
+           byte_size(bytes) + ")";
 }
 
 }  // namespace capture

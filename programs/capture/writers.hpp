@@ -23,14 +23,14 @@ namespace capture {
 
 // One record a frame: the pixels, then the DAC.
 class DumpWriter final : public recording::FrameWriter {
-public:
+   public:
     explicit DumpWriter(const std::string& path) : file_(path) {}
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
     void finish() override { file_.finish(); }
     void publish() override { file_.publish(); }
     std::string summary() const override;
 
-private:
+   private:
     output::OutputFile file_;
     std::uint64_t frames_ = 0;
 };
@@ -42,17 +42,20 @@ std::string frame_file_name(std::uint64_t number, int digits);
 
 // DIR/frame_NNNNN.png, each frame in its own palette.
 class PngWriter final : public recording::FrameWriter {
-public:
-    PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect, image::PngPacking packing);
+   public:
+    PngWriter(const std::string& directory, std::uint64_t last, int scale, bool aspect,
+              image::PngPacking packing);
     ~PngWriter() override;
     void frame(std::uint64_t number, const std::uint8_t* pixels, const std::uint8_t* dac) override;
     void finish() override;
     void publish() override;
     std::string summary() const override;
 
-private:
+   private:
     std::string temporary(std::uint64_t number) const;
-    std::string final_name(std::uint64_t number) const { return directory_.file(frame_file_name(number, digits_)); }
+    std::string final_name(std::uint64_t number) const {
+        return directory_.file(frame_file_name(number, digits_));
+    }
 
     output::OutputDirectory directory_;
     int digits_;
@@ -67,21 +70,21 @@ private:
     std::uint64_t bytes_ = 0;
 };
 
-inline constexpr const char* asset_file_names[] = {"picture.png", "logo.png",    "font.png",       "message.txt",
-                                                   "picture.raw", "palette.raw", "scroll_text.raw"};
+inline constexpr const char* asset_file_names[] = {
+    "picture.png", "logo.png", "font.png", "message.txt", "picture.raw", "palette.raw", "scroll_text.raw"};
 
 // The advert's template as phosphor-make --template writes it (picture.png,
 // logo.png, font.png, message.txt: host/png/template.hpp), then its tables
 // as the intro holds them (picture.raw, palette.raw, scroll_text.raw), into
 // the directory, written when made.
 class AssetsWriter final : public output::Output {
-public:
+   public:
     AssetsWriter(const std::string& directory, const assets::Tables& advert);
     void finish() override;
     void publish() override;
     std::string summary() const override;
 
-private:
+   private:
     output::OutputDirectory folder_;
     std::vector<std::unique_ptr<output::OutputFile>> files_;  // as asset_file_names lists them
 };

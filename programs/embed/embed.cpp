@@ -195,10 +195,12 @@ void read_font(const std::string& path, std::uint8_t* picture, Origin& origin, i
             if (row.text.size() != std::size_t(assets::glyph_ink_columns) ||
                 row.text.find_first_not_of(".#") != std::string::npos)
                 fail(path, row.number,
-                     "a glyph row is " + std::to_string(assets::glyph_ink_columns) + " characters of '.' and '#'");
+                     "a glyph row is " + std::to_string(assets::glyph_ink_columns) +
+                         " characters of '.' and '#'");
             for (int dx = 0; dx < assets::glyph_ink_columns; ++dx)
                 if (row.text[std::size_t(dx)] == '#')
-                    picture[strip_offset + width * dy + assets::glyph_width * glyphs + dx] = assets::glyph_ink;
+                    picture[strip_offset + width * dy + assets::glyph_width * glyphs + dx] =
+                        assets::glyph_ink;
             if (strip == 0) origin.glyph_line[glyphs][dy] = row.number;
         }
         ++glyphs;
@@ -268,7 +270,8 @@ void compose(const std::string& logo, const std::string& font, const std::string
         rules->take(message);
     }
     assets::classic_picture_faults(advert.picture, rules->faults());
-    rules->take_as([&](const assets::Diagnostic& diagnostic) { return picture_rule_line(origin, diagnostic); });
+    rules->take_as(
+        [&](const assets::Diagnostic& diagnostic) { return picture_rule_line(origin, diagnostic); });
     assets::classic_palette_faults(advert.palette, rules->faults());
     rules->take("assets/palette.hpp");
     stop_if_any(*rules);
@@ -355,7 +358,9 @@ int find(const std::string& path, std::ostream& out, std::ostream& err) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     assets::Tables tables;
     assets::BlockError error;
-    const auto layout = [](const assets::Tables& found) { return found.version == 1 ? assets::block_v1 : assets::block_v2; };
+    const auto layout = [](const assets::Tables& found) {
+        return found.version == 1 ? assets::block_v1 : assets::block_v2;
+    };
     if (assets::read_block(data, bytes.size(), path.c_str(), tables, error)) {
         const std::size_t offset = std::size_t(tables.picture - data) - layout(tables).picture_offset;
         out << path << ": advert block at offset " << offset << ", version " << tables.version << ", CRC-32 "
@@ -370,10 +375,12 @@ int find(const std::string& path, std::ostream& out, std::ostream& err) {
         return arguments::exit_failure;
     }
     static std::uint8_t block[assets::advert_slot_bytes];
-    const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data),
-                                         reinterpret_cast<char*>(block), int(packed.size), int(packed.unpacked));
+    const int size =
+        LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data), reinterpret_cast<char*>(block),
+                            int(packed.size), int(packed.unpacked));
     if (size != int(packed.unpacked)) {
-        err << path << ": damaged packed advert block: it does not unpack into " << packed.unpacked << " bytes\n";
+        err << path << ": damaged packed advert block: it does not unpack into " << packed.unpacked
+            << " bytes\n";
         return arguments::exit_failure;
     }
     if (!assets::read_block(block, packed.unpacked, path.c_str(), tables, error)) {
@@ -382,7 +389,8 @@ int find(const std::string& path, std::ostream& out, std::ostream& err) {
     }
     out << path << ": packed advert block at offset " << packed.offset << ", " << packed.size
         << " packed bytes, version " << tables.version << ", CRC-32 "
-        << hex32(assets::read_u32(tables.picture - layout(tables).picture_offset + layout(tables).crc_offset)) << '\n';
+        << hex32(assets::read_u32(tables.picture - layout(tables).picture_offset + layout(tables).crc_offset))
+        << '\n';
     return arguments::exit_success;
 }
 
@@ -393,7 +401,8 @@ std::uint32_t read_leb(const std::string& bytes, std::size_t& at, bool is_signed
     int shift = 0;
     std::uint8_t byte;
     do {
-        if (at >= bytes.size() || shift > 35) throw arguments::placed_refusal("the module is cut short or malformed");
+        if (at >= bytes.size() || shift > 35)
+            throw arguments::placed_refusal("the module is cut short or malformed");
         byte = std::uint8_t(bytes[at++]);
         value |= std::uint64_t(byte & 0x7F) << shift;
         shift += 7;
@@ -437,7 +446,9 @@ void restore_wasm_block(const std::string& path) {
         const std::size_t start = at;
         const std::uint8_t id = std::uint8_t(module[at++]);
         const std::uint32_t size = read_leb(module, at);
-        if (id == 12) throw arguments::placed_refusal(path + ": a data count section, which this tool does not rewrite");
+        if (id == 12)
+            throw arguments::placed_refusal(path +
+                                            ": a data count section, which this tool does not rewrite");
         if (id == 11) {
             data_start = start;
             data_end = at + size;
@@ -533,7 +544,9 @@ void emit_maker_font(const std::string& font, const std::string& extra, const st
     for (const int offset : {assets::font_strip_offset, assets::second_strip_offset}) {
         rows += "{\n";
         for (int dy = 0; dy < assets::glyph_height; ++dy)
-            rows += "{\n" + c_array(picture.get() + offset + dy * assets::picture_width, assets::picture_width) + "},\n";
+            rows += "{\n" +
+                    c_array(picture.get() + offset + dy * assets::picture_width, assets::picture_width) +
+                    "},\n";
         rows += "},\n";
     }
     write_text(target, "// Generated by phosphor-embed from " + base_name(font) + " and " + base_name(extra) +
@@ -580,16 +593,18 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             if (command == "advert") {
                 write_file(target, advert->block, advert->block_bytes);
             } else if (command == "packed") {
-                const std::vector<std::uint8_t> packed = advert::pack_block({advert->block, advert->block_bytes});
+                const std::vector<std::uint8_t> packed =
+                    advert::pack_block({advert->block, advert->block_bytes});
                 write_file(target, packed.data(), packed.size());
             } else {
-                write_text(target, "// Generated by phosphor-embed from " + base_name(argv(2)) + ", " +
-                                    base_name(argv(3)) + ", palette.hpp and " + base_name(argv(4)) +
-                                    "; edit those.\n#include \"assets/advert.hpp\"\n\nnamespace assets {\n\n"
-                                    "// The version-1 block, then 0 bytes to the slot's end.\n"
-                                    "alignas(16) const std::uint8_t builtin_block[advert_slot_bytes] = {\n" +
-                                    c_array(advert->block, advert->block_bytes) +
-                                    "};\n\n}  // namespace assets\n");
+                write_text(target,
+                           "// Generated by phosphor-embed from " + base_name(argv(2)) + ", " +
+                               base_name(argv(3)) + ", palette.hpp and " + base_name(argv(4)) +
+                               "; edit those.\n#include \"assets/advert.hpp\"\n\nnamespace assets {\n\n"
+                               "// The version-1 block, then 0 bytes to the slot's end.\n"
+                               "alignas(16) const std::uint8_t builtin_block[advert_slot_bytes] = {\n" +
+                               c_array(advert->block, advert->block_bytes) +
+                               "};\n\n}  // namespace assets\n");
             }
             return arguments::exit_success;
         }

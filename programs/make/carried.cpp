@@ -8,10 +8,10 @@
 #endif
 
 // Each file between two symbols of the read-only data.
-#define PHOSPHOR_CARRY(symbol, path)                                                                     \
+#define PHOSPHOR_CARRY(symbol, path)                                                                      \
     asm(".pushsection .rodata\n.balign 16\n.globl " #symbol "_begin\n.hidden " #symbol "_begin\n" #symbol \
         "_begin:\n.incbin \"" path "\"\n.globl " #symbol "_end\n.hidden " #symbol "_end\n" #symbol        \
-        "_end:\n.popsection\n");                                                                         \
+        "_end:\n.popsection\n");                                                                          \
     extern "C" const std::uint8_t symbol##_begin[], symbol##_end[]
 
 PHOSPHOR_CARRY(carried_dos_program, PHOSPHOR_CARRIED_DOS_PROGRAM);

@@ -3,41 +3,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <cstring>
-#include <array>
-#include <exception>
 #include <thread>
 
-#include "host/advert/advert_file.hpp"
-#include "host/advert/fault_lines.hpp"
-#include "host/advert/rule_text.hpp"
-#include "host/advert/maker_font.hpp"
-#include "host/png/picture_png.hpp"
-#include "host/png/template.hpp"
-#include "host/logo/decode.hpp"
-#include "host/logo/logo.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
-#include "host/image/image.hpp"
-#include "host/recording/recorder.hpp"
-#include "host/advert/file_id.hpp"
-#include "programs/make/options.hpp"
-#include "programs/make/output_folder.hpp"
-#include "phosphor_version.hpp"
-#include "platform/platform.hpp"
+#include "host/advert/advert_file.hpp"
 #include "host/advert/archive.hpp"
+#include "host/advert/fault_lines.hpp"
+#include "host/advert/file_id.hpp"
+#include "host/advert/maker_font.hpp"
 #include "host/advert/page_text.hpp"
+#include "host/advert/rule_text.hpp"
 #include "host/archive/zip_file.hpp"
 #include "host/drawing/icon.hpp"
 #include "host/drawing/preview.hpp"
+#include "host/image/image.hpp"
+#include "host/logo/decode.hpp"
+#include "host/logo/logo.hpp"
 #include "host/output/process.hpp"
+#include "host/png/picture_png.hpp"
+#include "host/png/template.hpp"
 #include "host/recording/progress_bar.hpp"
+#include "host/recording/recorder.hpp"
 #include "host/recording/writers.hpp"
+#include "phosphor_version.hpp"
+#include "platform/platform.hpp"
+#include "programs/make/options.hpp"
+#include "programs/make/output_folder.hpp"
 
 namespace make {
 
@@ -84,7 +84,9 @@ struct Tables {
     std::array<std::uint8_t, platform::dac_bytes> palette;
     std::array<std::uint8_t, assets::message_field_bytes> scroll_text{};
     assets::WindowTable window = assets::red_window;
-    assets::Tables tables() const { return {2, picture.data(), palette.data(), window.bytes, scroll_text.data()}; }
+    assets::Tables tables() const {
+        return {2, picture.data(), palette.data(), window.bytes, scroll_text.data()};
+    }
 };
 
 // A logo or font file in RGBA, or a fault at the file.
@@ -110,7 +112,8 @@ std::unique_ptr<Tables> read_tables(const Options& options, std::ostream& err) {
     auto faults = std::make_unique<advert::FaultLines>();
     assets::MessageOrigins origins;
     if (options.message_file) {
-        const std::vector<std::uint8_t> text = read_input(*options.message_file, "any message in its text form");
+        const std::vector<std::uint8_t> text =
+            read_input(*options.message_file, "any message in its text form");
         std::uint8_t message[assets::message_field_bytes];
         if (assets::parse_message(reinterpret_cast<const char*>(text.data()), text.size(), message,
                                   faults->faults(), &origins))
@@ -132,7 +135,8 @@ std::unique_ptr<Tables> read_tables(const Options& options, std::ostream& err) {
     if (options.logo_file) {
         logo::Image image;
         if (read_image(*options.logo_file, image, *faults))
-            png::place_logo(logo::fit(image, options.fitting), tables->picture.data(), tables->palette.data());
+            png::place_logo(logo::fit(image, options.fitting), tables->picture.data(),
+                            tables->palette.data());
     }
     if (options.font_file) {
         logo::Image font;
@@ -148,7 +152,8 @@ std::unique_ptr<Tables> read_tables(const Options& options, std::ostream& err) {
     // line of the text when it came from one.
     assets::custom_faults(tables->tables(), faults->faults());
     if (options.classic && faults->faults().count() == 0)
-        assets::classic_message_faults(tables->scroll_text.data(), tables->scroll_text.size(), faults->faults());
+        assets::classic_message_faults(tables->scroll_text.data(), tables->scroll_text.size(),
+                                       faults->faults());
     if (options.message_file)
         faults->take(*options.message_file, &origins);
     else
@@ -160,8 +165,8 @@ std::unique_ptr<Tables> read_tables(const Options& options, std::ostream& err) {
 // The files the run reads, which no folder it replaces may hold.
 std::vector<std::string> inputs_of(const Options& options) {
     std::vector<std::string> inputs;
-    for (const auto* input :
-         {&options.message_file, &options.picture_file, &options.diz_file, &options.logo_file, &options.font_file})
+    for (const auto* input : {&options.message_file, &options.picture_file, &options.diz_file,
+                              &options.logo_file, &options.font_file})
         if (*input) inputs.push_back(**input);
     return inputs;
 }
@@ -181,11 +186,13 @@ void check_out_dir(const Options& options) {
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     struct stat status;
     if (::stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        throw arguments::placed_refusal(option + out_dir + ": the folder " + parent + " it goes into does not exist");
+        throw arguments::placed_refusal(option + out_dir + ": the folder " + parent +
+                                        " it goes into does not exist");
     if (::lstat(dir.c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode))
             throw arguments::placed_refusal(option + out_dir + ": exists and is not a folder");
-        if (!options.force) throw arguments::placed_refusal(option + out_dir + ": exists; --force replaces it");
+        if (!options.force)
+            throw arguments::placed_refusal(option + out_dir + ": exists; --force replaces it");
         check_replaceable(out_dir, inputs_of(options));
     }
 }
@@ -196,7 +203,7 @@ std::vector<std::uint8_t> bytes_of(const CarriedFile& file) { return {file.data,
 // board's name on it: drawn again from the new advert, as the build draws it
 // for the built-in one.
 class PreviewFrame final : public recording::FrameWriter {
-public:
+   public:
     void frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) override {
         png = image::encode_png(drawing::link_preview(pixels), dac, image::PngPacking::runs);
     }
@@ -244,12 +251,13 @@ std::vector<std::uint8_t> read_back(const std::string& path) {
 // A folder of the system's temporary files for the recordings, removed with
 // what is left in it when it goes.
 class Scratch {
-public:
+   public:
     Scratch() {
         const char* base = std::getenv("TMPDIR");
         path_ = std::string(base && *base ? base : "/tmp") + "/phosphor-make.XXXXXX";
         if (::mkdtemp(path_.data()) == nullptr)
-            throw arguments::failure("cannot make a folder in " + output::parent_of(path_) + ": " + std::strerror(errno));
+            throw arguments::failure("cannot make a folder in " + output::parent_of(path_) + ": " +
+                                     std::strerror(errno));
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
@@ -262,7 +270,7 @@ public:
         return files_.back();
     }
 
-private:
+   private:
     std::string path_;
     std::vector<std::string> files_;
 };
@@ -295,8 +303,8 @@ Recorded record_gif_and_video(const Options& options, const assets::Tables& adve
         if (show_progress) bar = std::make_unique<recording::ProgressBar>(err);
         const recording::FrameRange frames;
         const recording::Recording made = recording::record(
-            frames, {}, outputs, bar ? recording::progress_on(*bar, frames.last, video_writer) : recording::Progress(),
-            &advert);
+            frames, {}, outputs,
+            bar ? recording::progress_on(*bar, frames.last, video_writer) : recording::Progress(), &advert);
         output::stop_if_signalled();
         if (bar) bar->clear();
         if (!made.error.empty()) throw arguments::failure(made.error);
@@ -312,8 +320,8 @@ Recorded record_gif_and_video(const Options& options, const assets::Tables& adve
 
 }  // namespace
 
-int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried,
-        bool show_progress) {
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+        const Carried& carried, bool show_progress) {
     Options options;
     try {
         options = parse_arguments(arguments);
@@ -321,7 +329,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return arguments::report(err, program_name, fault, usage_line);
     }
     if (options.action == Action::help) return print(out, err, help_text());
-    if (options.action == Action::version) return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
+    if (options.action == Action::version)
+        return print(out, err, std::string(program_name) + ' ' + phosphor::version + '\n');
 
     advert::Block block;
     std::vector<std::uint8_t> dos_program;
@@ -353,13 +362,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (options.template_dir) {
             const std::vector<png::TemplateFile> files = png::template_of(tables_made);
             OutputFolder folder(*options.template_dir);
-            for (const png::TemplateFile& file : files) folder.write(file.name, file.bytes.data(), file.bytes.size());
+            for (const png::TemplateFile& file : files)
+                folder.write(file.name, file.bytes.data(), file.bytes.size());
             folder.commit(options.force, inputs_of(options));
             return arguments::exit_success;
         }
-        const advert::PageWords words = advert::page_words(
-            tables_made.scroll_text, options.board ? &*options.board : nullptr,
-            options.description ? &*options.description : nullptr, options.credit);
+        const advert::PageWords words =
+            advert::page_words(tables_made.scroll_text, options.board ? &*options.board : nullptr,
+                               options.description ? &*options.description : nullptr, options.credit);
         diz = file_id(options, tables_made, words.board);
 
         // Every file but the preview is made in memory first; the carried
@@ -388,10 +398,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         // (host/advert/archive.hpp).
         if (options.zip) {
             const std::string com_name = options.name + ".COM";
-            zip = archive::zip({{com_name, dos_program.data(), dos_program.size()},
-                                {advert::file_id_name, reinterpret_cast<const std::uint8_t*>(diz.data()), diz.size()}},
-                               advert::archive_level, advert::dos_date(advert::archive_date(tables_made.scroll_text)),
-                               advert::dos_time);
+            zip = archive::zip(
+                {{com_name, dos_program.data(), dos_program.size()},
+                 {advert::file_id_name, reinterpret_cast<const std::uint8_t*>(diz.data()), diz.size()}},
+                advert::archive_level, advert::dos_date(advert::archive_date(tables_made.scroll_text)),
+                advert::dos_time);
         }
         recorded = record_gif_and_video(options, tables_made, err, show_progress);
     } catch (const arguments::Fault& fault) {

@@ -30,7 +30,7 @@ struct Carried {
 // A progress bar shows on err while the GIF and the video are recorded
 // when show_progress; stopped by a termination signal, it leaves nothing and
 // returns arguments::interrupted_exit(N).
-int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Carried& carried,
-        bool show_progress = false);
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+        const Carried& carried, bool show_progress = false);
 
 }  // namespace make

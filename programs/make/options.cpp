@@ -130,7 +130,8 @@ once or not at all:
                reach the board (the message's addresses)
   NAME.ZIP, NAME.mp4, NAME.gif  with --zip, --video, --gif
 
-)" + arguments::option_help(option_table, help_column) + R"(
+)" + arguments::option_help(option_table, help_column) +
+           R"(
 Every broken rule is reported at once (the first 20, then how many more),
 each with its place, e.g.
   message.txt:14:3: 'Q' is not a character of the font (the font has no capitals); it has ...
@@ -160,19 +161,27 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
         // Help and version are done instead of the work, but the rest of
         // the command line must still be one the tool takes.
         if (name == "--help" || name == "--version") {
-            if (options.action == Action::make) options.action = name == "--help" ? Action::help : Action::version;
+            if (options.action == Action::make)
+                options.action = name == "--help" ? Action::help : Action::version;
             continue;
         }
-        if (name == "--force" || name == "--no-credit" || name == "--zip" || name == "--video" || name == "--gif" ||
-            name == "--no-squash" || name == "--classic") {
+        if (name == "--force" || name == "--no-credit" || name == "--zip" || name == "--video" ||
+            name == "--gif" || name == "--no-squash" || name == "--classic") {
             read.no_value();
-            if (name == "--force") options.force = true;
-            else if (name == "--no-squash") options.fitting.squash = false;
-            else if (name == "--classic") options.classic = true;
-            else if (name == "--no-credit") options.credit = false;
-            else if (name == "--zip") options.zip = true;
-            else if (name == "--video") options.video = true;
-            else options.gif = true;
+            if (name == "--force")
+                options.force = true;
+            else if (name == "--no-squash")
+                options.fitting.squash = false;
+            else if (name == "--classic")
+                options.classic = true;
+            else if (name == "--no-credit")
+                options.credit = false;
+            else if (name == "--zip")
+                options.zip = true;
+            else if (name == "--video")
+                options.video = true;
+            else
+                options.gif = true;
             continue;
         }
         const std::string value = read.value();
@@ -211,13 +220,14 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
             once(options.dither_given);
             options.dither_given = true;
             if (!logo::read_dither(value, options.fitting.dither))
-                throw arguments::usage_fault("--dither '" + arguments::shown(value) + "': none, ordered or diffuse");
+                throw arguments::usage_fault("--dither '" + arguments::shown(value) +
+                                             "': none, ordered or diffuse");
         } else if (name == "--tint") {
             once(have_tint);
             have_tint = true;
             if (!logo::read_tint(value, options.tint))
-                throw arguments::usage_fault("--tint '" + arguments::shown(value) + "': " + logo::tint_names() +
-                                             " or a colour #RRGGBB");
+                throw arguments::usage_fault("--tint '" + arguments::shown(value) +
+                                             "': " + logo::tint_names() + " or a colour #RRGGBB");
         } else if (name == "--diz") {
             once(options.diz_file.has_value());
             options.diz_file = value;
@@ -229,13 +239,15 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
     }
     if (options.action != Action::make) return options;
     if (have_out && options.template_dir)
-        throw arguments::usage_fault("--template writes the template instead of the program: give --out or --template");
+        throw arguments::usage_fault(
+            "--template writes the template instead of the program: give --out or --template");
     if (!have_out && !options.template_dir) throw arguments::usage_fault("no output folder: give --out DIR");
     // The logo makes the picture's logo area; a picture would make it too.
     if (options.logo_file && options.picture_file)
-        throw arguments::usage_fault("--logo and --picture both give the logo: give one (--font changes the strips of either)");
+        throw arguments::usage_fault(
+            "--logo and --picture both give the logo: give one (--font changes the strips of either)");
     if (!options.logo_file && (!options.fitting.squash || options.background_given || options.dither_given))
-        throw arguments::usage_fault(std::string(!options.fitting.squash ? "--no-squash"
+        throw arguments::usage_fault(std::string(!options.fitting.squash    ? "--no-squash"
                                                  : options.background_given ? "--background"
                                                                             : "--dither") +
                                      " fits a logo: give it with --logo FILE");

@@ -27,19 +27,19 @@ struct Options {
     bool video = false;                       // also NAME.mp4
     bool gif = false;                         // also NAME.gif
     bool force = false;
-    bool classic = false;                     // also the built-in message's page roles
-    std::string out_dir;  // empty when only --template is asked for
+    bool classic = false;  // also the built-in message's page roles
+    std::string out_dir;   // empty when only --template is asked for
 
     // The picture side: a logo of any size fitted into the picture, the
     // font strips drawn in any two colours, the window's tint, and the
     // advert's template for a paint program.
-    std::optional<std::string> logo_file;      // instead of --picture: the logo over the built-in strips
-    std::optional<std::string> font_file;      // the strips of the picture (built-in or --picture's) without it
-    logo::Options fitting;                     // --background, --dither, --no-squash
+    std::optional<std::string> logo_file;  // instead of --picture: the logo over the built-in strips
+    std::optional<std::string> font_file;  // the strips of the picture (built-in or --picture's) without it
+    logo::Options fitting;                 // --background, --dither, --no-squash
     bool background_given = false;
     bool dither_given = false;
-    assets::Tint tint = assets::red_tint;       // --tint
-    std::optional<std::string> template_dir;   // --template
+    assets::Tint tint = assets::red_tint;     // --tint
+    std::optional<std::string> template_dir;  // --template
 };
 
 // Throws an arguments::Fault of the command line for anything malformed;

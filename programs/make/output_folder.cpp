@@ -90,7 +90,7 @@ std::string without_trailing_slashes(std::string path) {
 
 // A descriptor closed when it goes.
 class Descriptor {
-public:
+   public:
     explicit Descriptor(int fd) : fd_(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -99,14 +99,15 @@ public:
     }
     int get() const { return fd_; }
 
-private:
+   private:
     int fd_;
 };
 
 // ---- What may be replaced ----------------------------------------------------
 
 constexpr const char* never = "; --force never replaces it";
-constexpr const char* only_ours = "; --force replaces only a folder phosphor-make made, holding only its own files";
+constexpr const char* only_ours =
+    "; --force replaces only a folder phosphor-make made, holding only its own files";
 constexpr std::size_t most_mark_bytes = 64 * 1024;
 
 // A path with every link in it followed; for a path that does not exist,
@@ -152,7 +153,8 @@ bool inside_path(const std::string& line) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = path.find('/', start);
-        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part =
+            path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos) return false;
         if (end == std::string::npos) return true;
         start = end + 1;
@@ -182,11 +184,13 @@ bool read_mark_line(const std::string& line, Mark& mark) {
         mark.folders.insert(line);
         return true;
     }
-    const std::size_t first = line.find(' '), second = first == std::string::npos ? first : line.find(' ', first + 1);
+    const std::size_t first = line.find(' '),
+                      second = first == std::string::npos ? first : line.find(' ', first + 1);
     if (first != 8 || second == std::string::npos || second == first + 1 || second - first > 21) return false;
     for (std::size_t k = 0; k < second; ++k) {
         const char c = line[k];
-        const bool fits = k < first ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : k == first || (c >= '0' && c <= '9');
+        const bool fits = k < first ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                                    : k == first || (c >= '0' && c <= '9');
         if (!fits) return false;
     }
     const std::string path = line.substr(second + 1);
@@ -201,21 +205,27 @@ Mark read_mark(int fd, const std::string& head) {
     const Descriptor file(::openat(fd, mark_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw arguments::placed_refusal(head + "has no mark " + mark_name + ", so phosphor-make did not make it" + only_ours);
+        throw arguments::placed_refusal(head + "has no mark " + mark_name +
+                                        ", so phosphor-make did not make it" + only_ours);
     std::string text;
     char piece[4096];
-    for (ssize_t got; text.size() <= most_mark_bytes && (got = ::read(file.get(), piece, sizeof piece)) != 0;) {
+    for (ssize_t got;
+         text.size() <= most_mark_bytes && (got = ::read(file.get(), piece, sizeof piece)) != 0;) {
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw arguments::failure(head + "cannot read its mark " + mark_name + ": " + std::strerror(errno));
+        if (got < 0)
+            throw arguments::failure(head + "cannot read its mark " + mark_name + ": " +
+                                     std::strerror(errno));
         text.append(piece, std::size_t(got));
     }
     const std::string damaged = head + "its mark " + mark_name + " is not phosphor-make's" + only_ours;
-    if (text.size() > most_mark_bytes || text.empty() || text.back() != '\n') throw arguments::placed_refusal(damaged);
+    if (text.size() > most_mark_bytes || text.empty() || text.back() != '\n')
+        throw arguments::placed_refusal(damaged);
     Mark mark;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = text.substr(start, end - start);
-        if (start == 0 ? line != mark_heading : !read_mark_line(line, mark)) throw arguments::placed_refusal(damaged);
+        if (start == 0 ? line != mark_heading : !read_mark_line(line, mark))
+            throw arguments::placed_refusal(damaged);
     }
     return mark;
 }
@@ -254,7 +264,9 @@ void walk_folder(Walk& walk, int fd, const std::string& prefix) {
     std::vector<std::string> names;
     {
         DIR* dir = ::fdopendir(::dup(fd));
-        if (dir == nullptr) throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + prefix + ": " + std::strerror(errno));
+        if (dir == nullptr)
+            throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + prefix + ": " +
+                                     std::strerror(errno));
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") names.push_back(name);
@@ -267,34 +279,40 @@ void walk_folder(Walk& walk, int fd, const std::string& prefix) {
         const std::string relative = prefix + name;
         struct stat status {};
         if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + relative + ": " + std::strerror(errno));
+            throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + relative + ": " +
+                                     std::strerror(errno));
         const bool folder = S_ISDIR(status.st_mode);
         const auto file = walk.mark.files.find(relative);
         const bool ours = folder ? walk.mark.folders.count(relative + "/") != 0
                                  : S_ISREG(status.st_mode) && file != walk.mark.files.end();
         if (!ours) {
-            throw arguments::placed_refusal(walk.head + "holds " + relative + (S_ISLNK(status.st_mode) ? ", a link," : ",") +
-                                 " which phosphor-make did not write there" + only_ours);
+            throw arguments::placed_refusal(walk.head + "holds " + relative +
+                                            (S_ISLNK(status.st_mode) ? ", a link," : ",") +
+                                            " which phosphor-make did not write there" + only_ours);
         }
         if (mount_root(fd, name.c_str(), status, walk.device))
-            throw arguments::placed_refusal(walk.head + walk.shown + "/" + relative + " is another file system mounted there" + never);
+            throw arguments::placed_refusal(walk.head + walk.shown + "/" + relative +
+                                            " is another file system mounted there" + never);
         if (folder) {
-            const Descriptor inner(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const Descriptor inner(
+                ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (inner.get() < 0)
-                throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + relative + ": " + std::strerror(errno));
+                throw arguments::failure(walk.head + "cannot read " + walk.shown + "/" + relative + ": " +
+                                         std::strerror(errno));
             if (walk.pass == Walk::Pass::check &&
                 ::faccessat(AT_FDCWD, (walk.path + "/" + relative).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-                throw arguments::failure(walk.head + "cannot remove the files in " + walk.shown + "/" + relative + ": " +
-                                  std::strerror(errno));
+                throw arguments::failure(walk.head + "cannot remove the files in " + walk.shown + "/" +
+                                         relative + ": " + std::strerror(errno));
             }
             walk_folder(walk, inner.get(), relative + "/");
         }
         if (walk.pass == Walk::Pass::check) {
             if (!folder && !as_written(fd, name.c_str(), status, file->second))
-                throw arguments::placed_refusal(walk.head + "holds " + relative + ", changed since phosphor-make wrote it" +
-                                     only_ours);
+                throw arguments::placed_refusal(walk.head + "holds " + relative +
+                                                ", changed since phosphor-make wrote it" + only_ours);
             if (kept_by_its_flags(fd, name.c_str()))
-                throw arguments::failure(walk.head + "cannot remove " + walk.shown + "/" + relative + ": " + std::strerror(EPERM));
+                throw arguments::failure(walk.head + "cannot remove " + walk.shown + "/" + relative + ": " +
+                                         std::strerror(EPERM));
             continue;
         }
         if (::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0) {
@@ -306,7 +324,8 @@ void walk_folder(Walk& walk, int fd, const std::string& prefix) {
 }
 
 // The walk over the folder at `path`, named `shown` in messages.
-Walk walk_of(Walk::Pass pass, const std::string& shown, const std::string& path, int fd, const struct stat& status) {
+Walk walk_of(Walk::Pass pass, const std::string& shown, const std::string& path, int fd,
+             const struct stat& status) {
     Walk walk{pass, "--out " + shown + ": ", shown, path, status.st_dev, {}, 0, {}};
     walk.mark = read_mark(fd, walk.head);
     return walk;
@@ -325,7 +344,8 @@ void remove_listed(const std::string& shown, const std::string& path, std::size_
     } catch (const arguments::Fault& error) {
         removed = walk.removed;
         if (error.kind() == arguments::Fault::Kind::failure)
-            throw arguments::failure("cannot remove the old " + shown + "/" + walk.failed + ": " + error.what());
+            throw arguments::failure("cannot remove the old " + shown + "/" + walk.failed + ": " +
+                                     error.what());
         throw arguments::failure(std::string("cannot remove the old ") + shown + ": " + error.what());
     } catch (const std::exception& error) {
         removed = walk.removed;
@@ -349,12 +369,15 @@ void check_replaceable(const std::string& target, const std::vector<std::string>
     if (folder == "/") throw arguments::placed_refusal(head + "is the root folder" + never);
     char here[PATH_MAX];
     if (::getcwd(here, sizeof here) && within(resolved(here), folder))
-        throw arguments::placed_refusal(head + (resolved(here) == folder ? "is" : "holds") + " the current folder" + never);
+        throw arguments::placed_refusal(head + (resolved(here) == folder ? "is" : "holds") +
+                                        " the current folder" + never);
     const char* home = ::getenv("HOME");
     if (home && *home && within(resolved(home), folder))
-        throw arguments::placed_refusal(head + (resolved(home) == folder ? "is" : "holds") + " the home folder" + never);
+        throw arguments::placed_refusal(head + (resolved(home) == folder ? "is" : "holds") +
+                                        " the home folder" + never);
     for (const std::string& input : inputs)
-        if (within(resolved(input), folder)) throw arguments::placed_refusal(head + "holds the input " + input + never);
+        if (within(resolved(input), folder))
+            throw arguments::placed_refusal(head + "holds the input " + input + never);
 
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0)
@@ -438,7 +461,8 @@ void OutputFolder::write(const std::string& relative, const void* data, std::siz
     unflushed_.push_back({fd, path});
     const auto* bytes = static_cast<const unsigned char*>(data);
     // zlib's CRC-32, the zip one, several bytes a step.
-    if (relative != mark_name) written_.push_back(mark_line(relative, size, std::uint32_t(::crc32_z(0, bytes, size))));
+    if (relative != mark_name)
+        written_.push_back(mark_line(relative, size, std::uint32_t(::crc32_z(0, bytes, size))));
     std::size_t done = 0;
     while (done < size) {
         const ssize_t written = ::write(fd, bytes + done, size - done);
@@ -515,10 +539,10 @@ void OutputFolder::commit(bool replace, const std::vector<std::string>& inputs) 
         } catch (const arguments::Fault& error) {
             // The old folder goes back, with what could not be removed of
             // it, and the new one is removed as if never committed.
-            const bool back =
-                exchanged ? ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0
-                          : ::rename(target_.c_str(), temporary_.c_str()) == 0 &&
-                                ::rename(old.c_str(), target_.c_str()) == 0;
+            const bool back = exchanged ? ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
+                                                      RENAME_EXCHANGE) == 0
+                                        : ::rename(target_.c_str(), temporary_.c_str()) == 0 &&
+                                              ::rename(old.c_str(), target_.c_str()) == 0;
             if (!back) {
                 // Neither folder may be touched any more: the new one stays.
                 committed_ = true;
@@ -526,8 +550,9 @@ void OutputFolder::commit(bool replace, const std::vector<std::string>& inputs) 
                 made.active = 0;
                 throw arguments::failure(std::string(error.what()) + "; what is left of it is " + old);
             }
-            throw arguments::failure(std::string(error.what()) + (removed == 0 ? "; " + target_ + " is left as it was"
-                                                                        : "; " + target_ + " keeps what is left of it"));
+            throw arguments::failure(std::string(error.what()) +
+                                     (removed == 0 ? "; " + target_ + " is left as it was"
+                                                   : "; " + target_ + " keeps what is left of it"));
         }
     }
     committed_ = true;

@@ -49,18 +49,18 @@ void check_replaceable(const std::string& target, const std::vector<std::string>
 // folder's handler while the folder's own thread is between making a file
 // and noting it.
 class HeldSignals {
-public:
+   public:
     HeldSignals();
     HeldSignals(const HeldSignals&) = delete;
     HeldSignals& operator=(const HeldSignals&) = delete;
     ~HeldSignals();
 
-private:
+   private:
     sigset_t old_;
 };
 
 class OutputFolder {
-public:
+   public:
     // Makes the temporary folder beside `target` (named .TARGET.XXXXXX, the
     // name cut to fit) and takes over the three signals until the commit.
     // One at a time in a process; fails as the file system does.
@@ -86,7 +86,7 @@ public:
 
     const std::string& temporary() const { return temporary_; }
 
-private:
+   private:
     // Waits until every file written is on the disk, closing each; fails
     // as the first that cannot be flushed.
     void flush_files();

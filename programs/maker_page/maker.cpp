@@ -21,12 +21,12 @@
 #include "host/advert/maker_font.hpp"
 #include "host/advert/page_text.hpp"
 #include "host/advert/rule_text.hpp"
+#include "host/drawing/icon.hpp"
 #include "host/logo/choices.hpp"
 #include "host/logo/logo.hpp"
 #include "host/logo/png_stream.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
-#include "host/drawing/icon.hpp"
 #include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
 #include "platforms/web/export.hpp"
@@ -117,7 +117,8 @@ void take(const assets::Tables& tables) {
     std::memcpy(edited.palette, tables.palette, sizeof edited.palette);
     std::memcpy(edited.window, tables.window, sizeof edited.window);
     std::memset(edited.scroll_text, 0, sizeof edited.scroll_text);
-    std::memcpy(edited.scroll_text, tables.scroll_text, (tables.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes);
+    std::memcpy(edited.scroll_text, tables.scroll_text,
+                (tables.version == 1 ? assets::block_v1 : assets::block_v2).message_bytes);
 }
 
 void refuse(const char* file) {
@@ -141,7 +142,9 @@ bool read_png(int size, png::Contents& contents) {
 advert::Block edited_block() { return advert::block_of(edited.tables()); }
 
 // The first of `found`, the line the page shows.
-void keep_first(const assets::Faults& found) { diagnostic = found.count() > 0 ? found[0] : assets::Diagnostic{}; }
+void keep_first(const assets::Faults& found) {
+    diagnostic = found.count() > 0 ? found[0] : assets::Diagnostic{};
+}
 
 // The pages' lines as the page last handed them in (maker_text_of_lines):
 // how many lines each page has, which may be more than a page takes.
@@ -151,7 +154,8 @@ std::vector<int> edit_shape{assets::page_lines};
 // page's header) in the text form of the page's lines.
 std::size_t text_line_of(int page, int line) {
     std::size_t at = 1;
-    for (int p = 0; p < page && p < int(edit_shape.size()); ++p) at += std::size_t(edit_shape[std::size_t(p)]) + 1;
+    for (int p = 0; p < page && p < int(edit_shape.size()); ++p)
+        at += std::size_t(edit_shape[std::size_t(p)]) + 1;
     return at + std::size_t(line + 1);
 }
 
@@ -178,7 +182,8 @@ void in_pages_and_lines(assets::Diagnostic& fault) {
 // The index among all the page's lines (from 0) of line `line` (from 1) of
 // page `page` (from 1), or -1.
 int flat_line(int page, std::size_t line) {
-    if (page < 1 || line < 1 || page > int(edit_shape.size()) || line > std::size_t(edit_shape[std::size_t(page - 1)]))
+    if (page < 1 || line < 1 || page > int(edit_shape.size()) ||
+        line > std::size_t(edit_shape[std::size_t(page - 1)]))
         return -1;
     int index = int(line) - 1;
     for (int p = 0; p + 1 < page; ++p) index += edit_shape[std::size_t(p)];
@@ -241,13 +246,15 @@ std::uint8_t picture_rgba[4 * assets::picture_bytes];
 PHOSPHOR_EXPORT const std::uint8_t* maker_picture() { return edited.picture; }
 PHOSPHOR_EXPORT const std::uint8_t* maker_picture_rgba() {
     std::uint8_t colours[platform::dac_entries][4];
-    platform::pc::dac_colours(edited.palette, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-        colours[entry][0] = red;
-        colours[entry][1] = green;
-        colours[entry][2] = blue;
-        colours[entry][3] = 255;
-    });
-    for (int i = 0; i < assets::picture_bytes; ++i) std::memcpy(picture_rgba + 4 * i, colours[edited.picture[i]], 4);
+    platform::pc::dac_colours(edited.palette,
+                              [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+                                  colours[entry][0] = red;
+                                  colours[entry][1] = green;
+                                  colours[entry][2] = blue;
+                                  colours[entry][3] = 255;
+                              });
+    for (int i = 0; i < assets::picture_bytes; ++i)
+        std::memcpy(picture_rgba + 4 * i, colours[edited.picture[i]], 4);
     return picture_rgba;
 }
 
@@ -315,7 +322,8 @@ PHOSPHOR_EXPORT int maker_check_line(int size, int index, const char* file) {
     if (assets::place_message_line(reinterpret_cast<const char*>(input), size, positions, found)) return 1;
     keep_first(found);
     int page = 0, line = index;
-    while (page + 1 < int(edit_shape.size()) && line >= edit_shape[std::size_t(page)]) line -= edit_shape[std::size_t(page++)];
+    while (page + 1 < int(edit_shape.size()) && line >= edit_shape[std::size_t(page)])
+        line -= edit_shape[std::size_t(page++)];
     diagnostic.page = page + 1;
     diagnostic.line = std::size_t(line + 1);
     message_line = index;
@@ -333,7 +341,8 @@ PHOSPHOR_EXPORT void maker_text_of_lines(int size) {
     edit_shape.assign(1, 0);
     for (int k = 0; k < size; ++k) {
         if (lines[k] != '\n') continue;
-        const bool page_break = k >= 1 && lines[k - 1] == assets::page_break && (k == 1 || lines[k - 2] == '\n');
+        const bool page_break =
+            k >= 1 && lines[k - 1] == assets::page_break && (k == 1 || lines[k - 2] == '\n');
         if (page_break)
             edit_shape.push_back(0);
         else
@@ -359,7 +368,8 @@ PHOSPHOR_EXPORT int maker_set_message(int size, const char* file) {
     assets::Faults found(&first, 1);
     diagnostic = {};
     assets::MessageOrigins origins;
-    if (assets::parse_message(reinterpret_cast<const char*>(input), std::size_t(size), message, found, &origins)) {
+    if (assets::parse_message(reinterpret_cast<const char*>(input), std::size_t(size), message, found,
+                              &origins)) {
         // Each character needs its glyph in the edited picture's strips.
         assets::custom_message_faults(message, sizeof message, edited.picture, found);
         if (found.count() > 0) assets::place_in_text(origins, first);
@@ -410,7 +420,7 @@ PHOSPHOR_EXPORT int maker_png_pixels(int size, int inflated_size, const char* fi
         return 0;
     }
     if (!png::unfilter(input + size, std::size_t(inflated_size), contents.header.interlaced,
-                               decoded.tables.picture.data(), diagnostic)) {
+                       decoded.tables.picture.data(), diagnostic)) {
         refuse(file);
         return 0;
     }
@@ -491,7 +501,9 @@ PHOSPHOR_EXPORT int maker_logo_rgba(int width, int height, const char* file) {
 PHOSPHOR_EXPORT int maker_fit_logo(int squash, int dither, const char* background, const char* tint_words) {
     logo::Options options;
     options.squash = squash != 0;
-    options.dither = dither == 1 ? logo::Dither::ordered : dither == 2 ? logo::Dither::diffuse : logo::Dither::none;
+    options.dither = dither == 1   ? logo::Dither::ordered
+                     : dither == 2 ? logo::Dither::diffuse
+                                   : logo::Dither::none;
     if (background[0] != '\0') {
         if (!logo::read_colour(background, options.background)) {
             refuse_with("--background '" + std::string(background) + "': give a colour as #RRGGBB");
@@ -501,7 +513,8 @@ PHOSPHOR_EXPORT int maker_fit_logo(int squash, int dither, const char* backgroun
     }
     assets::Tint tint;
     if (!logo::read_tint(tint_words, tint)) {
-        refuse_with("--tint '" + std::string(tint_words) + "': " + logo::tint_names() + " or a colour #RRGGBB");
+        refuse_with("--tint '" + std::string(tint_words) + "': " + logo::tint_names() +
+                    " or a colour #RRGGBB");
         return 0;
     }
     png::place_logo(logo::fit(logo_image, options), edited.picture, edited.palette);
@@ -537,7 +550,7 @@ PHOSPHOR_EXPORT int maker_dos_name(const char* given) {
     const char said[] = "The name ";
     std::memcpy(diagnostic_text, said, sizeof said - 1);
     if (!advert::read_dos_name(given, std::strlen(given), name, diagnostic_text + sizeof said - 1,
-                             sizeof diagnostic_text - (sizeof said - 1))) {
+                               sizeof diagnostic_text - (sizeof said - 1))) {
         diagnostic = {};
         return 0;
     }
@@ -598,8 +611,7 @@ PHOSPHOR_EXPORT int maker_make_page(int size) {
 // green, blue and alpha, into maker_output(): phosphor-make's favicon.png
 // and icon-192.png before their PNG coding.
 PHOSPHOR_EXPORT void maker_icon(int size) {
-    const drawing::RgbaImage icon =
-        drawing::render_icon(size, edited.tables());
+    const drawing::RgbaImage icon = drawing::render_icon(size, edited.tables());
     output = icon.pixels;
 }
 constexpr int page_icon_sizes[] = {drawing::favicon_size, drawing::page_icon_size};

@@ -21,11 +21,12 @@ namespace {
 // the run never sleeps and lasts only as long as its computing. Esc at the
 // poll after that frame ends the run, as a key would.
 class PreviewTap final : public virtual_pc::Observer {
-public:
+   public:
     explicit PreviewTap(virtual_pc::Machine& machine) : machine_(machine) {}
 
     void called(virtual_pc::Service service, std::uint32_t, bool) override {
-        if (service != virtual_pc::Service::copy_to_video_memory || ++frames_ != drawing::preview_frame) return;
+        if (service != virtual_pc::Service::copy_to_video_memory || ++frames_ != drawing::preview_frame)
+            return;
         web::screen_rgba(machine_, screen_);
         drawing::draw_link_preview(screen_, rgba);
         drawn = true;
@@ -36,7 +37,7 @@ public:
     bool drawn = false;
     std::uint32_t rgba[drawing::preview_width * drawing::preview_height];
 
-private:
+   private:
     virtual_pc::Machine& machine_;
     std::uint64_t frames_ = 0;
     std::uint32_t screen_[platform::screen_bytes];
@@ -115,5 +116,4 @@ PHOSPHOR_EXPORT int phosphor_link_preview() {
     delete run;
     return drawn;
 }
-
 }

@@ -43,7 +43,8 @@ Plays the intro in a window, on a virtual PC at the VGA's own 70.086 frames
 a second. FILE is an advert to play instead of the built-in one: a .advert
 file, or any program (a .COM, this player) that carries an advert block.
 
-)" + arguments::option_help(option_table, help_column) + R"(
+)" + arguments::option_help(option_table, help_column) +
+           R"(
 Keys: Esc ends the intro; Alt+Enter or F11 full screen and back; Pause or
 Alt+P stops the intro's clock and starts it again; F12 saves the frame on
 screen as phosphor-NNNNN.png (NNNNN the frame) in $XDG_PICTURES_DIR/phosphor
@@ -77,9 +78,11 @@ sdl::Size parse_window_size(const std::string& text) {
         width = parse_count(text.substr(0, x), max_window_side);
         height = parse_count(text.substr(x + 1), max_window_side);
     }
-    if (!width || !height) throw arguments::usage_fault("window size '" + shown(text) + "' is not WxH, as in 960x720");
+    if (!width || !height)
+        throw arguments::usage_fault("window size '" + shown(text) + "' is not WxH, as in 960x720");
     if (*width < sdl::min_window_width || *height < sdl::min_window_height)
-        throw arguments::usage_fault("window size " + shown(text) + " is smaller than the smallest window, 160x120");
+        throw arguments::usage_fault("window size " + shown(text) +
+                                     " is smaller than the smallest window, 160x120");
     return {*width, *height};
 }
 
@@ -111,19 +114,24 @@ PlayerOptions parse_player_arguments(const std::vector<std::string>& arguments) 
             flag(options.integer);
         } else if (name == "--window") {
             if (window_given) throw arguments::usage_fault("--window given twice");
-            if (scale_given) throw arguments::usage_fault("--window and --scale both size the window: give one");
+            if (scale_given)
+                throw arguments::usage_fault("--window and --scale both size the window: give one");
             window_given = true;
             options.window = parse_window_size(value());
         } else if (name == "--scale") {
             if (scale_given) throw arguments::usage_fault("--scale given twice");
-            if (window_given) throw arguments::usage_fault("--window and --scale both size the window: give one");
+            if (window_given)
+                throw arguments::usage_fault("--window and --scale both size the window: give one");
             scale_given = true;
             const std::string text = value();
             const std::optional<int> scale = parse_count(text, max_window_scale);
-            if (!scale) throw arguments::usage_fault("scale '" + shown(text) + "' is not a whole number from 1 to 16");
+            if (!scale)
+                throw arguments::usage_fault("scale '" + shown(text) +
+                                             "' is not a whole number from 1 to 16");
             options.window = sdl::Size{sdl::aspect_width * *scale, sdl::aspect_height * *scale};
         } else if (options.advert_file) {
-            throw arguments::usage_fault("unexpected argument '" + shown(given) + "': one advert file at most");
+            throw arguments::usage_fault("unexpected argument '" + shown(given) +
+                                         "': one advert file at most");
         } else if (given.empty()) {
             throw arguments::usage_fault("the advert file's name is empty");
         } else {

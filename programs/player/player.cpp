@@ -36,7 +36,8 @@ void save_frame(const sdl::ScanOut& scan_out, std::ostream& err) {
             save_screenshot(screenshot_directory(std::getenv), scan_out.frame, scan_out.vram, scan_out.dac);
         err << program_name << ": saved frame " << scan_out.frame << " as " << path << '\n' << std::flush;
     } catch (const arguments::Fault& fault) {
-        arguments::report(err, program_name, arguments::failure(std::string("cannot save the frame: ") + fault.what()));
+        arguments::report(err, program_name,
+                          arguments::failure(std::string("cannot save the frame: ") + fault.what()));
     }
 }
 
@@ -103,7 +104,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             [&](const sdl::ScanOut& scan_out) { save_frame(scan_out, err); }, statistics);
     } catch (const sdl::CannotOpen& error) {
         // The platform's own fault, said as every host program says one.
-        return arguments::report(err, program_name, arguments::failure(std::string("cannot open a window: ") + error.what()));
+        return arguments::report(err, program_name,
+                                 arguments::failure(std::string("cannot open a window: ") + error.what()));
     }
     if (print_statistics) err << program_name << ": " << statistics.line() << '\n' << std::flush;
     return exit_code;

@@ -54,7 +54,8 @@ void make_directories(const std::string& path) {
         if (slash == std::string::npos) break;
     }
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) throw arguments::failure(path + " is not a folder");
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw arguments::failure(path + " is not a folder");
 }
 
 void write_all(int fd, const std::vector<std::uint8_t>& bytes, const std::string& path) {
@@ -62,7 +63,8 @@ void write_all(int fd, const std::vector<std::uint8_t>& bytes, const std::string
     while (done < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw arguments::failure("cannot write " + path + ": " + error_text(written < 0 ? errno : EIO));
+        if (written <= 0)
+            throw arguments::failure("cannot write " + path + ": " + error_text(written < 0 ? errno : EIO));
         done += std::size_t(written);
     }
     if (fsync(fd) != 0) throw arguments::failure("cannot write " + path + ": " + error_text(errno));
@@ -99,7 +101,8 @@ std::string save_screenshot(const std::string& directory, std::uint64_t frame, c
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = directory + "/." + stem + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+        temporary =
+            directory + "/." + stem + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && (errno != EEXIST || attempt > 100))
             throw arguments::failure("cannot write in " + directory + ": " + error_text(errno));

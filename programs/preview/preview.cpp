@@ -28,12 +28,13 @@ int run(const std::vector<std::string>& arguments, std::ostream&, std::ostream& 
     }
     std::ifstream in(arguments[0], std::ios::binary);
     if (!in) return arguments::report(err, program_name, arguments::failure("cannot read " + arguments[0]));
-    const std::vector<std::uint8_t> record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> record((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
     if (record.size() != platform::screen_bytes + platform::dac_bytes) {
-        return arguments::report(err, program_name,
-                                 arguments::failure(arguments[0] + " is not one frame of phosphor-capture --dump (" +
-                                                    std::to_string(platform::screen_bytes + platform::dac_bytes) +
-                                                    " bytes)"));
+        return arguments::report(
+            err, program_name,
+            arguments::failure(arguments[0] + " is not one frame of phosphor-capture --dump (" +
+                               std::to_string(platform::screen_bytes + platform::dac_bytes) + " bytes)"));
     }
     try {
         output::write_whole_file(arguments[1], image::encode_png(drawing::link_preview(record.data()),

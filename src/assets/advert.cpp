@@ -25,7 +25,7 @@ struct TableSize {
 constexpr TableSize table_sizes[] = {
     {"picture", advert_sizes_offset, picture_bytes},
     {"palette", advert_sizes_offset + 4, platform::dac_bytes},
-    {"message", advert_sizes_offset + 8, 0},  // the version's
+    {"message", advert_sizes_offset + 8, 0},                         // the version's
     {"window table", advert_sizes_offset + 12, window_table_bytes},  // version 2 only
 };
 constexpr int tables_of_version(std::uint16_t version) { return version == 1 ? 3 : 4; }
@@ -49,7 +49,8 @@ bool magic_at(const std::uint8_t* bytes, const ShiftedMagic& shifted) {
 bool is_magic_at(const std::uint8_t* bytes) { return magic_at(bytes, advert_magic_shifted); }
 
 // At most 16 comparisons at each position: linear in the size.
-std::size_t find_shifted(const std::uint8_t* bytes, std::size_t size, std::size_t from, const ShiftedMagic& shifted) {
+std::size_t find_shifted(const std::uint8_t* bytes, std::size_t size, std::size_t from,
+                         const ShiftedMagic& shifted) {
     if (size < advert_magic_bytes) return size;
     for (std::size_t i = from; i + advert_magic_bytes <= size; ++i) {
         if (magic_at(bytes + i, shifted)) return i;
@@ -67,7 +68,8 @@ void cut_short(std::size_t size, std::uint32_t whole, const char* file, BlockErr
 }
 
 // The header's fields, all but the CRC; its layout, or null with the fault.
-const BlockLayout* check_header(const std::uint8_t* bytes, std::size_t size, const char* file, BlockError* error) {
+const BlockLayout* check_header(const std::uint8_t* bytes, std::size_t size, const char* file,
+                                BlockError* error) {
     if (size < advert_sizes_offset) {
         cut_short(size, 0, file, error);
         return nullptr;
@@ -150,7 +152,9 @@ bool check_rules(const Tables& tables, const char* file, BlockError& error) {
     const std::size_t length = format_diagnostic(file, first, error.message, sizeof error.message);
     if (faults.count() > 1) {
         BoundedText more(error.message + length, sizeof error.message - length);
-        more.text(" (and ").number(std::uint32_t(faults.count() - 1)).text(faults.count() == 2 ? " more fault)" : " more faults)");
+        more.text(" (and ")
+            .number(std::uint32_t(faults.count() - 1))
+            .text(faults.count() == 2 ? " more fault)" : " more faults)");
     }
     return false;
 }
@@ -167,7 +171,8 @@ std::size_t write_block(const Tables& tables, std::uint8_t (&slot)[advert_slot_b
         write_u32(slot + table_sizes[t].offset, table_bytes(table_sizes[t], layout));
     __builtin_memcpy(slot + layout.picture_offset, tables.picture, picture_bytes);
     __builtin_memcpy(slot + layout.palette_offset, tables.palette, platform::dac_bytes);
-    if (layout.window_offset != 0) __builtin_memcpy(slot + layout.window_offset, tables.window, window_table_bytes);
+    if (layout.window_offset != 0)
+        __builtin_memcpy(slot + layout.window_offset, tables.window, window_table_bytes);
     __builtin_memcpy(slot + layout.message_offset, tables.scroll_text, layout.message_bytes);
     write_u32(slot + layout.crc_offset, crc32(slot, layout.crc_offset));
     return layout.block_bytes;

@@ -16,8 +16,8 @@ namespace assets {
 // picture, a palette and a message of four pages), and 2, every made
 // advert's (a window table with the tint, and a message field of up to 16
 // pages). Each has one fixed size.
-inline constexpr std::size_t advert_magic_bytes = 16;  // "PHOSPHOR ADVERT" and 1Ah
-inline constexpr std::size_t advert_version_offset = advert_magic_bytes;  // u16, then u16 0
+inline constexpr std::size_t advert_magic_bytes = 16;                          // "PHOSPHOR ADVERT" and 1Ah
+inline constexpr std::size_t advert_version_offset = advert_magic_bytes;       // u16, then u16 0
 inline constexpr std::size_t advert_sizes_offset = advert_version_offset + 4;  // u32 a table
 
 // Where a version puts its tables.

@@ -64,7 +64,8 @@ constexpr int byte_of_character(char32_t character) {
     }
     return -1;
 }
-static_assert(byte_of_character(U';') == second_strip_first_byte + 1 && byte_of_character(U'+') != end_of_message,
+static_assert(byte_of_character(U';') == second_strip_first_byte + 1 &&
+                  byte_of_character(U'+') != end_of_message,
               "';' and '+' typed as characters are never the control bytes");
 
 }  // namespace assets

@@ -98,12 +98,12 @@ inline constexpr int tint_whole = 64;  // an amount of 64 takes a component all 
 // followed by DBh, the last one by '+' instead. The built-in advert's (and
 // every version-1 block's) is four pages of six lines; a version-2 block's
 // field holds 1 to 16 pages of 1 to 6 lines, then 0 bytes to its end.
-inline constexpr int page_lines = 6;  // at most, and the built-in message's
+inline constexpr int page_lines = 6;        // at most, and the built-in message's
 inline constexpr int line_positions = 19;   // then ';'
 inline constexpr int shown_positions = 17;  // positions 17 and 18 lie outside the window
 inline constexpr int line_bytes = line_positions + 1;
-inline constexpr int page_bytes = page_lines * line_bytes + 1;  // a page of six lines
-inline constexpr int message_pages = 4;  // the built-in message
+inline constexpr int page_bytes = page_lines * line_bytes + 1;        // a page of six lines
+inline constexpr int message_pages = 4;                               // the built-in message
 inline constexpr int scroll_text_bytes = message_pages * page_bytes;  // 484, a version-1 message
 inline constexpr int most_pages = 16;
 inline constexpr int message_field_bytes = most_pages * page_bytes;  // 1936, a version-2 message field
@@ -128,10 +128,11 @@ static_assert(second_strip_first_byte + glyph_cells <= end_of_page);
 // signs a board's address needs first (telnet host:port, e-mail, FidoNet
 // zone:net/node), then the accented letters of western European boards.
 inline constexpr char32_t second_strip_characters[] = {
-    U':', U';', U',', U'\'', U'"', U'?', U'(', U')', U'[', U']', U'<', U'>', U'@', U'#',
-    U'&', U'*', U'+', U'=', U'_', U'%', U'$', U'\u20AC', U'\u00E9', U'\u00E8', U'\u00EA', U'\u00E0',
-    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00FB', U'\u00E4', U'\u00F6', U'\u00FC', U'\u00DF', U'\u00F1',
-    U'\u00E7', U'\u00E5', U'\u00F8', U'\u00E6'};
+    U':',      U';',      U',',      U'\'',     U'"',      U'?',      U'(',      U')',
+    U'[',      U']',      U'<',      U'>',      U'@',      U'#',      U'&',      U'*',
+    U'+',      U'=',      U'_',      U'%',      U'$',      U'\u20AC', U'\u00E9', U'\u00E8',
+    U'\u00EA', U'\u00E0', U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00FB', U'\u00E4',
+    U'\u00F6', U'\u00FC', U'\u00DF', U'\u00F1', U'\u00E7', U'\u00E5', U'\u00F8', U'\u00E6'};
 static_assert(sizeof second_strip_characters / sizeof second_strip_characters[0] == glyph_cells);
 
 }  // namespace assets

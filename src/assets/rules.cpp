@@ -107,13 +107,16 @@ void font_list(Text& text, const bool* inked) {
 // A character of the text the font lacks: itself, and what the font has
 // when `list` (once in a run of faults is enough).
 void lacking_character(Text text, char32_t character, bool list) {
-    if (character > ' ' && character < 0x7F) text << '\'' << char(character) << '\'';
-    else if (character < ' ' || character == 0x7F) text << "control character " << int(character);
+    if (character > ' ' && character < 0x7F)
+        text << '\'' << char(character) << '\'';
+    else if (character < ' ' || character == 0x7F)
+        text << "control character " << int(character);
     else {
         text << '\'';
         text.character(character) << "' (U+";
         constexpr char digits[] = "0123456789ABCDEF";
-        for (int shift = character > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text << digits[(character >> shift) & 15];
+        for (int shift = character > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
+            text << digits[(character >> shift) & 15];
         text << ')';
     }
     text << " is not a character of the font";
@@ -228,9 +231,10 @@ void check_glyph(const std::uint8_t* picture, int cell, Faults& faults) {
     }
     bool bottom = false;
     for (int dx = 0; dx < glyph_ink_columns; ++dx) bottom = bottom || ink(dx, glyph_height - 1);
-    if (!bottom) glyph_fault(faults.add(), left, font_strip_last_row, glyph) << "must reach row " << font_strip_last_row;
+    if (!bottom)
+        glyph_fault(faults.add(), left, font_strip_last_row, glyph)
+            << "must reach row " << font_strip_last_row;
 }
-
 
 // ---- The message --------------------------------------------------------------
 
@@ -394,7 +398,8 @@ void describe_cell(Text& text, int cell) {
 }
 
 // One position of a line: a fault if it holds what the window cannot type.
-void check_position(const Characters& characters, std::uint8_t value, int page, int line, int k, Faults& faults) {
+void check_position(const Characters& characters, std::uint8_t value, int page, int line, int k,
+                    Faults& faults) {
     if (value != blank) {
         const std::uint8_t cell = glyph_table.cell[value];
         const bool known = characters.classic ? font_character(value) : cell != no_cell;
@@ -402,7 +407,8 @@ void check_position(const Characters& characters, std::uint8_t value, int page, 
             Text text = message_fault(faults, page, line, k);
             not_a_font_character(text, value);
             // An ASCII sign of the second strip stored as itself.
-            if (const int stored = byte_of_character(value); !characters.classic && stored >= second_strip_first_byte)
+            if (const int stored = byte_of_character(value);
+                !characters.classic && stored >= second_strip_first_byte)
                 (text << ": '" << char(value) << "' is stored as ").hex(std::uint8_t(stored));
             return;
         }
@@ -441,9 +447,10 @@ MessageShape walk_message(const std::uint8_t* message, std::size_t bytes, const 
     for (int page = 0;; ++page) {
         if (page == most_pages) {
             if (faults)
-                page_fault(*faults, page - 1) << "page " << most_pages
-                                              << " must end with '+', the end of the message: a message has at most "
-                                              << most_pages << " pages";
+                page_fault(*faults, page - 1)
+                    << "page " << most_pages
+                    << " must end with '+', the end of the message: a message has at most " << most_pages
+                    << " pages";
             whole = false;
             break;
         }
@@ -455,8 +462,8 @@ MessageShape walk_message(const std::uint8_t* message, std::size_t bytes, const 
             // A line needs its 20 bytes and the byte after them.
             if (at >= bytes || (at + line_bytes >= bytes && !is_end(message[at]))) {
                 if (faults)
-                    page_fault(*faults, page) << "the message must end with '+' within its " << int(bytes)
-                                              << " bytes";
+                    page_fault(*faults, page)
+                        << "the message must end with '+' within its " << int(bytes) << " bytes";
                 return shape;
             }
             // Only 0 bytes where a line should begin: the '+' is missing.
@@ -468,14 +475,16 @@ MessageShape walk_message(const std::uint8_t* message, std::size_t bytes, const 
             }
             if (lines == 0 && is_end(message[at])) {
                 if (faults)
-                    page_fault(*faults, page) << "page " << page + 1 << " has no line: a page has 1 to " << page_lines;
+                    page_fault(*faults, page)
+                        << "page " << page + 1 << " has no line: a page has 1 to " << page_lines;
                 whole = false;
                 last = message[at++] == end_of_message;
                 break;
             }
             const std::uint8_t* line = message + at;
             if (faults)
-                for (int k = 0; k < line_positions; ++k) check_position(*characters, line[k], page, lines, k, *faults);
+                for (int k = 0; k < line_positions; ++k)
+                    check_position(*characters, line[k], page, lines, k, *faults);
             if (line[line_positions] != end_of_line) {
                 whole = false;
                 if (faults) {
@@ -514,14 +523,13 @@ MessageShape walk_message(const std::uint8_t* message, std::size_t bytes, const 
     if (others > 0) {
         whole = false;
         if (faults)
-            unplaced_fault(*faults) << "the message's field holds 0 bytes after the '+' that ends it: " << others
-                                    << (others == 1 ? " byte is" : " bytes are") << " not 0, the first at byte "
-                                    << int(first);
+            unplaced_fault(*faults) << "the message's field holds 0 bytes after the '+' that ends it: "
+                                    << others << (others == 1 ? " byte is" : " bytes are")
+                                    << " not 0, the first at byte " << int(first);
     }
     shape.whole = whole;
     return shape;
 }
-
 
 // ---- The message's text form ----------------------------------------------------
 
@@ -587,7 +595,6 @@ bool starts_with(const TextLine& line, const char* prefix) {
     return true;
 }
 
-
 Text text_fault(Faults& faults, std::size_t line, std::size_t column) {
     Diagnostic& diagnostic = faults.add();
     diagnostic.line = line < 1 ? 1 : line;
@@ -643,8 +650,8 @@ bool place_line(const TextLine& line, std::uint8_t* out, int& offset, Faults& fa
             << "positions " << shown_positions << '-' << line_positions - 1
             << " must be blank, the window does not show them";
     else if (!exact && length > shown)
-        text_fault(faults, line.number, shown + 1)
-            << "line too long: " << length << " characters, at most " << shown_positions << " fit in the window";
+        text_fault(faults, line.number, shown + 1) << "line too long: " << length << " characters, at most "
+                                                   << shown_positions << " fit in the window";
     // A line too long is placed from position 0 and cut at the line's end.
     const int fitted = length > positions ? line_positions : int(length);
     const int left = exact || length > shown ? 0 : (shown_positions - fitted) / 2;
@@ -769,14 +776,16 @@ void classic_palette_faults(const std::uint8_t* palette, Faults& faults) {
             Text(diagnostic.rule, sizeof diagnostic.rule)
                 << names[c] << ' ' << int(rgb[c]) << " is above "
                 << (rgb[c] > highest_level ? highest_level : highest_stored)
-                << (rgb[c] > highest_level ? ", the DAC's highest level" : ", the brightest a stored colour may be");
+                << (rgb[c] > highest_level ? ", the DAC's highest level"
+                                           : ", the brightest a stored colour may be");
         }
         if (entry >= first_black && (rgb[0] | rgb[1] | rgb[2]) != 0) {
             Diagnostic& diagnostic = faults.add();
             diagnostic.palette_entry = entry;
             Text(diagnostic.rule, sizeof diagnostic.rule)
-                << '(' << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ") is not black: entries "
-                << first_black << '-' << platform::dac_entries - 1 << " are stored black";
+                << '(' << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2])
+                << ") is not black: entries " << first_black << '-' << platform::dac_entries - 1
+                << " are stored black";
         }
     }
 }
@@ -837,7 +846,8 @@ void classic_faults(const Tables& tables, Faults& faults) {
     classic_picture_faults(tables.picture, faults);
     classic_palette_faults(tables.palette, faults);
     if (tables.version >= 2) window_faults(tables.window, faults);
-    classic_message_faults(tables.scroll_text, (tables.version == 1 ? block_v1 : block_v2).message_bytes, faults);
+    classic_message_faults(tables.scroll_text, (tables.version == 1 ? block_v1 : block_v2).message_bytes,
+                           faults);
 }
 
 // ---- Custom ---------------------------------------------------------------------------
@@ -879,8 +889,8 @@ void custom_palette_faults(const std::uint8_t* palette, Faults& faults) {
             Diagnostic& diagnostic = faults.add();
             diagnostic.palette_entry = entry;
             Text(diagnostic.rule, sizeof diagnostic.rule)
-                << '(' << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ") is not black: entries "
-                << palette_range_entries << '-' << platform::dac_entries - 1
+                << '(' << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2])
+                << ") is not black: entries " << palette_range_entries << '-' << platform::dac_entries - 1
                 << " are made at start-up and stored black";
             continue;
         }
@@ -888,8 +898,8 @@ void custom_palette_faults(const std::uint8_t* palette, Faults& faults) {
             if (rgb[c] <= highest_level) continue;
             Diagnostic& diagnostic = faults.add();
             diagnostic.palette_entry = entry;
-            Text(diagnostic.rule, sizeof diagnostic.rule)
-                << names[c] << ' ' << int(rgb[c]) << " is above " << highest_level << ", the DAC's highest level";
+            Text(diagnostic.rule, sizeof diagnostic.rule) << names[c] << ' ' << int(rgb[c]) << " is above "
+                                                          << highest_level << ", the DAC's highest level";
         }
     }
 }
@@ -899,16 +909,18 @@ void window_faults(const std::uint8_t* window, Faults& faults) {
     for (int c = 0; c < 3; ++c) {
         const int target = window[tint_target_offset + c], amount = window[tint_amount_offset + c];
         if (target > platform::pc::dac_level_mask)
-            unplaced_fault(faults) << "the window's tint: " << names[c] << " target " << target << " is above "
-                                   << int(platform::pc::dac_level_mask) << ", the DAC's highest level";
+            unplaced_fault(faults) << "the window's tint: " << names[c] << " target " << target
+                                   << " is above " << int(platform::pc::dac_level_mask)
+                                   << ", the DAC's highest level";
         if (amount > tint_whole)
-            unplaced_fault(faults) << "the window's tint: " << names[c] << " amount " << amount << " is above "
-                                   << tint_whole << ", all the way to the target";
+            unplaced_fault(faults) << "the window's tint: " << names[c] << " amount " << amount
+                                   << " is above " << tint_whole << ", all the way to the target";
     }
     for (int k = window_reserved_offset; k < window_table_bytes; ++k) {
         if (window[k] == 0) continue;
         unplaced_fault(faults) << "the window table's reserved bytes " << window_reserved_offset << '-'
-                               << window_table_bytes - 1 << " must be 0, byte " << k << " is " << int(window[k]);
+                               << window_table_bytes - 1 << " must be 0, byte " << k << " is "
+                               << int(window[k]);
     }
 }
 
@@ -969,8 +981,8 @@ bool place_message_line(const char* text, std::size_t length, std::uint8_t (&pos
     return kept;
 }
 
-bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[message_field_bytes], Faults& faults,
-                   MessageOrigins* origins) {
+bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[message_field_bytes],
+                   Faults& faults, MessageOrigins* origins) {
     const int before = faults.count();
     __builtin_memset(out, 0, sizeof out);
     MessageOrigins found;
@@ -995,7 +1007,8 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
         if (starts_with(line, "==")) {
             const int number = page_header(line);
             if (number != page + 1)
-                text_fault(faults, line.number, 1) << "expected the page header '== page " << page + 1 << " =='";
+                text_fault(faults, line.number, 1)
+                    << "expected the page header '== page " << page + 1 << " =='";
             if (page > 0 && lines == 0)
                 text_fault(faults, line.number, 1)
                     << "page " << page << " has no line: a page has 1 to " << page_lines;
@@ -1003,7 +1016,8 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
                 if (!too_many_told)
                     text_fault(faults, line.number, 1)
                         << "a message has at most " << most_pages << " pages: the programs hold a message of "
-                        << message_field_bytes << " bytes, " << most_pages << " pages of " << page_lines << " lines";
+                        << message_field_bytes << " bytes, " << most_pages << " pages of " << page_lines
+                        << " lines";
                 too_many_told = ignoring = true;
                 continue;
             }
@@ -1015,13 +1029,14 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
         }
         if (ignoring) continue;
         if (page == 0) {
-            if (!before_page_told) text_fault(faults, line.number, 1) << "text before the first page header '== page 1 =='";
+            if (!before_page_told)
+                text_fault(faults, line.number, 1) << "text before the first page header '== page 1 =='";
             before_page_told = true;
             continue;
         }
         if (lines == page_lines) {
-            text_fault(faults, line.number, 1)
-                << "page " << page << " has more than " << page_lines << " lines, at most " << page_lines << " fit in the window";
+            text_fault(faults, line.number, 1) << "page " << page << " has more than " << page_lines
+                                               << " lines, at most " << page_lines << " fit in the window";
             ignoring = true;
             continue;
         }
@@ -1033,7 +1048,8 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
     if (page == 0) {
         // Text without a header is told already.
         if (!before_page_told)
-            text_fault(faults, last, 1) << "the message has no page: it starts with the header '== page 1 =='";
+            text_fault(faults, last, 1)
+                << "the message has no page: it starts with the header '== page 1 =='";
     } else if (lines == 0) {
         text_fault(faults, last, 1) << "page " << page << " has no line: a page has 1 to " << page_lines;
     }
@@ -1046,7 +1062,9 @@ bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[messa
 void place_in_text(const MessageOrigins& origins, Diagnostic& diagnostic) {
     if (diagnostic.page < 1 || diagnostic.page > most_pages) return;
     const int page = diagnostic.page - 1;
-    const int line = diagnostic.line < 1 ? 0 : diagnostic.line > std::size_t(page_lines) ? page_lines - 1 : int(diagnostic.line) - 1;
+    const int line = diagnostic.line < 1                         ? 0
+                     : diagnostic.line > std::size_t(page_lines) ? page_lines - 1
+                                                                 : int(diagnostic.line) - 1;
     if (origins.text_line[page][line] == 0) return;
     const bool position = diagnostic.column >= 1 && diagnostic.column <= std::size_t(line_positions);
     const int column = position ? int(diagnostic.column) - origins.offset[page][line] : 1;
@@ -1091,12 +1109,15 @@ std::size_t format_message(const std::uint8_t* message, std::size_t bytes, char*
             // would read as a comment or a page header ('#' alone or before
             // a space, "==") takes the bar too, with the spaces before it.
             const bool centred = l.first == (shown_positions - (l.end - l.first)) / 2;
-            const std::uint8_t hash = std::uint8_t(byte_of_character(U'#')), equals = std::uint8_t(byte_of_character(U'='));
+            const std::uint8_t hash = std::uint8_t(byte_of_character(U'#')),
+                               equals = std::uint8_t(byte_of_character(U'='));
             const bool mistaken =
-                !l.blank() && ((l.bytes[l.first] == hash && (l.end - l.first == 1 || l.bytes[l.first + 1] == blank)) ||
-                               (l.end - l.first >= 2 && l.bytes[l.first] == equals && l.bytes[l.first + 1] == equals));
+                !l.blank() &&
+                ((l.bytes[l.first] == hash && (l.end - l.first == 1 || l.bytes[l.first + 1] == blank)) ||
+                 (l.end - l.first >= 2 && l.bytes[l.first] == equals && l.bytes[l.first + 1] == equals));
             if (!l.blank() && ((!centred && l.first == 0) || (centred && mistaken))) put(exact_placement);
-            for (int k = l.blank() || (centred && !mistaken) ? l.first : 0; k < l.end; ++k) put_byte(l.bytes[k]);
+            for (int k = l.blank() || (centred && !mistaken) ? l.first : 0; k < l.end; ++k)
+                put_byte(l.bytes[k]);
             put('\n');
         }
     }

@@ -155,8 +155,8 @@ struct MessageOrigins {
 // strip's (second_strip_characters) as 80h + their cell. Text in UTF-16 is
 // refused as such, and a byte that is not UTF-8 where it stands (text saved
 // as Latin-1, say) is named.
-bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[message_field_bytes], Faults& faults,
-                   MessageOrigins* origins = nullptr);
+bool parse_message(const char* text, std::size_t size, std::uint8_t (&out)[message_field_bytes],
+                   Faults& faults, MessageOrigins* origins = nullptr);
 
 // A fault placed in the message's bytes (page, line, column) moved to the
 // line and column of the text it was parsed from.
@@ -181,7 +181,8 @@ bool place_message_line(const char* text, std::size_t length, std::uint8_t (&pos
 // and the terminating zero.)
 inline constexpr int most_utf8_bytes = 3;  // the euro sign; every other character takes 1 or 2
 inline constexpr std::size_t message_text_max_bytes =
-    most_pages * sizeof "== page NN ==" + most_pages * page_lines * (1 + most_utf8_bytes * line_positions + 1) + 1;
+    most_pages * sizeof "== page NN ==" +
+    most_pages * page_lines * (1 + most_utf8_bytes * line_positions + 1) + 1;
 std::size_t format_message(const std::uint8_t* message, std::size_t bytes, char* out, std::size_t size);
 
 // The text form of a message as an editor of pages of lines holds it, line

@@ -47,7 +47,8 @@ constexpr Tint tint_of(const std::uint8_t* window) {
 
 // Component c (0 red, 1 green, 2 blue) of a level under the tint.
 constexpr std::uint8_t tinted(std::uint8_t level, int c, const Tint& tint) {
-    return std::uint8_t((level * (tint_whole - tint.amount[c]) + tint.target[c] * tint.amount[c]) / tint_whole);
+    return std::uint8_t((level * (tint_whole - tint.amount[c]) + tint.target[c] * tint.amount[c]) /
+                        tint_whole);
 }
 
 }  // namespace assets

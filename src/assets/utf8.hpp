@@ -21,9 +21,10 @@ struct Utf8Character {
 constexpr Utf8Character read_utf8(const char* text, std::size_t size) {
     const std::uint8_t lead = std::uint8_t(text[0]);
     if (lead < 0x80) return {lead, 1, true};
-    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                       : 0;
+    const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
     if (length == 0 || std::size_t(length) > size) return {lead, 1, false};
     char32_t value = lead & (0x7F >> length);
     for (int k = 1; k < length; ++k) {

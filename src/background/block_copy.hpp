@@ -24,12 +24,13 @@ namespace background {
 // ECX address every buffer, also those past the program's first 64 KB.
 inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, unsigned n) {
     unsigned words = n >> 2;
-    asm volatile("addr32 rep movsl\n\t"
-                 "movl %[rest], %%ecx\n\t"
-                 "addr32 rep movsb"
-                 : "+D"(to), "+S"(from), "+c"(words)
-                 : [rest] "r"(n & 3u)
-                 : "memory");
+    asm volatile(
+        "addr32 rep movsl\n\t"
+        "movl %[rest], %%ecx\n\t"
+        "addr32 rep movsb"
+        : "+D"(to), "+S"(from), "+c"(words)
+        : [rest] "r"(n & 3u)
+        : "memory");
 }
 
 // A run of n bytes in each of `rows` rows of 320, between two buffers that

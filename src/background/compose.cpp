@@ -76,7 +76,8 @@ void overlay_text_layer(const std::uint8_t* text_layer, std::uint8_t* frame_buff
         constexpr int ninth = window_width - 16;
         static_assert(ninth > eighth && ninth < eighth + 16, "the ninth vector overlaps the eighth");
 #pragma GCC unroll 7
-        for (int j = 0; j < eighth; j += 16) store16(frame_row + j, load16(frame_row + j) + load16(text_layer + j));
+        for (int j = 0; j < eighth; j += 16)
+            store16(frame_row + j, load16(frame_row + j) + load16(text_layer + j));
         const Bytes16 eighth_sum = load16(frame_row + eighth) + load16(text_layer + eighth);
         const Bytes16 ninth_sum = load16(frame_row + ninth) + load16(text_layer + ninth);
         store16(frame_row + eighth, eighth_sum);

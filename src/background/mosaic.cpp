@@ -56,7 +56,8 @@ void spread_blocks(const Blocks& blocks, const std::uint8_t* source, std::uint8_
     for (; k < whole; ++k) {
         const unsigned column = blocks.start[k];
         const Word spread = Word(source[column]) * Word(0x0101010101010101ull);
-        for (int w = 0; w < words; ++w) __builtin_memcpy(row + column + sizeof(Word) * w, &spread, sizeof(Word));
+        for (int w = 0; w < words; ++w)
+            __builtin_memcpy(row + column + sizeof(Word) * w, &spread, sizeof(Word));
     }
     for (; k < blocks.count; ++k)
         for (unsigned x = blocks.start[k]; x < blocks.start[k + 1]; ++x) row[x] = source[blocks.start[k]];
@@ -144,7 +145,7 @@ void select_groups(const Bytes16 (&masks)[widest_selected][groups], const std::u
         for (unsigned x = 0; x < 16; ++x) row[x] = source[x - first_back[x]];
     else
         select(0);
-    // The other groups as one straight run of loads, masks and stores.
+        // The other groups as one straight run of loads, masks and stores.
 #pragma GCC unroll 19
     for (unsigned g = 1; g < groups; ++g) select(g);
 }
@@ -170,29 +171,32 @@ struct RowMaker {
         std::uint8_t accumulator = 0;
         unsigned x = 0;
         for (int k = 0; k < 10; ++k)
-            for (unsigned length = next_block(zoom, accumulator), back = 0; back < length; ++back) backs[x++] = std::uint8_t(back);
-        for (; x < width; x += period) __builtin_memcpy(backs + x, backs + x - period, period < width - x ? period : width - x);
+            for (unsigned length = next_block(zoom, accumulator), back = 0; back < length; ++back)
+                backs[x++] = std::uint8_t(back);
+        for (; x < width; x += period)
+            __builtin_memcpy(backs + x, backs + x - period, period < width - x ? period : width - x);
         for (unsigned g = 0; g < groups; ++g) {
             Bytes16 group;
             __builtin_memcpy(&group, backs + 16 * g, 16);
-            for (unsigned back = 0; back < widest; ++back) masks[back][g] = (Bytes16)(group == std::uint8_t(back));
+            for (unsigned back = 0; back < widest; ++back)
+                masks[back][g] = (Bytes16)(group == std::uint8_t(back));
         }
         __builtin_memcpy(first_back, backs, 16);
     }
 
     void make(const std::uint8_t* source, std::uint8_t* row, bool first_row) const {
         switch (widest) {
-        case 1: select_groups<1>(masks, first_back, source, row, first_row); break;
-        case 2: select_groups<2>(masks, first_back, source, row, first_row); break;
-        case 3: select_groups<3>(masks, first_back, source, row, first_row); break;
-        case 4: select_groups<4>(masks, first_back, source, row, first_row); break;
-        case 5: select_groups<5>(masks, first_back, source, row, first_row); break;
-        case 6: select_groups<6>(masks, first_back, source, row, first_row); break;
-        default:
-            if (widest <= 8)
-                spread_blocks<std::uint64_t, 1>(blocks, source, row);
-            else
-                spread_blocks<std::uint64_t, 2>(blocks, source, row);
+            case 1: select_groups<1>(masks, first_back, source, row, first_row); break;
+            case 2: select_groups<2>(masks, first_back, source, row, first_row); break;
+            case 3: select_groups<3>(masks, first_back, source, row, first_row); break;
+            case 4: select_groups<4>(masks, first_back, source, row, first_row); break;
+            case 5: select_groups<5>(masks, first_back, source, row, first_row); break;
+            case 6: select_groups<6>(masks, first_back, source, row, first_row); break;
+            default:
+                if (widest <= 8)
+                    spread_blocks<std::uint64_t, 1>(blocks, source, row);
+                else
+                    spread_blocks<std::uint64_t, 2>(blocks, source, row);
         }
     }
 };

@@ -1,7 +1,7 @@
+#include "background/waves.hpp"
 #include "assets/layout.hpp"
 #include "assets/sine_table.hpp"
 #include "background/block_copy.hpp"
-#include "background/waves.hpp"
 
 namespace background {
 

@@ -16,9 +16,7 @@ struct ZoomState {
 inline constexpr ZoomState initial_zoom{10, 1, 1};
 
 // The pitch in tenths of a pixel, 10 to 101.
-constexpr int zoom_level(const ZoomState& zoom) {
-    return 10 * zoom.zoom_whole + zoom.zoom_tenths;
-}
+constexpr int zoom_level(const ZoomState& zoom) { return 10 * zoom.zoom_whole + zoom.zoom_tenths; }
 
 // Writes rows 0-99 of the mosaic from the 320 x 100 picture at the zoom's pitch.
 void render_mosaic(const ZoomState& zoom, const std::uint8_t* picture, std::uint8_t* mosaic_buffer);

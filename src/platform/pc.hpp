@@ -42,7 +42,8 @@ constexpr std::uint8_t dac_to_8bit(std::uint8_t level) {
 template <typename Colour>
 constexpr void dac_colours(const std::uint8_t* dac, Colour colour) {
     for (int entry = 0; entry < dac_entries; ++entry)
-        colour(entry, dac_to_8bit(dac[3 * entry]), dac_to_8bit(dac[3 * entry + 1]), dac_to_8bit(dac[3 * entry + 2]));
+        colour(entry, dac_to_8bit(dac[3 * entry]), dac_to_8bit(dac[3 * entry + 1]),
+               dac_to_8bit(dac[3 * entry + 2]));
 }
 
 // ---- VGA input status register 1 ---------------------------------------------

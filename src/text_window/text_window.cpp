@@ -60,17 +60,15 @@ std::int16_t glyph_offset(Typewriter& typewriter, std::uint8_t byte) {
     const std::uint8_t cell = assets::glyph_table.cell[byte];
     if (cell != assets::no_cell) return static_cast<std::int16_t>(assets::cell_offset(cell));
     switch (byte) {
-    case assets::end_of_line:
-        typewriter.text_cursor = static_cast<std::uint16_t>(typewriter.text_cursor + line_feed_step);
-        return no_glyph;
-    case assets::end_of_message:
-        typewriter.text_index = 0;
-        [[fallthrough]];
-    case assets::end_of_page:
-        typewriter.text_cursor = page_start_cursor;
-        typewriter.typing_enabled = 0;
-        return no_glyph;
-    default: return no_glyph;
+        case assets::end_of_line:
+            typewriter.text_cursor = static_cast<std::uint16_t>(typewriter.text_cursor + line_feed_step);
+            return no_glyph;
+        case assets::end_of_message: typewriter.text_index = 0; [[fallthrough]];
+        case assets::end_of_page:
+            typewriter.text_cursor = page_start_cursor;
+            typewriter.typing_enabled = 0;
+            return no_glyph;
+        default: return no_glyph;
     }
 }
 
@@ -89,7 +87,8 @@ void type_next_byte(Typewriter& typewriter, std::uint8_t* text_layer, const std:
     std::uint8_t* cell = text_layer + typewriter.text_cursor;
     for (int dy = 0; dy < assets::glyph_height; ++dy) {
         for (int dx = 0; dx < assets::glyph_width; ++dx) {
-            cell[layer_width * dy + dx] = static_cast<std::uint8_t>(cell[layer_width * dy + dx] | glyph[assets::picture_width * dy + dx]);
+            cell[layer_width * dy + dx] = static_cast<std::uint8_t>(cell[layer_width * dy + dx] |
+                                                                    glyph[assets::picture_width * dy + dx]);
         }
     }
 }

@@ -45,7 +45,7 @@ inline std::uint8_t pattern_byte(std::size_t offset, int seed) {
 // catches a pass reading past its end. Ranges a pass must not read can be
 // poisoned as well; the sanitizer then reports any read of them.
 class WorkBuffer {
-public:
+   public:
     WorkBuffer(std::size_t size, int seed) : bytes_(size) { fill(seed); }
     WorkBuffer(const WorkBuffer&) = delete;
     WorkBuffer& operator=(const WorkBuffer&) = delete;
@@ -61,7 +61,8 @@ public:
         forbidden_.emplace_back(from, to);
     }
     void allow_reads() {
-        for (const auto& [from, to] : forbidden_) BACKGROUND_TESTING_UNPOISON(bytes_.data() + from, to - from);
+        for (const auto& [from, to] : forbidden_)
+            BACKGROUND_TESTING_UNPOISON(bytes_.data() + from, to - from);
         forbidden_.clear();
     }
 
@@ -72,7 +73,7 @@ public:
     std::uint8_t at(int x, int y) const { return bytes_[std::size_t(y) * width + std::size_t(x)]; }
     std::vector<std::uint8_t> copy() const { return bytes_; }
 
-private:
+   private:
     std::vector<std::uint8_t> bytes_;
     std::vector<std::pair<std::size_t, std::size_t>> forbidden_;
 };
@@ -87,8 +88,9 @@ inline ::testing::AssertionResult same_pixels(
         const int x = int(i % width);
         const int y = int(i / width);
         if (!compared(x, y) || expected[i] == actual[i]) continue;
-        return ::testing::AssertionFailure() << "first difference at x " << x << ", y " << y << " (offset " << i
-                                             << "): expected " << int(expected[i]) << ", got " << int(actual[i]);
+        return ::testing::AssertionFailure()
+               << "first difference at x " << x << ", y " << y << " (offset " << i << "): expected "
+               << int(expected[i]) << ", got " << int(actual[i]);
     }
     return ::testing::AssertionSuccess();
 }

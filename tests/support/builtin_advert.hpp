@@ -13,7 +13,8 @@ namespace builtin {
 
 // A version-1 block: its message is four pages, 484 bytes.
 inline const assets::Tables tables = assets::tables_of_block(assets::builtin_block);
-inline const std::span<const std::uint8_t, assets::picture_bytes> picture{tables.picture, assets::picture_bytes};
+inline const std::span<const std::uint8_t, assets::picture_bytes> picture{tables.picture,
+                                                                          assets::picture_bytes};
 inline const std::span<const std::uint8_t, platform::dac_bytes> palette{tables.palette, platform::dac_bytes};
 inline const std::span<const std::uint8_t, assets::scroll_text_bytes> scroll_text{tables.scroll_text,
                                                                                   assets::scroll_text_bytes};

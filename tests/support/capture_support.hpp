@@ -16,9 +16,9 @@
 #include <stdlib.h>
 
 #include "assets/crc32.hpp"
-#include "programs/capture/tool.hpp"
 #include "platform/platform.hpp"
 #include "platforms/virtual_pc/machine.hpp"
+#include "programs/capture/tool.hpp"
 
 namespace capture_testing {
 
@@ -81,7 +81,8 @@ inline std::vector<std::uint32_t> frame_crcs(const assets::Tables* advert, std::
 }
 
 // "the same", or the first of frames 1 to last that differs between two adverts.
-inline std::string first_differing_frame(const assets::Tables* a, const assets::Tables* b, std::uint64_t last) {
+inline std::string first_differing_frame(const assets::Tables* a, const assets::Tables* b,
+                                         std::uint64_t last) {
     const std::vector<std::uint32_t> first = frame_crcs(a, last), second = frame_crcs(b, last);
     for (std::size_t i = 0; i < first.size() && i < second.size(); ++i)
         if (first[i] != second[i]) return "frame " + std::to_string(i + 1) + " differs";
@@ -90,14 +91,16 @@ inline std::string first_differing_frame(const assets::Tables* a, const assets::
 
 // The same for the frames as they show: each pixel's colour, whatever
 // entry of the DAC gives it.
-inline std::string first_differing_shown_frame(const assets::Tables* a, const assets::Tables* b, std::uint64_t last) {
+inline std::string first_differing_shown_frame(const assets::Tables* a, const assets::Tables* b,
+                                               std::uint64_t last) {
     auto shown = [&](const assets::Tables* advert) {
         std::vector<std::uint32_t> crcs;
         run_frames(advert, last, [&](const std::uint8_t* vram, const std::uint8_t* dac) {
             std::vector<std::uint8_t> rgb(3 * std::size_t(platform::screen_bytes));
             for (std::size_t i = 0; i < std::size_t(platform::screen_bytes); ++i)
                 for (int c = 0; c < 3; ++c) rgb[3 * i + std::size_t(c)] = dac[3 * vram[i] + c];
-            crcs.push_back(assets::crc32_finish(assets::crc32_update(assets::crc32_start, rgb.data(), rgb.size())));
+            crcs.push_back(
+                assets::crc32_finish(assets::crc32_update(assets::crc32_start, rgb.data(), rgb.size())));
         });
         return crcs;
     };
@@ -108,13 +111,14 @@ inline std::string first_differing_shown_frame(const assets::Tables* a, const as
 }
 
 // Empty when the two images agree, else where they first differ.
-inline std::string first_difference(const std::uint8_t* expected, const std::uint8_t* actual, int width, int height) {
+inline std::string first_difference(const std::uint8_t* expected, const std::uint8_t* actual, int width,
+                                    int height) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const int i = y * width + x;
             if (expected[i] != actual[i]) {
-                return "first difference at x " + std::to_string(x) + ", y " + std::to_string(y) + ": expected " +
-                       std::to_string(expected[i]) + ", got " + std::to_string(actual[i]);
+                return "first difference at x " + std::to_string(x) + ", y " + std::to_string(y) +
+                       ": expected " + std::to_string(expected[i]) + ", got " + std::to_string(actual[i]);
             }
         }
     }
@@ -122,7 +126,7 @@ inline std::string first_difference(const std::uint8_t* expected, const std::uin
 }
 
 class ScratchDirectory {
-public:
+   public:
     ScratchDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "capture-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
@@ -145,11 +149,12 @@ public:
     }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename());
         return names;
     }
 
-private:
+   private:
     std::string path_;
 };
 

@@ -68,7 +68,8 @@ void print_case(std::ostream* out, std::string_view name, const Fields&... field
         *out << separator << label << '=' << printed(value);
         separator = ", ";
     };
-    const auto pairs = [&](const auto& self, const char* label, const auto& value, const auto&... rest) -> void {
+    const auto pairs = [&](const auto& self, const char* label, const auto& value,
+                           const auto&... rest) -> void {
         field(label, value);
         if constexpr (sizeof...(rest) > 0) self(self, rest...);
     };

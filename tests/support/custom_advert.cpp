@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "host/advert/advert_file.hpp"
-#include "host/advert/message_text.hpp"
 #include "assets/advert.hpp"
 #include "assets/rules.hpp"
+#include "host/advert/advert_file.hpp"
+#include "host/advert/message_text.hpp"
 #include "host/png/template.hpp"
 #include "support/made_advert.hpp"
 
@@ -111,10 +111,13 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> picture(builtin.picture, builtin.picture + assets::picture_bytes);
     picture[30 * assets::picture_width + 100] = picture[30 * assets::picture_width + 100] == 9 ? 10 : 9;
     // Glyph 'b', cell 1: the middle of its bowl.
-    const int glyph_pixel = (assets::font_strip_row + 3) * assets::picture_width + 1 * assets::glyph_width + 3;
+    const int glyph_pixel =
+        (assets::font_strip_row + 3) * assets::picture_width + 1 * assets::glyph_width + 3;
     picture[glyph_pixel] = picture[glyph_pixel] == 0 ? assets::glyph_ink : 0;
 
-    if (!kept([&](assets::Faults& faults) { assets::classic_message_faults(scroll_text, sizeof scroll_text, faults); }) ||
+    if (!kept([&](assets::Faults& faults) {
+            assets::classic_message_faults(scroll_text, sizeof scroll_text, faults);
+        }) ||
         !kept([&](assets::Faults& faults) { assets::classic_picture_faults(picture.data(), faults); }))
         return 1;
     const std::string message = advert::message_text(scroll_text, sizeof scroll_text);

@@ -14,8 +14,8 @@
 
 #include "assets/layout.hpp"
 #include "host/logo/logo.hpp"
-#include "support/case_names.hpp"
 #include "support/builtin_advert.hpp"
+#include "support/case_names.hpp"
 #include "support/logo_files.hpp"
 
 namespace logo_cases {
@@ -88,7 +88,8 @@ inline std::vector<std::uint8_t> coverage(const std::vector<bool>& fine, int wid
             for (int dy = 0; dy < factor; ++dy)
                 for (int dx = 0; dx < factor; ++dx)
                     covered += fine[std::size_t(y * factor + dy) * width * factor + x * factor + dx];
-            alpha[std::size_t(y) * width + x] = std::uint8_t((covered * 255 + factor * factor / 2) / (factor * factor));
+            alpha[std::size_t(y) * width + x] =
+                std::uint8_t((covered * 255 + factor * factor / 2) / (factor * factor));
         }
     return alpha;
 }
@@ -155,12 +156,14 @@ inline Image outline_art(bool shaded = false) {
             for (int column = 0; column < assets::glyph_width; ++column) {
                 if (!ink(words[i], column, row)) continue;
                 // Each font pixel a disc: round, anti-aliased strokes.
-                const int cx = left + (int(i) * assets::glyph_width + column) * scale * factor + scale * factor / 2;
+                const int cx =
+                    left + (int(i) * assets::glyph_width + column) * scale * factor + scale * factor / 2;
                 const int cy = top + row * scale * factor * 6 / 5 + scale * factor / 2;
                 const int r = scale * factor * 4 / 5;
                 for (int y = cy - r; y <= cy + r; ++y)
                     for (int x = cx - r; x <= cx + r; ++x)
-                        if (x >= 0 && y >= 0 && x < fw && y < fh && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                        if (x >= 0 && y >= 0 && x < fw && y < fh &&
+                            (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
                             letters[std::size_t(y) * fw + x] = true;
             }
     const std::vector<bool> ring = grown(letters, fw, fh, 3 * factor);
@@ -174,8 +177,8 @@ inline Image outline_art(bool shaded = false) {
             const int w = inside[i], shade = shaded ? x * 255 / (width - 1) : 0;
             const int green = 255 - shade;
             put(image, x, y,
-                {std::uint8_t(w + (255 - w) * shade / 255), std::uint8_t(green + (255 - green) * w / 255), 255,
-                 outside[i]});
+                {std::uint8_t(w + (255 - w) * shade / 255), std::uint8_t(green + (255 - green) * w / 255),
+                 255, outside[i]});
         }
     return image;
 }
@@ -204,7 +207,8 @@ inline Image photo_art(int width = 240, int height = 160) {
             }
             const int grain = random() / 16;
             put(image, x, y,
-                {std::uint8_t(std::clamp(int(r) + grain, 0, 255)), std::uint8_t(std::clamp(int(g) + grain, 0, 255)),
+                {std::uint8_t(std::clamp(int(r) + grain, 0, 255)),
+                 std::uint8_t(std::clamp(int(g) + grain, 0, 255)),
                  std::uint8_t(std::clamp(int(b) + grain, 0, 255)), 255});
         }
     return image;
@@ -223,14 +227,16 @@ inline Image large_art() {
             if (outer <= 0) continue;
             const double ring = std::clamp(d - 400.0 + 0.5, 0.0, 1.0);
             const double shade = d / 480.0;
-            const int r = int(20 + (230 - 20) * ring), g = int(40 + (180 - 40) * ring - 20 * shade * (1 - ring)),
+            const int r = int(20 + (230 - 20) * ring),
+                      g = int(40 + (180 - 40) * ring - 20 * shade * (1 - ring)),
                       b = int((200 - 120 * shade) * (1 - ring) + 40 * ring);
             put(image, x, y,
                 {std::uint8_t(std::clamp(r, 0, 255)), std::uint8_t(std::clamp(g, 0, 255)),
                  std::uint8_t(std::clamp(b, 0, 255)), std::uint8_t(outer * 255 + 0.5)});
         }
-    text(image, "bbs", (size - text_width("bbs", 30)) / 2 + 15, 390, 30, 36,
-         [](int, int, int) { return Rgba{255, 255, 255, 255}; });
+    text(image, "bbs", (size - text_width("bbs", 30)) / 2 + 15, 390, 30, 36, [](int, int, int) {
+        return Rgba{255, 255, 255, 255};
+    });
     return image;
 }
 
@@ -277,7 +283,9 @@ struct Case {
 };
 
 // Tests name their cases by it.
-inline void PrintTo(const Case& c, std::ostream* out) { testing_support::print_case(out, c.name, "flat", c.flat); }
+inline void PrintTo(const Case& c, std::ostream* out) {
+    testing_support::print_case(out, c.name, "flat", c.flat);
+}
 
 inline logo::Options with(bool squash, logo::Dither dither, logo::Rgb background = {}, bool key = false) {
     logo::Options options;
@@ -288,7 +296,9 @@ inline logo::Options with(bool squash, logo::Dither dither, logo::Rgb background
     return options;
 }
 
-inline Bytes rgba_png(const Image& image) { return logo_files::encode_png(image, {PNG_COLOR_TYPE_RGB_ALPHA, 8}); }
+inline Bytes rgba_png(const Image& image) {
+    return logo_files::encode_png(image, {PNG_COLOR_TYPE_RGB_ALPHA, 8});
+}
 inline Bytes photo_jpeg() { return logo_files::encode_jpeg(photo_art(), logo_files::JpegKind{85}); }
 inline Bytes gradient_png() { return rgba_png(gradient_art()); }
 
@@ -299,12 +309,20 @@ inline std::vector<Case> all() {
     using logo_files::encode_png;
     using logo_files::JpegKind;
     return {
-        {"flat_pixel_art", [] { return encode_png(flat_art(), {PNG_COLOR_TYPE_PALETTE, 8}); }, with(true, Dither::none),
-         true},
-        {"flat_pixel_art_for_mode_13h", [] { return encode_png(flat_art(), {PNG_COLOR_TYPE_PALETTE, 4}); },
+        {"flat_pixel_art",
+         [] {
+             return encode_png(flat_art(), {PNG_COLOR_TYPE_PALETTE, 8});
+         },
+         with(true, Dither::none), true},
+        {"flat_pixel_art_for_mode_13h",
+         [] {
+             return encode_png(flat_art(), {PNG_COLOR_TYPE_PALETTE, 4});
+         },
          with(false, Dither::none), true},
         {"flat_interlaced_4bit_with_transparency",
-         [] { return encode_png(flat_art({0, 0, 0, 0}), {PNG_COLOR_TYPE_PALETTE, 4, true, true}); },
+         [] {
+             return encode_png(flat_art({0, 0, 0, 0}), {PNG_COLOR_TYPE_PALETTE, 4, true, true});
+         },
          with(true, Dither::none, {96, 0, 0}), true},
         {"gradient", gradient_png, with(true, Dither::none)},
         {"gradient_ordered", gradient_png, with(true, Dither::ordered)},
@@ -316,19 +334,33 @@ inline std::vector<Case> all() {
                                [&](int x, int y, std::uint16_t* s) { gradient_wide(gradient, x, y, s); });
          },
          with(true, Dither::diffuse)},
-        {"outline_on_transparency", [] { return rgba_png(outline_art()); }, with(true, Dither::none, {0, 0, 64})},
+        {"outline_on_transparency", [] { return rgba_png(outline_art()); },
+         with(true, Dither::none, {0, 0, 64})},
         {"outline_shaded_on_transparency_diffuse", [] { return rgba_png(outline_art(true)); },
          with(true, Dither::diffuse, {0, 0, 64})},
         {"photo_jpeg", photo_jpeg, with(true, Dither::none)},
         {"photo_jpeg_diffuse", photo_jpeg, with(true, Dither::diffuse)},
         {"photo_jpeg_ordered", photo_jpeg, with(true, Dither::ordered)},
         {"larger_than_the_area", [] { return rgba_png(large_art()); }, with(true, Dither::none)},
-        {"grey_8bit", [] { return encode_png(grey_art(), {PNG_COLOR_TYPE_GRAY, 8}); }, with(true, Dither::diffuse)},
-        {"grey_2bit_pixel_art", [] { return encode_png(grey_pixel_art(), {PNG_COLOR_TYPE_GRAY, 2}); },
+        {"grey_8bit",
+         [] {
+             return encode_png(grey_art(), {PNG_COLOR_TYPE_GRAY, 8});
+         },
+         with(true, Dither::diffuse)},
+        {"grey_2bit_pixel_art",
+         [] {
+             return encode_png(grey_pixel_art(), {PNG_COLOR_TYPE_GRAY, 2});
+         },
          with(false, Dither::none), true},
-        {"jpeg_on_white_keyed", [] { return encode_jpeg(flat_art({255, 255, 255, 255}), JpegKind{92, 1, 1}); },
+        {"jpeg_on_white_keyed",
+         [] {
+             return encode_jpeg(flat_art({255, 255, 255, 255}), JpegKind{92, 1, 1});
+         },
          with(true, Dither::none, {255, 255, 255}, true)},
-        {"grey_progressive_jpeg", [] { return encode_jpeg(grey_art(), JpegKind{90, 1, 1, true, true}); },
+        {"grey_progressive_jpeg",
+         [] {
+             return encode_jpeg(grey_art(), JpegKind{90, 1, 1, true, true});
+         },
          with(true, Dither::none)},
     };
 }

@@ -3,8 +3,8 @@
 //
 //   phosphor-logo-check sheets DIR      each test logo's source above its result, enlarged, as DIR/NAME.png
 //   phosphor-logo-check cases DIR       each test logo's file, decoded pixels, options and fitted bytes
-//   phosphor-logo-check jpegs DIR       JPEGs of every common kind, and their pixels as libjpeg-turbo reads them
-//   phosphor-logo-check seeds DIR       small logo files of every kind, the fuzz target's seeds
+//   phosphor-logo-check jpegs DIR       JPEGs of every common kind, and their pixels as libjpeg-turbo reads
+//   them phosphor-logo-check seeds DIR       small logo files of every kind, the fuzz target's seeds
 //   phosphor-logo-check fit FILE OUT.png [--keep-pixels] [--dither none|ordered|diffuse]
 //                                       [--background RRGGBB] [--key]
 #include <cstdio>
@@ -62,7 +62,8 @@ logo::Image source_view(const logo::Image& source, const logo::Fitted& fitted, l
     const int width = fitted.width * enlarge;
     logo::Image view;
     if (source.width > width) {
-        view = logo::scale_down(source, {width, std::max(1, int(std::int64_t(source.height) * width / source.width))});
+        view = logo::scale_down(
+            source, {width, std::max(1, int(std::int64_t(source.height) * width / source.width))});
     } else {
         const int factor = width / source.width;
         view.width = source.width * factor;
@@ -108,7 +109,9 @@ Bytes sheet_png(const logo::Image& source, const logo::Fitted& fitted, const log
 }
 
 std::string options_line(const logo::Options& o) {
-    const char* dither = o.dither == logo::Dither::none ? "none" : o.dither == logo::Dither::ordered ? "ordered" : "diffuse";
+    const char* dither = o.dither == logo::Dither::none      ? "none"
+                         : o.dither == logo::Dither::ordered ? "ordered"
+                                                             : "diffuse";
     return std::to_string(int(o.squash)) + " " + dither + " " + std::to_string(o.background.red) + " " +
            std::to_string(o.background.green) + " " + std::to_string(o.background.blue) + " " +
            std::to_string(int(o.key_background)) + "\n";
@@ -139,8 +142,8 @@ int main(int argc, char** argv) {
                           << ", " << fitted.y << "), " << fitted.used_colours << " colours"
                           << (fitted.exact ? ", exact" : "") << "\n";
             } else {
-                Bytes pixels{std::uint8_t(image.width), std::uint8_t(image.width >> 8), std::uint8_t(image.height),
-                             std::uint8_t(image.height >> 8)};
+                Bytes pixels{std::uint8_t(image.width), std::uint8_t(image.width >> 8),
+                             std::uint8_t(image.height), std::uint8_t(image.height >> 8)};
                 pixels.insert(pixels.end(), image.rgba.begin(), image.rgba.end());
                 const bool png = file[0] == 0x89;
                 const std::string line = options_line(c.options);
@@ -156,14 +159,23 @@ int main(int argc, char** argv) {
         // For holding another JPEG decoder (the maker page's) against this one.
         using logo_files::JpegKind;
         const JpegKind kinds[] = {
-            {90, 2, 2},       {90, 2, 1},       {90, 1, 2},       {90, 1, 1},
-            {50, 2, 2},       {98, 1, 1},       {90, 2, 2, true}, {90, 1, 1, true},
-            {90, 1, 1, false, true}, {90, 1, 1, true, true}, {90, 2, 2, false, false, false, 1},
+            {90, 2, 2},
+            {90, 2, 1},
+            {90, 1, 2},
+            {90, 1, 1},
+            {50, 2, 2},
+            {98, 1, 1},
+            {90, 2, 2, true},
+            {90, 1, 1, true},
+            {90, 1, 1, false, true},
+            {90, 1, 1, true, true},
+            {90, 2, 2, false, false, false, 1},
         };
         const struct {
             const char* name;
             logo::Image image;
-        } pictures[] = {{"photo", logo_cases::photo_art(123, 77)}, {"flat", logo_cases::flat_art()},
+        } pictures[] = {{"photo", logo_cases::photo_art(123, 77)},
+                        {"flat", logo_cases::flat_art()},
                         {"gradient", logo_cases::photo_art(640, 480)}};
         for (const auto& picture : pictures)
             for (const JpegKind& kind : kinds) {
@@ -172,8 +184,8 @@ int main(int argc, char** argv) {
                 logo::Image image;
                 std::string error;
                 if (!logo::decode(file.data(), file.size(), image, error)) return fail(error);
-                Bytes pixels{std::uint8_t(image.width), std::uint8_t(image.width >> 8), std::uint8_t(image.height),
-                             std::uint8_t(image.height >> 8)};
+                Bytes pixels{std::uint8_t(image.width), std::uint8_t(image.width >> 8),
+                             std::uint8_t(image.height), std::uint8_t(image.height >> 8)};
                 pixels.insert(pixels.end(), image.rgba.begin(), image.rgba.end());
                 const std::string base = args[1] + "/" + picture.name + "_" + logo_files::describe(kind);
                 if (!write_file(base + ".jpg", file) || !write_file(base + ".rgba", pixels))
@@ -188,15 +200,21 @@ int main(int argc, char** argv) {
         logo_cases::text(tiny, "b", 1, 0, 1, 1, [](int row, int, int) {
             return logo_cases::Rgba{std::uint8_t(40 * row), 200, 90, std::uint8_t(255 - 20 * row)};
         });
-        const PngKind pngs[] = {{PNG_COLOR_TYPE_GRAY, 1},       {PNG_COLOR_TYPE_GRAY, 16, false, true},
-                                {PNG_COLOR_TYPE_RGB, 8, false, true}, {PNG_COLOR_TYPE_PALETTE, 4, true, true},
-                                {PNG_COLOR_TYPE_GRAY_ALPHA, 8}, {PNG_COLOR_TYPE_RGB_ALPHA, 16, true}};
+        const PngKind pngs[] = {{PNG_COLOR_TYPE_GRAY, 1},
+                                {PNG_COLOR_TYPE_GRAY, 16, false, true},
+                                {PNG_COLOR_TYPE_RGB, 8, false, true},
+                                {PNG_COLOR_TYPE_PALETTE, 4, true, true},
+                                {PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+                                {PNG_COLOR_TYPE_RGB_ALPHA, 16, true}};
         for (const PngKind& kind : pngs)
-            if (!write_file(args[1] + "/" + logo_files::describe(kind) + ".png", logo_files::encode_png(tiny, kind)))
+            if (!write_file(args[1] + "/" + logo_files::describe(kind) + ".png",
+                            logo_files::encode_png(tiny, kind)))
                 return fail("cannot write into " + args[1]);
         const logo::Image photo = logo_cases::photo_art(24, 16);
-        for (const JpegKind& kind : {JpegKind{80, 2, 2}, JpegKind{80, 1, 1, true}, JpegKind{80, 1, 1, false, true}})
-            if (!write_file(args[1] + "/" + logo_files::describe(kind) + ".jpg", logo_files::encode_jpeg(photo, kind)))
+        for (const JpegKind& kind :
+             {JpegKind{80, 2, 2}, JpegKind{80, 1, 1, true}, JpegKind{80, 1, 1, false, true}})
+            if (!write_file(args[1] + "/" + logo_files::describe(kind) + ".jpg",
+                            logo_files::encode_jpeg(photo, kind)))
                 return fail("cannot write into " + args[1]);
         return 0;
     }
@@ -209,7 +227,9 @@ int main(int argc, char** argv) {
                 options.key_background = true;
             } else if (args[i] == "--dither" && i + 1 < args.size()) {
                 const std::string d = args[++i];
-                options.dither = d == "ordered" ? logo::Dither::ordered : d == "diffuse" ? logo::Dither::diffuse : logo::Dither::none;
+                options.dither = d == "ordered"   ? logo::Dither::ordered
+                                 : d == "diffuse" ? logo::Dither::diffuse
+                                                  : logo::Dither::none;
             } else if (args[i] == "--background" && i + 1 < args.size()) {
                 const unsigned long v = std::stoul(args[++i], nullptr, 16);
                 options.background = {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
@@ -225,6 +245,7 @@ int main(int argc, char** argv) {
         std::cout << fitted.width << " x " << fitted.height << ", " << fitted.used_colours << " colours\n";
         return write_file(args[2], sheet_png(image, fitted, options)) ? 0 : fail("cannot write " + args[2]);
     }
-    std::cerr << "usage: phosphor-logo-check sheets DIR | cases DIR | jpegs DIR | seeds DIR | fit FILE OUT.png [options]\n";
+    std::cerr << "usage: phosphor-logo-check sheets DIR | cases DIR | jpegs DIR | seeds DIR | fit FILE "
+                 "OUT.png [options]\n";
     return 2;
 }

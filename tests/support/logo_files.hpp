@@ -66,7 +66,8 @@ inline void flush(png_structp) {}
 // colour (there must be few enough).
 inline Bytes encode_png(const logo::Image& image, const PngKind& kind, const Wide& wide = {}) {
     const int w = image.width, h = image.height, depth = kind.bit_depth;
-    const bool grey = kind.colour_type == PNG_COLOR_TYPE_GRAY || kind.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA;
+    const bool grey =
+        kind.colour_type == PNG_COLOR_TYPE_GRAY || kind.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA;
     const bool alpha = kind.colour_type & PNG_COLOR_MASK_ALPHA;
     const int channels = kind.colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : (grey ? 1 : 3) + (alpha ? 1 : 0);
     std::vector<png_color> palette;
@@ -97,7 +98,9 @@ inline Bytes encode_png(const logo::Image& image, const PngKind& kind, const Wid
                 out[0] = std::uint16_t(found - keys.begin());
                 continue;
             }
-            auto at_depth = [&](std::uint16_t s) { return depth == 16 ? s : std::uint16_t((s >> 8) >> (8 - depth)); };
+            auto at_depth = [&](std::uint16_t s) {
+                return depth == 16 ? s : std::uint16_t((s >> 8) >> (8 - depth));
+            };
             int c = 0;
             if (grey) {
                 out[c++] = at_depth(s16[0]);
@@ -125,7 +128,8 @@ inline Bytes encode_png(const logo::Image& image, const PngKind& kind, const Wid
                  PNG_FILTER_TYPE_DEFAULT);
     if (kind.colour_type == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-        if (kind.transparency) png_set_tRNS(png, info, palette_alpha.data(), int(palette_alpha.size()), nullptr);
+        if (kind.transparency)
+            png_set_tRNS(png, info, palette_alpha.data(), int(palette_alpha.size()), nullptr);
     } else if (kind.transparency && key_found) {
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
@@ -164,10 +168,12 @@ struct JpegKind {
 };
 
 inline std::string describe(const JpegKind& kind) {
-    std::string name = kind.grey ? "grey" : kind.cmyk ? "cmyk" : kind.h_sampling == 2 && kind.v_sampling == 2 ? "420"
-                                                          : kind.h_sampling == 2                           ? "422"
-                                                          : kind.v_sampling == 2                           ? "440"
-                                                                                                           : "444";
+    std::string name = kind.grey                                      ? "grey"
+                       : kind.cmyk                                    ? "cmyk"
+                       : kind.h_sampling == 2 && kind.v_sampling == 2 ? "420"
+                       : kind.h_sampling == 2                         ? "422"
+                       : kind.v_sampling == 2                         ? "440"
+                                                                      : "444";
     name += "_q" + std::to_string(kind.quality);
     if (kind.progressive) name += "_progressive";
     if (kind.restart_rows) name += "_restarts";
@@ -220,7 +226,8 @@ inline Bytes encode_jpeg(const logo::Image& image, const JpegKind& kind) {
         for (int x = 0; x < image.width; ++x) {
             const std::uint8_t* p = image.pixel(x, int(compress.next_scanline));
             for (int c = 0; c < compress.input_components; ++c)
-                row[std::size_t(x) * compress.input_components + c] = kind.cmyk ? std::uint8_t(255 - p[c % 3]) : p[c];
+                row[std::size_t(x) * compress.input_components + c] =
+                    kind.cmyk ? std::uint8_t(255 - p[c % 3]) : p[c];
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&compress, rows, 1);

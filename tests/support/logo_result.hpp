@@ -14,7 +14,8 @@ namespace logo_result {
 inline std::vector<std::uint8_t> bytes_of(const logo::Fitted& fitted) {
     std::vector<std::uint8_t> out(fitted.indices.begin(), fitted.indices.end());
     out.insert(out.end(), fitted.levels.begin(), fitted.levels.end());
-    for (int value : {fitted.used_colours, fitted.x, fitted.y, fitted.width, fitted.height, int(fitted.exact)}) {
+    for (int value :
+         {fitted.used_colours, fitted.x, fitted.y, fitted.width, fitted.height, int(fitted.exact)}) {
         out.push_back(std::uint8_t(value));
         out.push_back(std::uint8_t(value >> 8));
     }

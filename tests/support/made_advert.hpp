@@ -24,7 +24,9 @@ namespace made {
 struct Advert {
     std::string name;
     std::vector<std::uint8_t> picture, palette, window, message;
-    assets::Tables tables() const { return {2, picture.data(), palette.data(), window.data(), message.data()}; }
+    assets::Tables tables() const {
+        return {2, picture.data(), palette.data(), window.data(), message.data()};
+    }
 };
 
 // The second strip as font_extra.txt draws it, into the picture's rows 86-91.
@@ -40,8 +42,11 @@ inline void draw_second_strip(std::vector<std::uint8_t>& picture) {
     for (int cell = 0; cell < assets::glyph_cells; ++cell)
         for (int dy = 0; dy < assets::glyph_height; ++dy)
             for (int dx = 0; dx < assets::glyph_ink_columns; ++dx)
-                picture[std::size_t(assets::cell_offset(assets::glyph_cells + cell) + assets::picture_width * dy + dx)] =
-                    rows[std::size_t(assets::glyph_height * cell + dy)][std::size_t(dx)] == '#' ? assets::glyph_ink : 0;
+                picture[std::size_t(assets::cell_offset(assets::glyph_cells + cell) +
+                                    assets::picture_width * dy + dx)] =
+                    rows[std::size_t(assets::glyph_height * cell + dy)][std::size_t(dx)] == '#'
+                        ? assets::glyph_ink
+                        : 0;
 }
 
 // Text in UTF-8 as the message stores it, a byte a character
@@ -62,8 +67,10 @@ inline std::string stored(const std::string& text) {
 // What a fault of a character the font lacks adds, the first time: the
 // characters the font has.
 inline const std::string font_has =
-    "; it has a-z 0-9 ! - / . : ; , ' \" ? ( ) [ ] < > @ # & * + = _ % $ \u20AC \u00E9 \u00E8 \u00EA \u00E0 \u00E1 "
-    "\u00ED \u00F3 \u00FA \u00FB \u00E4 \u00F6 \u00FC \u00DF \u00F1 \u00E7 \u00E5 \u00F8 \u00E6 and the space";
+    "; it has a-z 0-9 ! - / . : ; , ' \" ? ( ) [ ] < > @ # & * + = _ % $ \u20AC \u00E9 \u00E8 \u00EA \u00E0 "
+    "\u00E1 "
+    "\u00ED \u00F3 \u00FA \u00FB \u00E4 \u00F6 \u00FC \u00DF \u00F1 \u00E7 \u00E5 \u00F8 \u00E6 and the "
+    "space";
 
 // A message field of pages of lines: each line's text from position 0,
 // bytes as stored (the second strip's cell k is 80h + k).
@@ -101,7 +108,8 @@ inline Advert based_on_builtin(const std::string& name, const assets::Tint& tint
     }
     // A band of the new colours and black across the logo, and the free rows.
     for (int x = 0; x < assets::picture_width; ++x) {
-        for (int y = 40; y < 44; ++y) advert.picture[std::size_t(y * assets::picture_width + x)] = std::uint8_t(22 + x % 10);
+        for (int y = 40; y < 44; ++y)
+            advert.picture[std::size_t(y * assets::picture_width + x)] = std::uint8_t(22 + x % 10);
         advert.picture[std::size_t(44 * assets::picture_width + x)] = 0;
         for (const int y : {64, 70, 77, 84, 85, 92, 99})
             advert.picture[std::size_t(y * assets::picture_width + x)] = std::uint8_t(x * 7 + y);
@@ -147,9 +155,10 @@ inline std::vector<Advert> adverts() {
     // and every character of the second strip, in the built-in red.
     Advert today = based_on_builtin("board_of_today", {{63, 0, 0}, {32, 0, 0}});
     advert::draw_maker_font(today.picture.data());
-    today.message = message_of({{"kettle bbs", "telnet", stored("kettle.ex:2323"), stored("sysop@kettle.org"),
-                                 stored("fido 1:105/42"), stored("the sysop's den")},
-                                {second_strip_line(0, 17), second_strip_line(17, 17), second_strip_line(34, 6)}});
+    today.message =
+        message_of({{"kettle bbs", "telnet", stored("kettle.ex:2323"), stored("sysop@kettle.org"),
+                     stored("fido 1:105/42"), stored("the sysop's den")},
+                    {second_strip_line(0, 17), second_strip_line(17, 17), second_strip_line(34, 6)}});
     all.push_back(today);
     return all;
 }

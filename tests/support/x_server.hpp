@@ -23,7 +23,7 @@ namespace testing_support {
 // environment, its standard output and error on the descriptors given (or
 // the test's own), every other descriptor closed but `keep_fd`.
 inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd = -1,
-            int err_fd = -1, int keep_fd = -1) {
+                   int err_fd = -1, int keep_fd = -1) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (out_fd >= 0) dup2(out_fd, 1);
@@ -43,7 +43,8 @@ inline int wait_for(pid_t pid, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (std::chrono::steady_clock::now() > end) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -52,7 +53,7 @@ inline int wait_for(pid_t pid, std::chrono::milliseconds limit) {
 // A private X server (Xvfb) of one screen of width x height, on a display
 // number it picks itself; gone with the object.
 class XServer {
-public:
+   public:
     XServer(int width, int height) {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -86,11 +87,10 @@ public:
     Display* display() const { return display_; }
     const std::string& name() const { return name_; }
 
-private:
+   private:
     pid_t pid_ = -1;
     std::string name_;
     Display* display_ = nullptr;
 };
-
 
 }  // namespace testing_support

@@ -84,24 +84,24 @@ inline constexpr Entry entries[] = {
     {0x26, {0x0A, false}},  // 9
     {0x27, {0x0B, false}},  // 0
     // Editing and punctuation.
-    {0x28, {pc::enter_make_code, false}},  // Enter
+    {0x28, {pc::enter_make_code, false}},        // Enter
     {usage_escape, {pc::esc_make_code, false}},  // Esc
-    {0x2A, {0x0E, false}},                 // Backspace
-    {0x2B, {0x0F, false}},                 // Tab
-    {0x2C, {0x39, false}},                 // Space
-    {0x2D, {0x0C, false}},                 // - _
-    {0x2E, {0x0D, false}},                 // = +
-    {0x2F, {0x1A, false}},                 // [ {
-    {0x30, {0x1B, false}},                 // ] }
-    {0x31, {0x2B, false}},                 // \ |
-    {0x32, {0x2B, false}},                 // # ~ of ISO boards: the same key position as \ |
-    {0x33, {0x27, false}},                 // ; :
-    {0x34, {0x28, false}},                 // ' "
-    {0x35, {0x29, false}},                 // ` ~
-    {0x36, {0x33, false}},                 // , <
-    {0x37, {0x34, false}},                 // . >
-    {0x38, {0x35, false}},                 // / ?
-    {0x39, {0x3A, false}},                 // Caps Lock
+    {0x2A, {0x0E, false}},                       // Backspace
+    {0x2B, {0x0F, false}},                       // Tab
+    {0x2C, {0x39, false}},                       // Space
+    {0x2D, {0x0C, false}},                       // - _
+    {0x2E, {0x0D, false}},                       // = +
+    {0x2F, {0x1A, false}},                       // [ {
+    {0x30, {0x1B, false}},                       // ] }
+    {0x31, {0x2B, false}},                       // \ |
+    {0x32, {0x2B, false}},                       // # ~ of ISO boards: the same key position as \ |
+    {0x33, {0x27, false}},                       // ; :
+    {0x34, {0x28, false}},                       // ' "
+    {0x35, {0x29, false}},                       // ` ~
+    {0x36, {0x33, false}},                       // , <
+    {0x37, {0x34, false}},                       // . >
+    {0x38, {0x35, false}},                       // / ?
+    {0x39, {0x3A, false}},                       // Caps Lock
     // Function keys; F11 and F12 came late and sit far up the table.
     {0x3A, {0x3B, false}},  // F1
     {0x3B, {0x3C, false}},  // F2
