@@ -112,12 +112,18 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
                      both_strips - assets::glyph_height, both_strips - 1, font.width, font.height);
         return false;
     }
-    // Each pixel as it shows over black.
-    std::vector<std::uint8_t> rgb(3 * std::size_t(font.width) * std::size_t(font.height));
-    for (std::size_t i = 0; i < rgb.size() / 3; ++i)
+    // Each pixel's colour as it shows over black, as 0xRRGGBB.
+    std::vector<std::uint32_t> colour_of(std::size_t(font.width) * std::size_t(font.height));
+    for (std::size_t i = 0; i < colour_of.size(); ++i) {
+        std::uint32_t colour = 0;
         for (int c = 0; c < 3; ++c)
-            rgb[3 * i + std::size_t(c)] =
-                std::uint8_t((font.rgba[4 * i + std::size_t(c)] * font.rgba[4 * i + 3] + 127) / 255);
+            colour = colour << 8 |
+                     std::uint32_t((font.rgba[4 * i + std::size_t(c)] * font.rgba[4 * i + 3] + 127) / 255);
+        colour_of[i] = colour;
+    }
+    auto at = [&](int x, int y) {
+        return colour_of[std::size_t(y) * std::size_t(font.width) + std::size_t(x)];
+    };
     auto strip_row = [&](int y) { return in_strip(assets::font_strip_row + y); };
     // The two colours, and each further one named once with its cell.
     std::vector<std::uint32_t> colours;
@@ -125,9 +131,7 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
     for (int y = 0; y < font.height; ++y) {
         if (!strip_row(y)) continue;
         for (int x = 0; x < font.width; ++x) {
-            const std::uint8_t* p =
-                rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
-            const std::uint32_t key = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+            const std::uint32_t key = at(x, y);
             bool known = false;
             for (const std::uint32_t c : colours) known = known || c == key;
             if (known) continue;
@@ -146,7 +150,7 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
                 said, sizeof said,
                 "%s: colour (%d, %d, %d) is a third; the font is drawn in two, the letters' and the "
                 "paper's",
-                cell_name, p[0], p[1], p[2]);
+                cell_name, int(key >> 16), int(key >> 8 & 0xFF), int(key & 0xFF));
             advert::fail(fault, "");
             advert::append(fault, said);
             fault.x = x;
@@ -166,12 +170,7 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
         std::size_t count[2] = {0, 0};
         for (int y = 0; y < font.height; ++y) {
             if (!strip_row(y)) continue;
-            for (int x = 0; x < font.width; ++x) {
-                const std::uint8_t* p =
-                    rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
-                const std::uint32_t key = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-                ++count[key == colours[1]];
-            }
+            for (int x = 0; x < font.width; ++x) ++count[at(x, y) == colours[1]];
         }
         auto light = [](std::uint32_t c) {
             const std::uint8_t p[3] = {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
@@ -182,13 +181,9 @@ bool read_font(const logo::Image& font, std::uint8_t* picture, assets::Faults& f
     }
     for (int y = 0; y < font.height; ++y) {
         if (!strip_row(y)) continue;
-        for (int x = 0; x < font.width; ++x) {
-            const std::uint8_t* p =
-                rgb.data() + 3 * (std::size_t(y) * std::size_t(font.width) + std::size_t(x));
-            const std::uint32_t key = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        for (int x = 0; x < font.width; ++x)
             picture[(assets::font_strip_row + y) * assets::picture_width + x] =
-                ink >= 0 && key == colours[std::size_t(ink)] ? assets::glyph_ink : 0;
-        }
+                ink >= 0 && at(x, y) == colours[std::size_t(ink)] ? assets::glyph_ink : 0;
     }
     return true;
 }
