@@ -51,10 +51,7 @@ void PrintTo(const MakeFault& c, std::ostream* out) {
 }
 
 std::string in(const ScratchDirectory& scratch, const std::string& text) {
-    std::string out = text;
-    for (std::size_t at = 0; (at = out.find('@', at)) != std::string::npos; at += scratch.path().size())
-        out.replace(at, 1, scratch.path());
-    return out;
+    return make_testing::in_scratch(scratch.path(), text);
 }
 
 // ---- What the scratch folder holds --------------------------------------------

@@ -323,9 +323,7 @@ TEST_P(MakeRefused, WithItsLineAndNothingWritten) {
     }
     const make_testing::MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
-    std::string expected = GetParam().expected;
-    for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
-        expected.replace(at, 1, scratch.path());
+    const std::string expected = make_testing::in_scratch(scratch.path(), GetParam().expected);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), expected);
     EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
     EXPECT_FALSE(std::filesystem::exists(scratch / "t"));

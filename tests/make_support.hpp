@@ -59,6 +59,21 @@ inline MakeRun make_tool(const std::vector<std::string>& arguments) {
     return {code, out.str(), err.str()};
 }
 
+// `text` with each '@' that stands for the scratch folder `folder` replaced
+// by its path; an '@' followed by a space is the font's own character, as
+// the list of what a font has names it.
+inline std::string in_scratch(const std::string& folder, std::string text) {
+    for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos;) {
+        if (text.compare(at, 2, "@ ") == 0) {
+            ++at;
+            continue;
+        }
+        text.replace(at, 1, folder);
+        at += folder.size();
+    }
+    return text;
+}
+
 inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }

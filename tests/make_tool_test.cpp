@@ -34,6 +34,7 @@ using capture_testing::read_bytes;
 using capture_testing::ScratchDirectory;
 using make_testing::Bytes;
 using make_testing::Fixture;
+using make_testing::in_scratch;
 using make_testing::make_tool;
 using make_testing::MakeRun;
 using make_testing::write_file;
@@ -175,16 +176,7 @@ TEST_P(MakeBrokenInput, IsRefusedWithItsPlaceAndRuleAndNothingIsWritten) {
     }
     const MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
-    std::string expected = input.expected;
-    // '@' stands for the scratch folder, but where the font names its own.
-    for (std::size_t at = 0; (at = expected.find('@', at)) != std::string::npos;) {
-        if (expected.compare(at, 2, "@ ") == 0) {
-            ++at;
-            continue;
-        }
-        expected.replace(at, 1, scratch.path());
-        at += scratch.path().size();
-    }
+    const std::string expected = in_scratch(scratch.path(), input.expected);
     EXPECT_EQ(run.err, expected + "\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
     EXPECT_EQ(scratch.entries().size(),
@@ -217,16 +209,7 @@ TEST_P(MakeBadPlace, IsRefusedWithExitCode2AndLeavesEverythingAsItWas) {
         if (argument[0] == '@') argument = scratch.path() + argument.substr(1);
     const MakeRun run = make_tool(arguments);
     EXPECT_EQ(run.code, 2);
-    std::string expected = GetParam().expected;
-    // '@' stands for the scratch folder, but where the font names its own.
-    for (std::size_t at = 0; (at = expected.find('@', at)) != std::string::npos;) {
-        if (expected.compare(at, 2, "@ ") == 0) {
-            ++at;
-            continue;
-        }
-        expected.replace(at, 1, scratch.path());
-        at += scratch.path().size();
-    }
+    const std::string expected = in_scratch(scratch.path(), GetParam().expected);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), expected + "\n");
     std::vector<std::string> entries = scratch.entries();
     std::sort(entries.begin(), entries.end());
