@@ -243,6 +243,9 @@ pageTest("an Esc tapped for 5 ms ends the intro every time: the screen goes blac
       assert.fail(`run ${run}: the tap did not end the intro`);
     });
   }
+  // The page puts the last screen on the canvas when the browser next
+  // paints: two animation frames later it is there.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const screen = await readScreen(page);
   const lit = screen.rgba.findIndex((value, i) => value !== (i % 4 === 3 ? 255 : 0));
   assert.equal(lit, -1, `pixel at x ${Math.floor(lit / 4) % width}, y ${Math.floor(lit / 4 / width)} is not black`);
