@@ -7,9 +7,13 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <latch>
+#include <thread>
 
+#include "assets/crc32.hpp"
 #include "assets/rules.hpp"
 #include "host/image/image.hpp"
+#include "host/recording/recorder.hpp"
 #include "host/png/picture_png.hpp"
 #include "platform/pc.hpp"
 #include "programs/capture/writers.hpp"
@@ -71,6 +75,39 @@ TEST_F(CaptureRecording, DumpHoldsEachFramesPixelsThenItsDac) {
 TEST_F(CaptureRecording, FramesOfTheTypewriterDifferSoTheRangeIsReallyFollowed) {
     // The comparison above means nothing if every frame were the same.
     EXPECT_NE(frame(2).pixels, frame(3).pixels);
+}
+
+// Each frame's pixels and DAC as two CRC-32s.
+class FrameSums final : public recording::FrameWriter {
+   public:
+    void frame(std::uint64_t, const std::uint8_t* pixels, const std::uint8_t* dac) override {
+        sums.push_back(assets::crc32(pixels, platform::screen_bytes));
+        sums.push_back(assets::crc32(dac, platform::dac_bytes));
+    }
+    void finish() override {}
+    void publish() override {}
+    std::string summary() const override { return {}; }
+    std::vector<std::uint32_t> sums;
+};
+
+// phosphor-make records its link preview on one thread while it records
+// the GIF on another; the intro keeps its state in variables of its own, as
+// a DOS program does, which two runs at once would share.
+TEST(Recordings, MadeOnTwoThreadsAtOnceEachHoldTheFramesOfARunAlone) {
+    const recording::FrameRange range{1, 300};
+    FrameSums alone;
+    recording::record(range, {}, alone);
+    FrameSums first, second;
+    std::latch start(2);
+    const auto run = [&](FrameSums& sums) {
+        start.arrive_and_wait();
+        recording::record(range, {}, sums);
+    };
+    {
+        std::jthread one(run, std::ref(first)), other(run, std::ref(second));
+    }
+    EXPECT_EQ(first.sums, alone.sums);
+    EXPECT_EQ(second.sums, alone.sums);
 }
 
 // A palette PNG read back: its size, indices and 8-bit palette.

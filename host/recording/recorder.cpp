@@ -1,6 +1,7 @@
 #include "host/recording/recorder.hpp"
 
 #include <memory>
+#include <mutex>
 
 #include "host/output/process.hpp"
 #include "platforms/virtual_pc/machine.hpp"
@@ -11,6 +12,12 @@ namespace {
 
 using virtual_pc::Machine;
 using virtual_pc::Service;
+
+// The intro keeps its state where a DOS program keeps it, in variables of
+// its own, not in the machine: a process runs one intro at a time, so a
+// recording on another thread (phosphor-make's link preview beside its GIF)
+// waits for the one before it to end.
+std::mutex one_intro_at_a_time;
 
 // The intro runs between the machine's setjmp and the longjmp of
 // terminate_process, so nothing may be thrown out of these callbacks: a
@@ -91,6 +98,7 @@ class FrameTap final : public virtual_pc::Observer {
 
 Recording record(const FrameRange& range, const std::vector<KeyChange>& keys, FrameWriter& writer,
                  const Progress& progress, const assets::Tables* advert) {
+    const std::lock_guard<std::mutex> only_run(one_intro_at_a_time);
     // The machine holds all of conventional memory; keep it off the stack.
     auto machine = std::make_unique<Machine>();
     FrameTap tap(*machine, range, keys, writer, progress);

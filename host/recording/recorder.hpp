@@ -54,6 +54,7 @@ using Progress = std::function<void(std::uint64_t frame)>;
 // or until a termination signal arrives.
 // The keyboard port reads 9Ch, then each key from its frame's poll on.
 // It plays `advert`, or the built-in advert when that is null.
+// Recordings on other threads wait: the intro runs once at a time.
 Recording record(const FrameRange& range, const std::vector<KeyChange>& keys, FrameWriter& writer,
                  const Progress& progress = {}, const assets::Tables* advert = nullptr);
 
