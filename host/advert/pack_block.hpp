@@ -13,8 +13,8 @@
 namespace advert {
 
 // The header, then `block` (a whole block of either version) packed by LZ4
-// HC at its highest level (the same bytes on every run). LZ4's bound is the
-// room given, so it cannot fail.
+// HC at its first optimal level (the same bytes on every run). LZ4's bound
+// is the room given, so it cannot fail.
 std::vector<std::uint8_t> pack_block(std::span<const std::uint8_t> block);
 
 }  // namespace advert

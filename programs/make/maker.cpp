@@ -339,7 +339,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::vector<std::uint8_t> zip;
     Recorded recorded;
     // The link preview's run of the intro goes on in a thread of its own
-    // while this one packs the DOS program (LZ4 HC's longest search) and
+    // while this one packs the DOS program (LZ4 HC's optimal parse) and
     // makes the other files; the two share nothing but the block.
     std::vector<std::uint8_t> preview;
     std::exception_ptr preview_fault;
