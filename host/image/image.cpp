@@ -52,9 +52,9 @@ struct Deflate {
 };
 
 // Only plain data lives in this frame: libpng leaves it by longjmp on error.
-// With colours, a palette image of one byte a pixel packed as `deflate`
-// says, each row filtered as `up` says (Up, or none; all none when it is
-// empty); without, RGBA.
+// With colours, a palette image of one byte a pixel; without, RGBA. Packed
+// as `deflate` says, each row filtered as `up` says (Up, or none; all none
+// when it is empty).
 bool encode(int width, int height, const png_color* colours, Deflate deflate, const std::vector<bool>& up,
             png_bytep* rows, PngSink* sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -75,18 +75,17 @@ bool encode(int width, int height, const png_color* colours, Deflate deflate, co
     // The values are sRGB, as the videos say too; gAMA and cHRM give sRGB's
     // own gamma and primaries to readers that know only those chunks.
     png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    if (colours) {
-        png_set_PLTE(png, info, colours, platform::dac_entries);
-        // A frame's indices repeat in long runs and blocks: they pack best
-        // unfiltered, a third smaller than with libpng's filters chosen row
-        // by row, which suit photographs. When some rows go out as Up,
-        // libpng must know of both filters when it starts the first row (it
-        // has no row above, so none is as good for it).
-        png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                       up.empty() ? PNG_FILTER_NONE : PNG_FILTER_NONE | PNG_FILTER_UP);
-        png_set_compression_level(png, deflate.level);
-        if (deflate.runs_only) png_set_compression_strategy(png, Z_RLE);
-    }
+    if (colours) png_set_PLTE(png, info, colours, platform::dac_entries);
+    // The images written here are drawn, not photographed: a frame's indices
+    // and an icon enlarged from a few logo pixels repeat in long runs and
+    // blocks, and pack best unfiltered (a third smaller than with libpng's
+    // filters chosen row by row, which suit photographs, and in a third of
+    // their time). When some rows go out as Up, libpng must know of both
+    // filters when it starts the first row (it has no row above, so none is
+    // as good for it).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, up.empty() ? PNG_FILTER_NONE : PNG_FILTER_NONE | PNG_FILTER_UP);
+    png_set_compression_level(png, deflate.level);
+    if (deflate.runs_only) png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         if (y > 0 && !up.empty())
@@ -98,7 +97,7 @@ bool encode(int width, int height, const png_color* colours, Deflate deflate, co
     return true;
 }
 
-// With colours packed as `deflate` says; all but the longest search send
+// Packed as `deflate` says; all but the longest search send
 // repeated rows as Up (see repeated_rows), which leaves every row
 // unfiltered, the smallest file.
 std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel, const std::uint8_t* pixels,
@@ -111,7 +110,7 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
     const std::vector<bool> up =
-        colours && deflate.level < 9 ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
+        deflate.level < 9 ? repeated_rows(rows.data(), height, stride) : std::vector<bool>();
     if (!encode(width, height, colours, deflate, up, rows.data(), &sink))
         throw arguments::failure("libpng could not encode an image");
     return bytes;
@@ -132,9 +131,7 @@ std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8
 }
 
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba) {
-    // True colour keeps libpng's own filters and level: the level is for
-    // palette images.
-    return encode_rows(width, height, 4, rgba, nullptr, Deflate{0, false});
+    return encode_rows(width, height, 4, rgba, nullptr, Deflate{6, false});
 }
 
 }  // namespace image
