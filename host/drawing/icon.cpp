@@ -165,6 +165,35 @@ IconSource start_of_logo(const assets::Tables& advert) {
 
 }  // namespace
 
+namespace {
+
+// The source pixels an output pixel covers along one axis, and how much of
+// each: output pixel o covers [o, o + 1) * source / size.
+struct Cover {
+    std::vector<int> first;         // per output pixel, its first source pixel
+    std::vector<int> count;         // and how many it touches
+    std::vector<double> fractions;  // per output pixel, `count` fractions in order
+    std::vector<int> start;         // where its fractions begin
+};
+
+Cover cover(int source, int size) {
+    Cover cover;
+    const double step = double(source) / size;
+    for (int o = 0; o < size; ++o) {
+        const double low = o * step;
+        const double high = low + step;
+        cover.first.push_back(int(low));
+        cover.start.push_back(int(cover.fractions.size()));
+        int count = 0;
+        for (int s = int(low); s < source && s < high; ++s, ++count)
+            cover.fractions.push_back(std::min(high, s + 1.0) - std::max(low, double(s)));
+        cover.count.push_back(count);
+    }
+    return cover;
+}
+
+}  // namespace
+
 RgbaImage render_icon(int size, const assets::Tables& advert) {
     const IconSource source = advert.version == 1 ? first_letter(advert) : start_of_logo(advert);
     const std::vector<std::uint8_t>& crop = source.indices;
@@ -176,30 +205,29 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
     image.height = size;
     image.pixels.resize(std::size_t(size) * std::size_t(size) * 4);
     const double radius = size * 0.15;
-    // Output pixel (x, y) covers source columns [x, x + 1) * crop_width / size.
-    const double step_x = double(crop_width) / size;
-    const double step_y = double(crop_height) / size;
+    // Each output pixel is the area-weighted mean of the source pixels it
+    // covers; the covers along each axis are worked out once.
+    const Cover across = cover(crop_width, size), down = cover(crop_height, size);
+    const double area = (double(crop_width) / size) * (double(crop_height) / size);
     // A pixel that lies between the arcs' centres across or down is wholly
     // inside the rounded square: only the four corners are sampled.
     const auto between_arcs = [&](int at) { return at >= radius && at + 1 <= size - radius; };
     for (int y = 0; y < size; ++y) {
         const bool row_between_arcs = between_arcs(y);
-        const double top = y * step_y;
-        const double bottom = top + step_y;
+        const double* const heights = &down.fractions[std::size_t(down.start[std::size_t(y)])];
+        const int rows = down.count[std::size_t(y)], top = down.first[std::size_t(y)];
         for (int x = 0; x < size; ++x) {
-            const double left = x * step_x;
-            const double right = left + step_x;
+            const double* const widths = &across.fractions[std::size_t(across.start[std::size_t(x)])];
+            const int columns = across.count[std::size_t(x)], left = across.first[std::size_t(x)];
             double sum[3] = {0, 0, 0};
-            for (int sy = int(top); sy < crop_height && sy < bottom; ++sy) {
-                const double height = std::min(bottom, sy + 1.0) - std::max(top, double(sy));
-                for (int sx = int(left); sx < crop_width && sx < right; ++sx) {
-                    const double weight = height * (std::min(right, sx + 1.0) - std::max(left, double(sx)));
-                    const std::uint8_t index =
-                        crop[std::size_t(sy) * std::size_t(crop_width) + std::size_t(sx)];
-                    for (int c = 0; c < 3; ++c) sum[c] += weight * rgb[std::size_t(3 * index + c)];
+            for (int j = 0; j < rows; ++j) {
+                const std::uint8_t* const line = &crop[std::size_t(top + j) * std::size_t(crop_width)];
+                for (int i = 0; i < columns; ++i) {
+                    const double weight = heights[j] * widths[i];
+                    const std::uint8_t* const colour = &rgb[3 * std::size_t(line[left + i])];
+                    for (int c = 0; c < 3; ++c) sum[c] += weight * colour[c];
                 }
             }
-            const double area = step_x * step_y;
             std::uint8_t* pixel = &image.pixels[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
             for (int c = 0; c < 3; ++c)
                 pixel[c] = std::uint8_t(std::lround(std::clamp(sum[c] / area, 0.0, 255.0)));
