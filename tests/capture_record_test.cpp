@@ -13,8 +13,8 @@
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
 #include "host/image/image.hpp"
-#include "host/recording/recorder.hpp"
 #include "host/png/picture_png.hpp"
+#include "host/recording/recorder.hpp"
 #include "platform/pc.hpp"
 #include "programs/capture/writers.hpp"
 #include "support/capture_support.hpp"
@@ -103,9 +103,9 @@ TEST(Recordings, MadeOnTwoThreadsAtOnceEachHoldTheFramesOfARunAlone) {
         start.arrive_and_wait();
         recording::record(range, {}, sums);
     };
-    {
-        std::jthread one(run, std::ref(first)), other(run, std::ref(second));
-    }
+    std::thread one(run, std::ref(first)), other(run, std::ref(second));
+    one.join();
+    other.join();
     EXPECT_EQ(first.sums, alone.sums);
     EXPECT_EQ(second.sums, alone.sums);
 }
