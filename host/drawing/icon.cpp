@@ -219,6 +219,21 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
         for (int x = 0; x < size; ++x) {
             const double* const widths = &across.fractions[std::size_t(across.start[std::size_t(x)])];
             const int columns = across.count[std::size_t(x)], left = across.first[std::size_t(x)];
+            std::uint8_t* pixel = &image.pixels[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
+            pixel[3] = row_between_arcs || between_arcs(x)
+                           ? 255
+                           : std::uint8_t(std::lround(255 * rounded_square_coverage(x, y, size, radius)));
+            if (rows == 1 && columns == 1) {
+                // Wholly inside one source pixel, as most are when the icon
+                // is larger than its crop: that pixel's colour, which the
+                // mean below gives too (its rounding error is far below a
+                // level).
+                const std::uint8_t* const colour =
+                    &rgb[3 *
+                         std::size_t(crop[std::size_t(top) * std::size_t(crop_width) + std::size_t(left)])];
+                std::copy(colour, colour + 3, pixel);
+                continue;
+            }
             double sum[3] = {0, 0, 0};
             for (int j = 0; j < rows; ++j) {
                 const std::uint8_t* const line = &crop[std::size_t(top + j) * std::size_t(crop_width)];
@@ -228,12 +243,8 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
                     for (int c = 0; c < 3; ++c) sum[c] += weight * colour[c];
                 }
             }
-            std::uint8_t* pixel = &image.pixels[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
             for (int c = 0; c < 3; ++c)
                 pixel[c] = std::uint8_t(std::lround(std::clamp(sum[c] / area, 0.0, 255.0)));
-            pixel[3] = row_between_arcs || between_arcs(x)
-                           ? 255
-                           : std::uint8_t(std::lround(255 * rounded_square_coverage(x, y, size, radius)));
         }
     }
     return image;
