@@ -10,6 +10,7 @@
 #include "assets/advert.hpp"
 #include "assets/crc32.hpp"
 #include "assets/rules.hpp"
+#include "host/advert/pack_block.hpp"
 #include "platforms/dos/lz4.hpp"
 #include "support/builtin_advert.hpp"
 #include "support/case_names.hpp"
@@ -241,11 +242,12 @@ TEST(AdvertBlock, WithBrokenRulesIsRefusedWithTheFirstRulesLineAndHowManyMore) {
 
 // ---- The packed form of the DOS programs ----------------------------------
 
+// As the programs pack it (advert::pack_block), without the header.
 Bytes lz4(const Bytes& bytes) {
     Bytes packed(assets::packed_max_bytes);
     const int size =
         LZ4_compress_HC(reinterpret_cast<const char*>(bytes.data()), reinterpret_cast<char*>(packed.data()),
-                        int(bytes.size()), int(packed.size()), LZ4HC_CLEVEL_MAX);
+                        int(bytes.size()), int(packed.size()), advert::lz4_level);
     packed.resize(std::size_t(size));
     return packed;
 }

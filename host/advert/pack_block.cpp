@@ -7,16 +7,14 @@
 
 namespace advert {
 
+static_assert(lz4_level == LZ4HC_CLEVEL_OPT_MIN);
+
 std::vector<std::uint8_t> pack_block(std::span<const std::uint8_t> block) {
     std::vector<std::uint8_t> packed(assets::packed_header_bytes + assets::packed_max_bytes);
     std::uint8_t* data = packed.data() + assets::packed_header_bytes;
-    // LZ4 HC's first level that parses optimally packs a block to within a
-    // percent of its highest (16 bytes more for the built-in advert, 22 for a
-    // photograph) in a fifth of the time: the highest level's search is most
-    // of what making a program cost.
     const int size =
         LZ4_compress_HC(reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(data),
-                        int(block.size()), int(assets::packed_max_bytes), LZ4HC_CLEVEL_OPT_MIN);
+                        int(block.size()), int(assets::packed_max_bytes), lz4_level);
     packed.resize(assets::packed_header_bytes + std::size_t(size));
     std::uint8_t* header = packed.data();
     for (std::size_t i = 0; i < assets::packed_magic_bytes; ++i)

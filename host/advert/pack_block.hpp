@@ -12,6 +12,12 @@
 
 namespace advert {
 
+// LZ4 HC's first level that parses optimally packs a block to within a
+// percent of its highest (16 bytes more for the built-in advert, 22 for a
+// photograph) in a fifth of the time: the highest level's search was most of
+// what making a program cost.
+inline constexpr int lz4_level = 10;
+
 // The header, then `block` (a whole block of either version) packed by LZ4
 // HC at its first optimal level (the same bytes on every run). LZ4's bound
 // is the room given, so it cannot fail.
