@@ -116,9 +116,9 @@ const char* const usage_line =
 std::string help_text() {
     return std::string(usage_line) + R"(
 
-Makes the intro with another advert: your message, your picture, or both.
-It checks every rule of the advert's tables, then writes into DIR, all at
-once or not at all:
+Makes the intro with another advert: your logo (or a whole picture), your
+message, or both. It checks every rule of the advert's tables, then writes
+into DIR, all at once or not at all:
 
   NAME.COM     the DOS program with the new advert
   NAME.advert  the advert block alone: phosphor NAME.advert plays it,
