@@ -55,6 +55,13 @@ std::string preview_text(const std::uint8_t* scroll_text) {
     return "The intro's first page, over the waving logo: " + first_page(scroll_text, " / ");
 }
 
+std::string page_text_fault(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "a control character cannot be in the page's text";
+    return {};
+}
+
 std::string escape_html(const std::string& text) {
     std::string escaped;
     for (const char c : text) {

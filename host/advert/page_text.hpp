@@ -37,6 +37,11 @@ std::string preview_text(const std::uint8_t* scroll_text);
 bool fill_page(std::string& page, const PageWords& words, const std::uint8_t* scroll_text,
                std::string& error);
 
+// A board's name or description given for a page must be one line: a
+// control character (a tab, a line break) would break its place in the head
+// and in a link preview's text. Empty when `text` may stand; else why not.
+std::string page_text_fault(const std::string& text);
+
 // Text as HTML shows it: &, <, >, " and ' as character references.
 std::string escape_html(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "programs/make/options.hpp"
 
 #include "host/advert/dos_name.hpp"
+#include "host/advert/page_text.hpp"
 #include "host/logo/choices.hpp"
 
 namespace make {
@@ -95,10 +96,10 @@ constexpr arguments::Option option_table[] = {
 
 // A text of the page: one line, no control characters.
 std::string one_line(const std::string& option, const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            throw arguments::usage_fault(arguments::shown(option) + " '" + arguments::shown(text) +
-                                         "': a control character cannot be in the page's text");
+    const std::string fault = advert::page_text_fault(text);
+    if (!fault.empty())
+        throw arguments::usage_fault(arguments::shown(option) + " '" + arguments::shown(text) +
+                                     "': " + fault);
     return text;
 }
 

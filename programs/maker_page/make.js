@@ -656,7 +656,14 @@ async function makeWebZip() {
   const fetched = async (file) => new Uint8Array(await (await fetch(file)).arrayBuffer());
   const page = await fetched("index.html");
   put(page);
-  if (!maker._maker_make_page(page.length)) throw new Error(diagnostic());
+  // The board's name and the description as phosphor-make's --board and
+  // --description take them; an empty field leaves the text to the message.
+  const given = [$("board").value, $("description").value, $("credit").checked ? 1 : 0];
+  $("words-problem").textContent = "";
+  if (!maker.ccall("maker_make_page", "number", ["number", "string", "string", "number"], [page.length, ...given])) {
+    $("words-problem").textContent = diagnostic();
+    throw new Error(diagnostic());
+  }
   const words = output();
   const wasm = introWithAdvert();
   const sizes = maker._maker_page_icon_sizes() >> 2;

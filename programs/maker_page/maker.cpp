@@ -595,10 +595,23 @@ PHOSPHOR_EXPORT void maker_make_file_id() {
 
 // The intro's index.html (`size` bytes of input) with the edited advert's
 // board in its words, as phosphor-make writes web/index.html, into
-// maker_output(); 0 with the fault in maker_diagnostic().
-PHOSPHOR_EXPORT int maker_make_page(int size) {
+// maker_output(); 0 with the fault in maker_diagnostic(). `board` and
+// `description` are --board's and --description's texts, each left to the
+// message when empty; `credit` 0 is --no-credit.
+PHOSPHOR_EXPORT int maker_make_page(int size, const char* board, const char* description, int credit) {
     std::string page(reinterpret_cast<const char*>(input), std::size_t(size)), error;
-    const advert::PageWords words = advert::page_words(edited.scroll_text, nullptr, nullptr, true);
+    const std::string given_board = board, given_description = description;
+    for (const auto& [text, what] :
+         {std::pair{&given_board, "The board's name"}, std::pair{&given_description, "The description"}}) {
+        const std::string fault = advert::page_text_fault(*text);
+        if (!fault.empty()) {
+            refuse_with(std::string(what) + ": " + fault);
+            return 0;
+        }
+    }
+    const advert::PageWords words =
+        advert::page_words(edited.scroll_text, given_board.empty() ? nullptr : &given_board,
+                           given_description.empty() ? nullptr : &given_description, credit != 0);
     if (!advert::fill_page(page, words, edited.scroll_text, error)) {
         refuse_with("index.html: " + error);
         return 0;

@@ -295,17 +295,32 @@ function zipEntries(path) {
 
 // Another board's advert made on the page, the zip `button` downloads
 // (tested whole by unzip), and phosphor-make's files of the same inputs.
-async function zipOfAnotherBoard(button, name) {
+// `words` fills the page's fields that phosphor-make's --board,
+// --description and --no-credit stand for.
+async function zipOfAnotherBoard(button, name, words = {}) {
   await freshPage();
   await setLine(2, "the zipped board");
   await page.setInputFiles("#picture", { name: "picture.png", mimeType: "image/png", buffer: customPicture });
   await page.waitForFunction(() => document.getElementById("picture-problem").textContent === "");
+  const more = [];
+  if (words.board !== undefined) {
+    await page.fill("#board", words.board);
+    more.push("--board", words.board);
+  }
+  if (words.description !== undefined) {
+    await page.fill("#description", words.description);
+    more.push("--description", words.description);
+  }
+  if (words.credit === false) {
+    await page.uncheck("#credit");
+    more.push("--no-credit");
+  }
   const zip = await download(button);
   assert.equal(zip.name, name);
   const path = join(mkdtempSync(join(work, "zip-")), name);
   writeFileSync(path, zip.bytes);
   execFileSync("unzip", ["-t", "-q", path]);
-  const made = commandLine(await page.evaluate(() => window.maker.messageText()), customPicture);
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()), customPicture, more);
   assert.equal(made.error, undefined, made.error);
   const unzipped = (member) => execFileSync("unzip", ["-p", path, member], { maxBuffer: 16 << 20 });
   return { zip: zip.bytes, path, made, unzipped };
@@ -323,23 +338,45 @@ test("NAME.ZIP holds NAME.COM and FILE_ID.DIZ, deflated, with 8.3 names and the 
   assert.ok(zip.equals(made.zip), "the page's NAME.ZIP is phosphor-make --zip's, byte for byte");
 });
 
-test("NAME-web.zip holds the page phosphor-make writes in web/: the board's words, its icons and link preview", async () => {
-  const { path, made, unzipped } = await zipOfAnotherBoard("#get-web", "MYBBS-web.zip");
-  const entries = zipEntries(path);
-  assert.deepEqual(entries.map((entry) => entry.name).sort(), Object.keys(made.web).sort(), "the files of web/");
-  for (const entry of entries) assert.equal(entry.method, "defX", entry.name);
-  for (const [name, bytes] of Object.entries(made.web)) {
-    if (name.endsWith(".png")) {
-      // The browser codes PNGs its own way: the pictures are the same.
-      const difference = await firstDifference(unzipped(name), bytes);
-      assert.equal(difference, null, `${name} is phosphor-make's picture: ${difference}`);
-    } else {
-      assert.ok(unzipped(name).equals(bytes), `${name} is phosphor-make's, byte for byte`);
+const pageWords = [
+  { what: "the words the message gives", words: {}, title: "the zipped board" },
+  {
+    what: "a name, a description and no credit given on the page, as --board, --description and --no-credit",
+    words: { board: "Kettle & Co's <BBS>", description: "Files, doors and \"echoes\" since 1994", credit: false },
+    title: "Kettle &amp; Co&#39;s &lt;BBS&gt;",
+  },
+];
+for (const { what, words, title } of pageWords) {
+  test(`NAME-web.zip holds the page phosphor-make writes in web/: ${what}`, async () => {
+    const { path, made, unzipped } = await zipOfAnotherBoard("#get-web", "MYBBS-web.zip", words);
+    const entries = zipEntries(path);
+    assert.deepEqual(entries.map((entry) => entry.name).sort(), Object.keys(made.web).sort(), "the files of web/");
+    for (const entry of entries) assert.equal(entry.method, "defX", entry.name);
+    for (const [name, bytes] of Object.entries(made.web)) {
+      if (name.endsWith(".png")) {
+        // The browser codes PNGs its own way: the pictures are the same.
+        const difference = await firstDifference(unzipped(name), bytes);
+        assert.equal(difference, null, `${name} is phosphor-make's picture: ${difference}`);
+      } else {
+        assert.ok(unzipped(name).equals(bytes), `${name} is phosphor-make's, byte for byte`);
+      }
     }
-  }
-  assert.match(unzipped("index.html").toString(), /<title>the zipped board<\/title>/);
-  assert.notEqual(await firstDifference(unzipped("og-image.png"), readFileSync(join(dist, "og-image.png"))), null,
-                  "the link preview is not the built-in advert's");
+    const html = unzipped("index.html").toString();
+    assert.ok(html.includes(`<title>${title}</title>`), `the title is ${title}`);
+    assert.equal(html.includes("made with Phosphor"), words.credit !== false, "the credit is there unless left out");
+    assert.notEqual(await firstDifference(unzipped("og-image.png"), readFileSync(join(dist, "og-image.png"))), null,
+                    "the link preview is not the built-in advert's");
+  });
+}
+
+test("a board's name with a control character is refused beside the fields, as phosphor-make refuses it", async () => {
+  await freshPage();
+  await page.fill("#board", "tab\there");
+  await page.click("#get-web");
+  await page.waitForFunction(() => document.getElementById("words-problem").textContent !== "");
+  assert.equal(await page.textContent("#words-problem"), "The board's name: a control character cannot be in the page's text");
+  const made = commandLine(await page.evaluate(() => window.maker.messageText()), null, ["--board", "tab\there"]);
+  assert.match(made.error, /a control character cannot be in the page's text/);
 });
 
 test("the templates are the inputs of the advert phosphor-make makes without any, which they make again", async () => {
