@@ -160,7 +160,8 @@ TEST_P(WebPageClock, GoesOnAtTheRetraceRateAfterAHoldUpWithoutCatchingUp) {
     // at each retrace.
     const double tick_dots = (browser.tick_ms + 0.1) * web::dots_per_ms;
     for (std::size_t i = after_hold_up + 2; i < frames.size(); ++i)
-        ASSERT_NEAR(double(frames[i].dot - frames[i - 1].dot), double(virtual_pc::dots_per_refresh), tick_dots)
+        ASSERT_NEAR(double(frames[i].dot - frames[i - 1].dot), double(virtual_pc::dots_per_refresh),
+                    tick_dots)
             << "frame " << i + 1;
 }
 
@@ -168,12 +169,14 @@ TEST_P(WebPageClock, GoesOnAtTheRetraceRateAfterAHoldUpWithoutCatchingUp) {
 // Chromium otherwise, and in a whole millisecond in some browsers; screens
 // paint 60 times a second as a rule, some 144 times, and a busy or slow
 // one 30 times.
-INSTANTIATE_TEST_SUITE_P(Browsers, WebPageClock,
-                         testing::Values(Browser{"isolated_60Hz", 0.005, 1000.0 / 60},
-                                         Browser{"chromium_60Hz", 0.1, 1000.0 / 60},
-                                         Browser{"millisecond_60Hz", 1.0, 1000.0 / 60},
-                                         Browser{"chromium_144Hz", 0.1, 1000.0 / 144},
-                                         Browser{"chromium_30Hz", 0.1, 1000.0 / 30}),
-                         [](const testing::TestParamInfo<Browser>& info) { return std::string(info.param.name); });
+constexpr Browser browsers[] = {
+    {"isolated_60Hz", 0.005, 1000.0 / 60},  {"chromium_60Hz", 0.1, 1000.0 / 60},
+    {"millisecond_60Hz", 1.0, 1000.0 / 60}, {"chromium_144Hz", 0.1, 1000.0 / 144},
+    {"chromium_30Hz", 0.1, 1000.0 / 30},
+};
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPageClock, testing::ValuesIn(browsers),
+                         [](const testing::TestParamInfo<Browser>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
