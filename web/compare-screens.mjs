@@ -1,10 +1,13 @@
 // Two builds of the page (web/dist folders) showing the same frame, side by
 // side: each is halted about frame N, the screen's box is taken as a
 // screenshot, and the two are compared pixel by pixel. The page's clock
-// moves only as its timers fire, each by its own delay, and no timer fires
-// once that clock passes frame N's time: the intro sleeps for good at the
-// same frame in both builds however busy the machine is, where a halt on
-// the frame the page shows stops each build wherever its drawing lagged.
+// moves only as the intro is woken, and never past frame N's time (N frames
+// at 70 a second): a build whose intro sleeps on timers moves it as each
+// timer fires, by its delay, and no timer fires that would take it past;
+// in a build whose intro the paints wake, each paint moves it on by a 60th
+// of a second while the intro runs. The intro sleeps for good at the same
+// frame in both builds however busy the machine is, where a halt on the
+// frame the page shows stops each build wherever its drawing lagged.
 // Where a source pixel is wider than a device pixel, its inside (a pixel
 // whose 3 x 3 neighbourhood in the first build's screenshot is one colour)
 // must be the same in both; the seams between source pixels may be blended
@@ -48,11 +51,20 @@ async function halted(dist, size, frame) {
   try {
     await page.addInitScript((last) => {
       const wait = window.setTimeout;
+      const paint = window.requestAnimationFrame;
       const end = (last * 1000) / 70;
       let clock = 0;
+      let timers = false;
       performance.now = () => clock;
-      window.setTimeout = (call, ms, ...rest) =>
-        clock >= end ? 0 : wait(() => { clock += Math.max(Number(ms) || 0, 1); call(...rest); }, ms);
+      window.setTimeout = (call, ms, ...rest) => {
+        const delay = Math.max(Number(ms) || 0, 1);
+        timers = true;
+        return clock + delay > end ? 0 : wait(() => { clock += delay; call(...rest); }, ms);
+      };
+      window.requestAnimationFrame = (call) => paint((time) => {
+        if (!timers && window.phosphor?.running) clock = Math.min(clock + 1000 / 60, end);
+        call(time);
+      });
     }, frame);
     await page.goto(url);
     await page.waitForFunction((last) => window.phosphor.framesPresented >= last, frame);

@@ -40,6 +40,20 @@ EM_JS(void, put_on_canvas, (const std::uint8_t* rgba, int width, int height), {
 
 EM_JS(double, page_now_ms, (), { return performance.now(); });
 
+// Sleeps until the page's first paint at or after page time `ms`: the page
+// calls Module.phosphorPaint() at every paint before it has the screen
+// drawn, and once that time has come the call runs the module on to its
+// next sleep.
+EM_JS(void, sleep_until_paint, (double ms), {
+    Asyncify.handleSleep(function(wake) {
+        Module["phosphorPaint"] = function() {
+            if (performance.now() < ms) return;
+            Module["phosphorPaint"] = function() {};
+            wake();
+        };
+    });
+});
+
 EM_JS(void, image_data_of_preview, (const std::uint32_t* rgba, int width, int height), {
     Module["linkPreview"] = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
 });
@@ -182,9 +196,9 @@ void View::blend_rows(const std::uint32_t* a, const std::uint32_t* b, int weight
 
 double BrowserTimers::now_ms() { return page_now_ms(); }
 
-void BrowserTimers::sleep_ms(std::uint32_t ms) {
+void BrowserTimers::sleep_until_ms(double ms) {
     if (monitor) monitor->show_if_changed();
-    emscripten_sleep(ms);
+    sleep_until_paint(ms);
 }
 
 void hand_over_preview(const std::uint32_t* rgba, int width, int height) {

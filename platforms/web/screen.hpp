@@ -1,5 +1,5 @@
 // The virtual PC on a web page: its monitor is the page's canvas, and it
-// sleeps on the page's timers, so that the browser keeps its event loop
+// sleeps until the page's paints, so that the browser keeps its event loop
 // (the machine sleeps through Asyncify while it waits for a retrace).
 #pragma once
 
@@ -92,11 +92,13 @@ class View {
 };
 
 // The page's clock (performance.now()) and its sleep, which tells the page
-// of a new screen first.
+// of a new screen first and then sleeps until the page's first paint at or
+// after the moment (Module.phosphorPaint, which the page calls at every
+// paint before it has the screen drawn).
 class BrowserTimers final : public PageTimers {
    public:
     double now_ms() override;
-    void sleep_ms(std::uint32_t ms) override;
+    void sleep_until_ms(double ms) override;
 
     Monitor* monitor = nullptr;
 };

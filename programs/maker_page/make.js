@@ -15,7 +15,7 @@
 // module has them.
 let pages, linesPerPage, linePositions, shownPositions, glyphWidth, glyphHeight;
 let pictureWidth, pictureHeight, pictureBytes, screenWidth, screenHeight;
-let fontCharacters, escapeUsage, pageFiles;
+let fontCharacters, pageFiles;
 
 const $ = (id) => document.getElementById(id);
 const messageSection = $("pages");
@@ -68,7 +68,6 @@ function build() {
    screenWidth, screenHeight] = maker.HEAP32.subarray(layout, layout + 10);
   pictureBytes = pictureWidth * pictureHeight;
   fontCharacters = maker.UTF8ToString(maker._maker_font_characters());
-  escapeUsage = maker._maker_escape_usage();
   pageFiles = maker.UTF8ToString(maker._maker_page_files()).split(" ");
   Object.assign($("picture-canvas"), { width: pictureWidth, height: pictureHeight });
   Object.assign(preview, { width: screenWidth, height: screenHeight });
@@ -503,11 +502,8 @@ function startIntro() {
     return;
   }
   const mine = ++generation;
-  if (intro) {
-    // The old run ends at its next look at the keyboard.
-    intro._phosphor_key(escapeUsage, 1);
-    intro._phosphor_key(escapeUsage, 0);
-  }
+  // The old run, asleep until a paint wakes it, is dropped: only the run
+  // the preview shows is woken.
   const canvas = document.createElement("canvas");
   canvas.width = screenWidth;
   canvas.height = screenHeight;
@@ -526,10 +522,11 @@ function startIntro() {
     if (mine === generation) status.textContent = "The preview could not start: " + error.message;
   });
 }
-// The module draws its screen into its canvas when asked; the preview
-// shows frame previewFrame.
+// At each paint the intro runs the frames then due; the module draws its
+// screen into its canvas when asked; the preview shows frame previewFrame.
 let shown = -1, previewFrame = 0;
 function copyPreview() {
+  if (intro && intro.phosphorPaint) intro.phosphorPaint();
   if (intro && intro.screensDrawn !== shown) {
     shown = intro.screensDrawn;
     intro._phosphor_draw_view(320, 200);

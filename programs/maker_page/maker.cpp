@@ -27,7 +27,6 @@
 #include "host/logo/png_stream.hpp"
 #include "host/png/picture_png.hpp"
 #include "host/png/png_parts.hpp"
-#include "platform/keyboard/scan_codes.hpp"
 #include "platform/pc.hpp"
 #include "platforms/web/export.hpp"
 
@@ -268,9 +267,6 @@ constexpr int layout[] = {assets::most_pages,      assets::page_lines,     asset
                           assets::picture_width,   assets::picture_height, platform::screen_width,
                           platform::screen_height};
 PHOSPHOR_EXPORT const int* maker_layout() { return layout; }
-// The key that ends the intro, as the page hands keys to the intro's
-// module: its USB HID usage.
-PHOSPHOR_EXPORT int maker_escape_usage() { return platform::keyboard::usage_escape; }
 // The files of the intro's page, as the build lists them, separated by
 // spaces: a copy of the page holds them all.
 PHOSPHOR_EXPORT const char* maker_page_files() { return PHOSPHOR_WEB_PAGE_FILES; }

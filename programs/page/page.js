@@ -81,19 +81,22 @@
     drawn = -1;
   }
 
-  // The module draws the screen into #view when the browser paints, once
-  // for each new screen, and again after a change of size has cleared it:
-  // at most once a paint. `shown` is the frame #view shows.
+  // At each paint the intro, if the retrace it sleeps until has come, runs
+  // on to its next sleep (the frames of the retraces then due); then the
+  // module draws the screen into #view, once for each new screen, and again
+  // after a change of size has cleared it: at most once a paint. `shown` is
+  // the frame #view shows.
   var drawn = -1;
   var shown = 0;
   function copy() {
+    window.requestAnimationFrame(copy);
+    if (intro && intro.phosphorPaint) intro.phosphorPaint();
     var screens = intro ? intro.screensDrawn || 0 : 0;
     if (intro && screens !== drawn) {
       intro._phosphor_draw_view(view.width, view.height);
       shown = intro.framesPresented || 0;
     }
     drawn = screens;
-    window.requestAnimationFrame(copy);
   }
 
   // The keyboard stays plugged in between runs, so that a key released

@@ -212,7 +212,7 @@ pageTest("frames are presented at 70.086 a second by the page's clock", async ()
 });
 
 pageTest("after the page was held up it goes on at the retrace rate, without catching up", async () => {
-  // A busy page, or a hidden tab's throttled timers, wakes the intro late;
+  // A busy page, or a hidden tab that paints nothing, wakes the intro late;
   // the frames it missed meanwhile are not run afterwards.
   const { frames, seconds } = await page.evaluate(async () => {
     const first = window.phosphor.framesPresented;
