@@ -24,7 +24,7 @@ using web::PageClock;
 
 constexpr double refresh_ms = 1000.0 / virtual_pc::refresh_hz;
 constexpr double paint_late_ms[] = {0.2, 1.3, 0.05, 2.7, 0.9, 0.0, 4.1};
-constexpr double most_late_ms = 4.1;
+constexpr double most_late_ms = *std::max_element(std::begin(paint_late_ms), std::end(paint_late_ms));
 
 struct Browser {
     const char* name;

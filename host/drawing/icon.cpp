@@ -163,17 +163,14 @@ IconSource start_of_logo(const assets::Tables& advert) {
     return source;
 }
 
-}  // namespace
-
-namespace {
-
 // The source pixels an output pixel covers along one axis, and how much of
 // each: output pixel o covers [o, o + 1) * source / size.
 struct Cover {
     std::vector<int> first;         // per output pixel, its first source pixel
-    std::vector<int> count;         // and how many it touches
-    std::vector<double> fractions;  // per output pixel, `count` fractions in order
-    std::vector<int> start;         // where its fractions begin
+    std::vector<double> fractions;  // per output pixel in turn, one for each source pixel it touches
+    std::vector<int> start;         // where each output pixel's fractions begin, and their end
+    int count(int o) const { return start[std::size_t(o) + 1] - start[std::size_t(o)]; }
+    const double* of(int o) const { return fractions.data() + start[std::size_t(o)]; }
 };
 
 Cover cover(int source, int size) {
@@ -184,11 +181,10 @@ Cover cover(int source, int size) {
         const double high = low + step;
         cover.first.push_back(int(low));
         cover.start.push_back(int(cover.fractions.size()));
-        int count = 0;
-        for (int s = int(low); s < source && s < high; ++s, ++count)
+        for (int s = int(low); s < source && s < high; ++s)
             cover.fractions.push_back(std::min(high, s + 1.0) - std::max(low, double(s)));
-        cover.count.push_back(count);
     }
+    cover.start.push_back(int(cover.fractions.size()));
     return cover;
 }
 
@@ -214,11 +210,11 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
     const auto between_arcs = [&](int at) { return at >= radius && at + 1 <= size - radius; };
     for (int y = 0; y < size; ++y) {
         const bool row_between_arcs = between_arcs(y);
-        const double* const heights = &down.fractions[std::size_t(down.start[std::size_t(y)])];
-        const int rows = down.count[std::size_t(y)], top = down.first[std::size_t(y)];
+        const double* const heights = down.of(y);
+        const int rows = down.count(y), top = down.first[std::size_t(y)];
         for (int x = 0; x < size; ++x) {
-            const double* const widths = &across.fractions[std::size_t(across.start[std::size_t(x)])];
-            const int columns = across.count[std::size_t(x)], left = across.first[std::size_t(x)];
+            const double* const widths = across.of(x);
+            const int columns = across.count(x), left = across.first[std::size_t(x)];
             std::uint8_t* pixel = &image.pixels[(std::size_t(y) * std::size_t(size) + std::size_t(x)) * 4];
             pixel[3] = row_between_arcs || between_arcs(x)
                            ? 255

@@ -46,7 +46,8 @@ std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8
                                      PngPacking packing = PngPacking::quick);
 
 // A true-colour PNG with transparency from rows of red, green, blue, alpha
-// bytes, packed as a palette PNG is quickly; throws arguments::failure if libpng fails.
+// bytes, packed as PngPacking::quick packs a palette PNG; throws
+// arguments::failure if libpng fails.
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba);
 
 }  // namespace image
