@@ -20,9 +20,8 @@ TEST(LinkPreview, IsTwelveHundredBySixHundredThirtyCutFromTheFrameScaledForA43Sc
     ASSERT_EQ(frame.height, 960);
     for (int y = 0; y < cut.height(); ++y) {
         for (int x = 0; x < cut.width; ++x) {
-            ASSERT_EQ(cut.row(y)[x],
-                      frame.pixels[std::size_t(y + drawing::preview_top) * 1280 +
-                                   std::size_t(x + drawing::preview_left)])
+            ASSERT_EQ(cut.row(y)[x], frame.pixels[std::size_t(y + drawing::preview_top) * 1280 +
+                                                  std::size_t(x + drawing::preview_left)])
                 << "first differs at " << x << ", " << y;
         }
     }
@@ -33,12 +32,14 @@ TEST(LinkPreview, IsTwelveHundredBySixHundredThirtyCutFromTheFrameScaledForA43Sc
 // found to repeat would.
 TEST(LinkPreview, PacksToTheSameBytesHeldAsItsDistinctRowsAsHeldWhole) {
     std::vector<std::uint8_t> pixels(platform::screen_bytes);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i / 320 % 3 == 0 ? i / 640 : i % 37);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint8_t(i / 320 % 3 == 0 ? i / 640 : i % 37);
     std::vector<std::uint8_t> dac(platform::dac_bytes);
     for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = std::uint8_t(i * 5 % 64);
     const image::SharedRowsImage cut = drawing::link_preview(pixels.data());
     image::IndexedImage whole{cut.width, cut.height(), {}};
-    for (int y = 0; y < cut.height(); ++y) whole.pixels.insert(whole.pixels.end(), cut.row(y), cut.row(y) + cut.width);
+    for (int y = 0; y < cut.height(); ++y)
+        whole.pixels.insert(whole.pixels.end(), cut.row(y), cut.row(y) + cut.width);
     std::vector<std::uint8_t> drawn(whole.pixels.size());
     drawing::draw_link_preview(pixels.data(), drawn.data());
     ASSERT_EQ(drawn, whole.pixels);

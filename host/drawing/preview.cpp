@@ -12,7 +12,8 @@ image::SharedRowsImage link_preview(const std::uint8_t* pixels) {
     for (int shown = first; shown <= last; ++shown)
         draw_link_preview_row(pixels + shown * platform::screen_width,
                               cut.drawn.data() + std::size_t(shown - first) * std::size_t(preview_width));
-    for (int y = 0; y < preview_height; ++y) cut.drawn_row[std::size_t(y)] = link_preview_source_row(y) - first;
+    for (int y = 0; y < preview_height; ++y)
+        cut.drawn_row[std::size_t(y)] = link_preview_source_row(y) - first;
     return cut;
 }
 

@@ -144,7 +144,8 @@ std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8
                                packing);
 }
 
-std::vector<std::uint8_t> encode_png(const SharedRowsImage& image, const std::uint8_t* dac, PngPacking packing) {
+std::vector<std::uint8_t> encode_png(const SharedRowsImage& image, const std::uint8_t* dac,
+                                     PngPacking packing) {
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.height()));
     for (int y = 0; y < image.height(); ++y) rows[std::size_t(y)] = const_cast<png_bytep>(image.row(y));
     return encode_palette_rows(image.width, std::move(rows), dac, packing);

@@ -109,7 +109,8 @@ const char* service_name(Service service) {
 }
 
 Machine::Machine(Clock* clock)
-    : clock_(clock ? clock : &own_clock_), memory_(new std::uint8_t[std::size_t(conventional_paragraphs) * 16]) {}
+    : clock_(clock ? clock : &own_clock_),
+      memory_(new std::uint8_t[std::size_t(conventional_paragraphs) * 16]) {}
 
 int Machine::run(void (*entry)()) {
     running_ = true;
