@@ -24,6 +24,16 @@ bool inside_crop(const IconCrop& crop, int x, int y) {
 // Fraction of the pixel at (x, y) of a size x size square that lies inside
 // the square rounded with radius r: 4 x 4 samples.
 double rounded_square_coverage(int x, int y, int size, double r) {
+    // How far past the inner square a point at p lies, along one axis, at
+    // its nearest and farthest over the pixel [at, at + 1): the distance is
+    // convex, so its extremes over the pixel are at the pixel's edges. A
+    // pixel wholly inside the arc, or wholly outside it, has every sample
+    // so, and needs none taken.
+    const auto nearest = [&](int at) { return std::max({r - (at + 1), at - (size - r), 0.0}); };
+    const auto farthest = [&](int at) { return std::max({r - at, (at + 1) - (size - r), 0.0}); };
+    const double near_x = nearest(x), near_y = nearest(y), far_x = farthest(x), far_y = farthest(y);
+    if (near_x * near_x + near_y * near_y > r * r) return 0.0;
+    if (far_x * far_x + far_y * far_y <= r * r) return 1.0;
     constexpr int samples = 4;
     int inside = 0;
     for (int sy = 0; sy < samples; ++sy) {
@@ -227,7 +237,7 @@ RgbaImage render_icon(int size, const assets::Tables& advert) {
                 const std::uint8_t* const colour =
                     &rgb[3 *
                          std::size_t(crop[std::size_t(top) * std::size_t(crop_width) + std::size_t(left)])];
-                std::copy(colour, colour + 3, pixel);
+                pixel[0] = colour[0], pixel[1] = colour[1], pixel[2] = colour[2];
                 continue;
             }
             double sum[3] = {0, 0, 0};

@@ -31,24 +31,35 @@ inline constexpr int preview_top = 40;
 static_assert(preview_left >= 0 && preview_left + preview_width <= preview_scaled_width);
 static_assert(preview_top >= 0 && preview_top + preview_height <= preview_scaled_height);
 
+// Draws one row of the preview (preview_width pixels) from the source row
+// it shows: each source pixel a run of preview_scale.
+template <typename Pixel>
+void draw_link_preview_row(const Pixel* row, Pixel* out) {
+    for (int x = 0; x < preview_width;) {
+        const int column = (x + preview_left) / preview_scale;
+        const int end = std::min(preview_width, (column + 1) * preview_scale - preview_left);
+        std::fill(out + x, out + end, row[column]);
+        x = end;
+    }
+}
+
+// The source row that row y of the preview shows.
+constexpr int link_preview_source_row(int y) {
+    return image::source_row(y + preview_top, platform::screen_height, preview_scaled_height);
+}
+
 // Draws the preview of a frame (320 x 200 pixels of any kind: palette
 // indices, colours) into `out`, preview_width x preview_height pixels, rows
-// top first. Each source row is drawn once, each of its pixels a run of
-// preview_scale, and the rows that show it again are copies.
+// top first. Each source row is drawn once, and the rows that show it again
+// are copies.
 template <typename Pixel>
 void draw_link_preview(const Pixel* pixels, Pixel* out) {
     int drawn = -1;  // the source row the last row drawn shows
     const Pixel* last = nullptr;
     for (int y = 0; y < preview_height; ++y, out += preview_width) {
-        const int shown = image::source_row(y + preview_top, platform::screen_height, preview_scaled_height);
+        const int shown = link_preview_source_row(y);
         if (shown != drawn) {
-            const Pixel* const row = pixels + shown * platform::screen_width;
-            for (int x = 0; x < preview_width;) {
-                const int column = (x + preview_left) / preview_scale;
-                const int end = std::min(preview_width, (column + 1) * preview_scale - preview_left);
-                std::fill(out + x, out + end, row[column]);
-                x = end;
-            }
+            draw_link_preview_row(pixels + shown * platform::screen_width, out);
             drawn = shown;
         } else {
             std::copy(last, last + preview_width, out);
@@ -57,7 +68,8 @@ void draw_link_preview(const Pixel* pixels, Pixel* out) {
     }
 }
 
-// The preview of a frame of video memory, as palette indices.
-image::IndexedImage link_preview(const std::uint8_t* pixels);
+// The preview of a frame of video memory, as palette indices, each source
+// row drawn once.
+image::SharedRowsImage link_preview(const std::uint8_t* pixels);
 
 }  // namespace drawing

@@ -37,7 +37,7 @@ std::vector<bool> repeated_rows(png_bytep* rows, int height, std::size_t stride)
     std::vector<bool> repeated(std::size_t(height), false);
     int count = 0;
     for (int y = 1; y < height; ++y) {
-        if (std::memcmp(rows[y], rows[y - 1], stride) != 0) continue;
+        if (rows[y] != rows[y - 1] && std::memcmp(rows[y], rows[y - 1], stride) != 0) continue;
         repeated[std::size_t(y)] = true;
         ++count;
     }
@@ -100,12 +100,11 @@ bool encode(int width, int height, const png_color* colours, Deflate deflate, co
 // Packed as `deflate` says; all but the longest search send
 // repeated rows as Up (see repeated_rows), which leaves every row
 // unfiltered, the smallest file.
-std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel, const std::uint8_t* pixels,
+// Rows top first, any two of which may be the same row.
+std::vector<std::uint8_t> encode_rows(int width, std::vector<png_bytep> rows, int bytes_per_pixel,
                                       const png_color* colours, Deflate deflate) {
+    const int height = int(rows.size());
     const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(stride * std::size_t(height) / 2);
     PngSink sink{&bytes};
@@ -116,9 +115,17 @@ std::vector<std::uint8_t> encode_rows(int width, int height, int bytes_per_pixel
     return bytes;
 }
 
-}  // namespace
+// The rows of an image held whole.
+std::vector<png_bytep> rows_of(const std::uint8_t* pixels, int width, int height, int bytes_per_pixel) {
+    const std::size_t stride = std::size_t(width) * std::size_t(bytes_per_pixel);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = const_cast<png_bytep>(pixels + std::size_t(y) * stride);
+    return rows;
+}
 
-std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac, PngPacking packing) {
+std::vector<std::uint8_t> encode_palette_rows(int width, std::vector<png_bytep> rows, const std::uint8_t* dac,
+                                              PngPacking packing) {
     png_color colours[platform::dac_entries];
     platform::pc::dac_colours(dac, [&](int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         colours[entry] = {red, green, blue};
@@ -127,11 +134,25 @@ std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8
     const Deflate deflate = packing == PngPacking::smallest ? Deflate{9, false}
                             : packing == PngPacking::runs   ? Deflate{6, true}
                                                             : Deflate{6, false};
-    return encode_rows(image.width, image.height, 1, image.pixels.data(), colours, deflate);
+    return encode_rows(width, std::move(rows), 1, colours, deflate);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac, PngPacking packing) {
+    return encode_palette_rows(image.width, rows_of(image.pixels.data(), image.width, image.height, 1), dac,
+                               packing);
+}
+
+std::vector<std::uint8_t> encode_png(const SharedRowsImage& image, const std::uint8_t* dac,
+                                     PngPacking packing) {
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y) rows[std::size_t(y)] = const_cast<png_bytep>(image.row(y));
+    return encode_palette_rows(image.width, std::move(rows), dac, packing);
 }
 
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::uint8_t* rgba) {
-    return encode_rows(width, height, 4, rgba, nullptr, Deflate{6, false});
+    return encode_rows(width, rows_of(rgba, width, height, 4), 4, nullptr, Deflate{6, false});
 }
 
 }  // namespace image

@@ -41,8 +41,24 @@ std::vector<std::uint8_t> dac_to_rgb(const std::uint8_t* dac);
 // the same bytes.
 enum class PngPacking { quick, smallest, runs };
 
-// A palette PNG with all 256 entries; throws arguments::failure if libpng fails.
+// An image enlarged from a smaller one, each of its distinct rows drawn
+// once: row y is row drawn_row[y] of `drawn`. The rows that repeat take no
+// memory of their own, and are known to repeat without being compared.
+struct SharedRowsImage {
+    int width = 0;
+    std::vector<std::uint8_t> drawn;  // the rows drawn, one index a pixel
+    std::vector<int> drawn_row;       // for each row of the image, top first
+    int height() const { return int(drawn_row.size()); }
+    const std::uint8_t* row(int y) const {
+        return drawn.data() + std::size_t(drawn_row[std::size_t(y)]) * std::size_t(width);
+    }
+};
+
+// A palette PNG with all 256 entries; throws arguments::failure if libpng
+// fails. An image gives the same bytes whichever way it is held.
 std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::uint8_t* dac,
+                                     PngPacking packing = PngPacking::quick);
+std::vector<std::uint8_t> encode_png(const SharedRowsImage& image, const std::uint8_t* dac,
                                      PngPacking packing = PngPacking::quick);
 
 // A true-colour PNG with transparency from rows of red, green, blue, alpha

@@ -66,8 +66,16 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
     // row by row. A paint program may reorder a colour table or drop its
     // unused entries; the colours and their places are what it keeps.
     int colours = 0;
+    int last_entry = -1;  // the entry of the pixel before, if it has one
     for (int at = 0; at < assets::shown_picture_rows * assets::picture_width; ++at) {
         const std::uint8_t* here = rgb + 3 * at;
+        // A picture's colours come in runs: a pixel of its neighbour's colour
+        // has its neighbour's entry.
+        if (last_entry >= 0 && same(here, here - 3)) {
+            tables.picture[std::size_t(at)] = std::uint8_t(last_entry);
+            continue;
+        }
+        last_entry = -1;
         int entry = -1;
         for (int e = 0; e < colours && e < assets::palette_range_entries; ++e) {
             const std::uint8_t levels[3] = {tables.palette[std::size_t(3 * e)],
@@ -82,6 +90,7 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
         }
         if (entry >= 0) {
             tables.picture[std::size_t(at)] = std::uint8_t(entry);
+            last_entry = entry;
             continue;
         }
         // A new colour: the first pixel of it says what is wrong with it.
@@ -111,6 +120,7 @@ bool picture_from_colours(const std::uint8_t* rgb, PictureTables& tables, assets
             continue;
         }
         for (int k = 0; k < 3; ++k) tables.palette[std::size_t(3 * colours + k)] = std::uint8_t(levels[k]);
+        last_entry = colours;
         tables.picture[std::size_t(at)] = std::uint8_t(colours++);
     }
     // The font strips: two colours at most, whatever entries of a colour

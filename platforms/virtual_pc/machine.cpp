@@ -109,7 +109,8 @@ const char* service_name(Service service) {
 }
 
 Machine::Machine(Clock* clock)
-    : clock_(clock ? clock : &own_clock_), memory_(std::size_t(conventional_paragraphs) * 16) {}
+    : clock_(clock ? clock : &own_clock_),
+      memory_(new std::uint8_t[std::size_t(conventional_paragraphs) * 16]) {}
 
 int Machine::run(void (*entry)()) {
     running_ = true;
@@ -313,7 +314,7 @@ platform::Block Machine::allocate_memory(platform::Paragraphs size) {
         report(Service::allocate_memory, size, false);
         return platform::Block{nullptr};
     }
-    std::uint8_t* const bytes = memory_.data() + std::size_t(program_block_ + allocated_) * 16;
+    std::uint8_t* const bytes = memory_.get() + std::size_t(program_block_ + allocated_) * 16;
     allocated_ += size;
     // A new block holds whatever the last program left there, never zeros
     // to rely on: noise, eight bytes at a time (a paragraph is two such).

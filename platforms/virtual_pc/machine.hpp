@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -215,7 +216,10 @@ class Machine {
     unsigned queue_length_ = 0;
     std::vector<std::uint8_t> keyboard_buffer_;
 
-    std::vector<std::uint8_t> memory_;
+    // Conventional memory, left as the allocation gives it: a block is
+    // filled when it is handed out, and the pages no block reaches are
+    // never touched (the host maps them only when written).
+    std::unique_ptr<std::uint8_t[]> memory_;
     std::uint32_t conventional_free_ = default_free_paragraphs;
     std::uint32_t program_block_ = 0;
     std::uint32_t allocated_ = 0;
