@@ -3,7 +3,8 @@
 // browser of its own, and after a warm-up the utime + stime of the browser
 // and all its child processes (renderer, GPU and utility processes) is read
 // from /proc over a fixed time, as a percentage of one core. Several builds
-// take turns, round after round, so that they share the machine's moods.
+// take turns, round after round, every other round in the reverse order,
+// so that they share the machine's moods.
 //
 //   node web/measure-cpu.mjs [--seconds N] [--warm-up N] [--rounds N]
 //        [--sizes WxH,...] [--ratios R,...] [--shots DIR] DIST|floor [DIST|floor ...]
@@ -191,7 +192,11 @@ for (const size of sizes) {
                            : { width: Math.min(size.width, size.height * 4 / 3), height: Math.min(size.height, size.width * 3 / 4) };
     const results = dists.map(() => []);
     for (let round = 1; round <= options.rounds; ++round) {
-      for (const [k, dist] of dists.entries()) {
+      // Every other round takes the builds in the reverse order, so that
+      // none is always the one measured first, or just after another.
+      const order = [...dists.entries()];
+      if (round % 2 === 0) order.reverse();
+      for (const [k, dist] of order) {
         const shot = options.shots && round === 1
           ? join(options.shots, `${dist === "floor" ? "floor" : basename(dirname(dist)) + "-" + basename(dist)}-${where}.png`) : "";
         const { cpu, rate } = await measure(dist, size, ratio, box, shot);
